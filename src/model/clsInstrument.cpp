@@ -1,0 +1,3 @@
+#include "model/clsInstrument.h"
+
+clsInstrument::clsInstrument() = default;
