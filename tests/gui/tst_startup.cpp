@@ -5,6 +5,7 @@
 #include "ui/FontPropagation.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/Startup.h"
+#include "ui/main/UsbConverterFinder.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
@@ -145,6 +146,35 @@ private Q_SLOTS:
             QVERIFY(f.underline());
             QVERIFY(f.strikeOut());
             QCOMPARE(f.weight(), QFont::DemiBold);
+        }
+    }
+
+    // None: port 0 and silence; one: its number; several: one message, port 0.
+    void converterFinderMessage_data()
+    {
+        QTest::addColumn<int>("converters");
+        QTest::addColumn<int>("commNum");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("none") << 0 << 0 << 0;
+        QTest::newRow("one") << 1 << 1 << 0;
+        QTest::newRow("two") << 2 << 0 << 1;
+        QTest::newRow("three") << 3 << 0 << 1;
+    }
+    void converterFinderMessage()
+    {
+        QFETCH(int, converters);
+        QList<UsbSerialFinder::Port> ports{{"ttyS0", "/dev/ttyS0", false, 0, 0}};
+        for (int i = 0; i < converters; ++i)
+            ports.append({QStringLiteral("ttyUSB%1").arg(i), QStringLiteral("/dev/ttyUSB%1").arg(i), true, 0x10C4, 0xEA60});
+
+        const int found = FindUsbSerialPortWithMessage(ports);
+        QTEST(found, "commNum");
+        QTEST(int(IrCommNum), "commNum");
+        QTEST(int(boxes->requests.size()), "messages");
+        if (!boxes->requests.isEmpty()) {
+            QCOMPARE(boxes->requests.first().text, QStringLiteral("More than one USB Serial Converter is connected"));
+            QCOMPARE(boxes->requests.first().title, QStringLiteral("module finder error"));
+            QCOMPARE(boxes->requests.first().icon, MessageBoxes::Icon::Critical);
         }
     }
 
