@@ -1,12 +1,13 @@
-#include "app/Messages.h"
+#include "ui/main/Startup.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel placeholder(AppTitle());
-    placeholder.show();
+    Startup startup(QCoreApplication::arguments().mid(1));
+    const int status = startup.run();
+    if (status != Startup::Continue)
+        return status;
     return app.exec();
 }

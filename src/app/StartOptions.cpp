@@ -1,0 +1,79 @@
+#include "app/StartOptions.h"
+
+namespace {
+
+bool parseSocket(const QString &text, StartOptions &opts)
+{
+    // HOST:PORT; the last colon splits, so a bracketed IPv6 host "[::1]:5000" works too.
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535 || host.isEmpty())
+        return false;
+    opts.socketHost = host;
+    opts.socketPort = static_cast<quint16>(port);
+    return true;
+}
+
+} // namespace
+
+StartOptions ParseStartOptions(const QStringList &arguments)
+{
+    StartOptions opts;
+
+    const QString commandLine = arguments.join(u' ').toUpper();
+    opts.debugMode = commandLine.contains(QLatin1String("-DEBUG"));
+    opts.factoryMode = commandLine.contains(QLatin1String("-SEIZO"));
+
+    int transports = 0;
+    for (qsizetype i = 0; i < arguments.size() && opts.ok(); ++i) {
+        QString name = arguments.at(i);
+        QString value;
+        bool hasValue = false;
+        if (name.startsWith(QLatin1String("--"))) {
+            const qsizetype eq = name.indexOf(u'=');
+            if (eq > 0) {
+                value = name.mid(eq + 1);
+                name.truncate(eq);
+                hasValue = true;
+            }
+        }
+        const bool takesValue = name == QLatin1String("--port") || name == QLatin1String("--socket")
+                                || name == QLatin1String("--dir");
+        if (takesValue && !hasValue) {
+            if (i + 1 >= arguments.size()) {
+                opts.error = QStringLiteral("%1 needs a value").arg(name);
+                break;
+            }
+            value = arguments.at(++i);
+        }
+
+        if (name == QLatin1String("--port")) {
+            if (value.isEmpty())
+                opts.error = QStringLiteral("--port needs a device name");
+            opts.port = value;
+            ++transports;
+        } else if (name == QLatin1String("--socket")) {
+            if (!parseSocket(value, opts))
+                opts.error = QStringLiteral("--socket needs HOST:PORT with a port from 1 to 65535, not \"%1\"").arg(value);
+            ++transports;
+        } else if (name == QLatin1String("--simulate")) {
+            if (hasValue)
+                opts.error = QStringLiteral("--simulate takes no value");
+            opts.simulate = true;
+            ++transports;
+        } else if (name == QLatin1String("--dir")) {
+            if (value.isEmpty())
+                opts.error = QStringLiteral("--dir needs a directory");
+            opts.dir = value;
+        }
+    }
+    if (opts.ok() && transports > 1)
+        opts.error = QStringLiteral("give only one of --port, --socket and --simulate");
+    return opts;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the GUI was asked to do on its command line.
+//
+// The two mode switches keep the program's long-standing rule: the whole command line (all
+// arguments joined by blanks) is upper-cased and searched for "-DEBUG" and "-SEIZO" as plain
+// substrings, so "-debug", "x-DEBUGy" or "--dir /tmp/-seizo" all count. The options are parsed
+// properly: `--port DEVICE`, `--socket HOST:PORT`, `--simulate`, `--dir DIR` (also written
+// `--option=value`). At most one of --port, --socket and --simulate may be given. Arguments that are
+// neither (the switches among them) are left alone.
+struct StartOptions
+{
+    bool debugMode = false;   // "-DEBUG" found
+    bool factoryMode = false; // "-SEIZO" found
+    QString port;             // --port: device name (/dev/ttyUSB0, /dev/pts/3, COM7); empty when not given
+    QString socketHost;       // --socket: host part; empty when not given
+    quint16 socketPort = 0;   // --socket: port part (1..65535)
+    bool simulate = false;    // --simulate: run against the built-in simulated instrument
+    QString dir;              // --dir as given; empty means the current directory
+    QString error;            // one-line usage error; empty when the command line is usable
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Parses the arguments that follow the program name. Pure: reads no state, touches no file.
+StartOptions ParseStartOptions(const QStringList &arguments);

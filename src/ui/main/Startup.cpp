@@ -1,0 +1,85 @@
+#include "ui/main/Startup.h"
+
+#include "app/AppGlobals.h"
+#include "app/Messages.h"
+#include "ui/MessageBoxes.h"
+#include "ui/dialogs/frmPassword.h"
+#include "ui/main/frmMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+#include <cstdio>
+
+namespace {
+
+QWidget *openMainWindow()
+{
+    auto *w = new frmMain;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+} // namespace
+
+Startup::Startup(const QStringList &arguments, const QString &lockPath) : m_arguments(arguments), m_guard(lockPath) {}
+
+Startup::~Startup()
+{
+    delete m_password; // still open only when the run ended some other way (benchmark exit)
+}
+
+frmPassword *Startup::passwordDialog() const
+{
+    return m_password;
+}
+
+int Startup::run()
+{
+    switch (m_guard.tryAcquire()) {
+    case SingleInstanceGuard::Result::Acquired:
+        break;
+    case SingleInstanceGuard::Result::HeldByOther:
+        MessageBoxes::critical(LoadMessage(99), AppTitle());
+        return ExitAlreadyRunning;
+    case SingleInstanceGuard::Result::Unavailable:
+        // Better to run unguarded than not at all.
+        std::fprintf(stderr, "Cannot create the lock file %s; a second copy will not be detected.\n",
+                     qPrintable(QDir::toNativeSeparators(m_guard.lockPath())));
+        break;
+    }
+
+    ResetAppGlobals();
+    const StartOptions options = ParseStartOptions(m_arguments);
+    QString error = options.error;
+    if (error.isEmpty() && !options.dir.isEmpty() && !QDir(options.dir).exists())
+        error = QStringLiteral("--dir: no such directory \"%1\"").arg(options.dir);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        MessageBoxes::critical(error, AppTitle());
+        return ExitUsage;
+    }
+    ApplyStartOptions(options);
+
+    AppFont().setPointSize(9);
+    AppPassword = QStringLiteral("vordu");
+    PasswordAccepted = false;
+
+    m_password = new frmPassword(openMainWindow);
+    m_password->setAttribute(Qt::WA_DeleteOnClose);
+    m_password->show();
+
+    if (qEnvironmentVariable("TQ_BENCH_EXIT_AT") == QLatin1String("password")) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                std::fputs("TQ_BENCH password-shown\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+    }
+    return Continue;
+}

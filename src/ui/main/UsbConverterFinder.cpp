@@ -1,0 +1,17 @@
+#include "ui/main/UsbConverterFinder.h"
+
+#include "app/Messages.h"
+#include "ui/MessageBoxes.h"
+
+qint16 FindUsbSerialPortWithMessage(const QList<UsbSerialFinder::Port> &ports, QWidget *parent)
+{
+    const UsbSerialFinder::Choice choice = FindUsbSerialPort(ports);
+    if (choice.tooMany())
+        MessageBoxes::critical(LoadMessage(20014), LoadMessage(20015), parent);
+    return choice.commNum;
+}
+
+qint16 FindUsbSerialPortWithMessage(QWidget *parent)
+{
+    return FindUsbSerialPortWithMessage(UsbSerialFinder::availablePorts(), parent);
+}

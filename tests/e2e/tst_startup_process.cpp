@@ -1,0 +1,76 @@
+#include <QProcess>
+#include <QtTest>
+
+// The built program started as real processes: a second copy is refused and ends, the first goes
+// on, and a lock left by a killed copy does not block the next start.
+class tst_startup_process : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TQ_INSTANCE_LOCK"), tmp.filePath(QStringLiteral("instance.lock")));
+        env.insert(QStringLiteral("TQ_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
+        return env;
+    }
+
+    void start(QProcess &p, const QProcessEnvironment &env, const QStringList &args = {})
+    {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(TQ_APP_PATH), args);
+        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+    }
+
+private Q_SLOTS:
+    void secondCopyEndsFirstGoesOn()
+    {
+        const QString lock = tmp.filePath(QStringLiteral("instance.lock"));
+        QProcess first;
+        start(first, environment(), {QStringLiteral("-debug")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+
+        QProcess second;
+        start(second, environment());
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("[message box] critical \"TQ-5000 Alarm ON/OFF P.No.05213\" "
+                                             "\"It has already started.\"")),
+                 qPrintable(err));
+
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(QFile::exists(lock));
+
+        // A killed copy leaves its lock behind; the next start takes it over.
+        first.kill();
+        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(QFile::exists(lock));
+
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("TQ_BENCH_EXIT_AT"), QStringLiteral("password"));
+        QProcess third;
+        start(third, env);
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(third.readAllStandardOutput().contains("TQ_BENCH password-shown"));
+        QVERIFY(!QFile::exists(lock)); // released on a normal end
+    }
+
+    void usageErrorExitsWithStatus2()
+    {
+        QProcess p;
+        start(p, environment(), {QStringLiteral("--socket"), QStringLiteral("nohostport")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("--socket needs HOST:PORT"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_startup_process)
+#include "tst_startup_process.moc"
