@@ -3,6 +3,8 @@
 #include "SimFrame.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
