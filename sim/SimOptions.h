@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SimFault.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class SimInstrument;
+
+// The command line of tq5000-sim, parsed and applied to an instrument. Usage:
+//   tq5000-sim [--pty | --tcp PORT] [--model TEXT] [--baud N] [--no-sensor CH]... [--busy-polls N]
+//              [--power-off-ms MS] [--clock-offset S] [--listing-bytes N] [--split N]
+//              [--silence SPEC]... [--bad-checksum SPEC]... [--lone-cr SPEC]... [--nak SPEC]...
+//              [--garbage SPEC]... [--invalid-clock] [--unplug-after N] [--stats FILE]
+// A fault SPEC is CODE[:COUNT]: CODE is the start of the command text ("AF", "AF,W") or "*" for
+// any command; COUNT is how many answers it spoils (default 1) or "always".
+class SimOptions
+{
+public:
+    enum class Endpoint { Pty, Tcp };
+
+    struct Fault
+    {
+        SimFault fault;
+        QByteArray code;
+        int times;
+    };
+
+    // `args` includes the program name first. False with a one-line `error` on bad usage.
+    bool parse(const QStringList &args, QString *error);
+    // `timeScale` shortens the power-off silence (TQ_TIME_SCALE of the tests).
+    void apply(SimInstrument &sim, double timeScale = 1.0) const;
+
+    // "AF,W:3" → code "AF,W", 3; "*:always" → any, -1. False when the count is no number.
+    static bool parseFault(const QString &spec, QByteArray *code, int *times);
+
+    Endpoint endpoint = Endpoint::Pty;
+    quint16 port = 0;
+    QString statsFile;
+    QByteArray model = "TQ-5000";
+    int baud = 0;
+    QList<int> noSensor;
+    int busyPolls = 2;
+    int powerOffMs = 5000;
+    qint64 clockOffset = -95;
+    int listingBytes = 1000;
+    int split = 0;
+    bool invalidClock = false;
+    int unplugAfter = 0;
+    QList<Fault> faults;
+};
