@@ -231,7 +231,7 @@ void uclKdif::AddLog(const QString &text)
 void uclKdif::DataSend(const QString &Datas, bool InitFlag)
 {
     m_rxBuffer.clear();
-    activeTransport()->write(Datas.toLatin1());
+    const bool written = activeTransport()->write(Datas.toLatin1());
     emit StsTransmit();
     AnswerSeen = false;
     m_lastSent = Datas;
@@ -239,6 +239,12 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     if (InitFlag)
         m_retryCount = 0;
     AddLog(LoadMessage(5552, {Frame::visible(Datas)}));
+    if (!written) {
+        // Nobody can answer a frame that never left: end the exchange now rather than let the
+        // caller wait through every time-out of a closed or vanished port.
+        AddLog(QStringLiteral("<<< Port not open >>>"));
+        setStatus(XchgFailed);
+    }
 }
 
 qint16 uclKdif::DisConnect()

@@ -155,7 +155,8 @@ public:
     // --- Operations ---------------------------------------------------------------------------
 
     // Sends one complete frame on the active transport: empties the receive buffer, remembers the
-    // frame for repeats, reloads the time-out; InitFlag clears the retry counter.
+    // frame for repeats, reloads the time-out; InitFlag clears the retry counter. A frame the
+    // transport does not take (port closed or gone) sets Status to XchgFailed.
     void DataSend(const QString &Datas, bool InitFlag);
     // Tick counter 0, Status XchgIdle; the link status stays. Returns 0.
     qint16 DisConnect();
