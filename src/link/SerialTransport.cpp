@@ -135,7 +135,7 @@ bool SerialTransport::open()
     m_vanished = false;
     m_ioErrorSeen = false;
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const QString name = m_port.portName();
+        const QString name = portName();
         switch (m_port.error()) {
         case QSerialPort::PermissionError:
             m_errorText = QStringLiteral("Port %1 is in use by another program or access is denied.").arg(name);

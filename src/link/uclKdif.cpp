@@ -242,7 +242,7 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     if (!written) {
         // Nobody can answer a frame that never left: end the exchange now rather than let the
         // caller wait through every time-out of a closed or vanished port.
-        AddLog(QStringLiteral("<<< Port not open >>>"));
+        AddLog(QStringLiteral("<<< Frame not sent: port closed >>>"));
         setStatus(XchgFailed);
     }
 }

@@ -121,6 +121,28 @@ private Q_SLOTS:
         QCOMPARE(lost.size(), 1);
     }
 
+    void portHeldByAnotherProgram()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        QTemporaryDir dir;
+        uclKdif first;
+        uclKdif second;
+        for (uclKdif *link : {&first, &second}) {
+            link->setTimerEnabled(false);
+            link->setLogDirectory(dir.path());
+            link->setSerialComm(true);
+            link->setCommDevice(pty.slavePath());
+        }
+        first.setPortOpen(true);
+        QVERIFY(first.PortOpen());
+        second.setPortOpen(true);
+        QVERIFY(!second.PortOpen());
+        QCOMPARE(second.PortError(),
+                 QStringLiteral("Port %1 is in use by another program or access is denied.")
+                     .arg(pty.slavePath()));
+    }
+
     void missingDeviceIsReportedInOneLine()
     {
         QTemporaryDir dir;
