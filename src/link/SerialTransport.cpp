@@ -17,7 +17,10 @@ constexpr int EvDsr = 4;
 SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 {
     parseSettings(m_settings, &m_line);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { emit commEvent(EvData); });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        m_ioErrorSeen = false; // the line works again after a passing read error
+        emit commEvent(EvData);
+    });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
 
@@ -247,8 +250,9 @@ void SerialTransport::poll()
         return;
     // Qt 6.4 can leave the read notifier off after a stale errno: fetch waiting bytes here so an
     // answer is never stuck in the driver. Waits 0 ms.
-    if (m_port.bytesAvailable() == 0)
-        m_port.waitForReadyRead(0);
+    if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(0)
+        && m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError(); // nothing waiting: not an error
     if (m_vanished || !m_port.isOpen() || !m_linesReadable)
         return;
 

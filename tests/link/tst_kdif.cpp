@@ -291,6 +291,33 @@ private Q_SLOTS:
         QVERIFY(r.log().contains(QStringLiteral("<<< Checksum error >>>")));
     }
 
+    // Cancel takes effect when data arrive; a canceled exchange with nothing arriving settles to
+    // Idle once its time-outs are used up.
+    void cancel_data()
+    {
+        QTest::addColumn<qint32>("startStatus");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("AF,R,1 arrives") << uclKdif::XchgWaitRead << true << uclKdif::XchgCanceled;
+        QTest::newRow("canceled, silence") << uclKdif::XchgCanceled << false << uclKdif::XchgIdle;
+    }
+    void cancel()
+    {
+        QFETCH(qint32, startStatus);
+        QFETCH(bool, answered);
+        QFETCH(qint32, status);
+        Rig r(2);
+        r.link.setLinkStatus(uclKdif::LinkConnected);
+        if (answered)
+            r.answerWith(QStringLiteral("AF,R,"), answer(QStringLiteral("AF,R,1")));
+        r.link.setCancel(true);
+        r.link.DataSend(Frame::build(QStringLiteral("AF,R,")), true);
+        r.link.setStatus(startStatus);
+        r.link.waitWhile(startStatus);
+        QCOMPARE(r.link.Status(), status);
+        QCOMPARE(r.wire->written().size(), 1);
+    }
+
     void probingWithoutInstrument_data()
     {
         QTest::addColumn<int>("retry");
