@@ -45,6 +45,9 @@ public:
     // The last error number (socket transport: Winsock-style number), 0 when none.
     virtual int lastError() const { return 0; }
 
+    // One line saying why the last open() failed or the link broke ("" when nothing failed).
+    virtual QString errorText() const { return {}; }
+
     // Called on the engine's 100 ms tick: poll modem lines, drain a stuck port.
     virtual void poll() {}
 

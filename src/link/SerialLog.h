@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// The serial log: one time-stamped line per frame sent or received, line error and operation step,
+// appended to "SerialLog.log" in the log directory. Each line is "hh:nn:ss text" + CR LF in Latin-1;
+// the file is opened, appended and closed per line so it is complete at all times.
+//
+// A log that cannot be written never stops the program: the first failure is reported once on
+// stderr, addLine() returns false, and the caller goes on.
+//
+// At start the owner calls rotate() (when rotation is configured) and then clear(): rotation keeps
+// the nine previous runs as SerialLog1.log (newest) … SerialLog9.log.
+class SerialLog
+{
+public:
+    static constexpr int Generations = 9;
+
+    explicit SerialLog(const QString &directory = QString());
+
+    // The folder of the log files; empty means the current directory.
+    QString directory() const { return m_directory; }
+    void setDirectory(const QString &directory);
+
+    // Path of the current log, or of generation `n` (1…9).
+    QString filePath() const;
+    static QString filePath(const QString &directory, int generation = 0);
+
+    // Appends "hh:nn:ss text" CR LF; false when the file could not be written.
+    bool addLine(const QString &text);
+
+    // Shifts the generations by one: 8→9, …, 1→2, then the current log → 1 (the old 9 is lost).
+    // False when a file could not be moved; the remaining steps are still tried.
+    static bool rotate(const QString &directory);
+    // Deletes the current log of a previous run; false when it exists and cannot be removed.
+    static bool clear(const QString &directory);
+
+private:
+    QString m_directory;
+    bool m_failureReported = false;
+};

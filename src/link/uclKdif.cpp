@@ -1,0 +1,269 @@
+#include "link/uclKdif.h"
+
+#include "app/Messages.h"
+#include "app/TimeSource.h"
+#include "app/TqError.h"
+#include "link/Frame.h"
+#include "link/LinkGlobals.h"
+#include "link/SerialTransport.h"
+#include "link/SocketTransport.h"
+#include "model/clsInstrument.h"
+
+#include <QEventLoop>
+
+uclKdif::uclKdif(QObject *parent)
+    : QObject(parent),
+      m_serial(new SerialTransport(this)),
+      m_socket(new SocketTransport(this)),
+      m_ownModel(std::make_unique<clsInstrument>()),
+      m_instrument(m_ownModel.get())
+{
+    attachTransport(m_serial);
+    attachTransport(m_socket);
+    m_serial->setPortNumber(4);
+    m_serial->setSettings(QStringLiteral("9600,n,8,1"));
+    m_serial->setHandshaking(0);
+    m_serial->setRts(false);
+    m_serial->setDtr(false);
+
+    connect(&m_tick, &QTimer::timeout, this, &uclKdif::onTick);
+    setTimerEnabled(true);
+}
+
+uclKdif::~uclKdif()
+{
+    m_tick.stop();
+    if (m_injected)
+        m_injected->close();
+    m_socket->close();
+    m_serial->close();
+}
+
+// --- Properties ---------------------------------------------------------------------------------
+
+qint16 uclKdif::Timeout() const
+{
+    return static_cast<qint16>(m_timeoutTicks / 10);
+}
+
+void uclKdif::setTimeout(qint16 seconds)
+{
+    const int ticks = seconds * 10;
+    if (ticks > 32767 || ticks < -32768)
+        throw TqError(TqError::Overflow, QStringLiteral("Timeout %1 s is too long").arg(seconds));
+    m_timeoutTicks = static_cast<qint16>(ticks);
+}
+
+qint16 uclKdif::CommPort() const
+{
+    const Transport *t = activeTransport();
+    if (t == m_serial)
+        return static_cast<qint16>(m_serial->portNumber());
+    if (t == m_socket)
+        return static_cast<qint16>(m_socket->port());
+    return 0;
+}
+
+void uclKdif::setCommPort(qint16 number)
+{
+    m_serial->setPortNumber(number);
+    m_serial->setDeviceName(QString());
+}
+
+QString uclKdif::CommDevice() const
+{
+    return m_serial->portName();
+}
+
+void uclKdif::setCommDevice(const QString &name)
+{
+    m_serial->setDeviceName(name);
+}
+
+QString uclKdif::SocketEndpoint() const
+{
+    return m_socket->endpoint();
+}
+
+void uclKdif::setSocketEndpoint(const QString &hostPort)
+{
+    m_socket->setEndpoint(hostPort);
+}
+
+bool uclKdif::PortOpen() const
+{
+    return activeTransport()->isOpen();
+}
+
+void uclKdif::setPortOpen(bool open)
+{
+    Transport *t = activeTransport();
+    if (!open) {
+        t->close();
+        return;
+    }
+    if (t->isOpen())
+        return;
+    if (t->open()) {
+        m_portError.clear();
+        return;
+    }
+    // Reported, never thrown: the caller reads PortOpen back.
+    m_portError = t->errorText();
+    AddLog(m_portError);
+}
+
+bool uclKdif::DTREnable() const
+{
+    return activeTransport() == m_serial ? m_serial->dtr() : m_otherDtr;
+}
+
+void uclKdif::setDTREnable(bool on)
+{
+    Transport *t = activeTransport();
+    if (t != m_serial)
+        m_otherDtr = on;
+    t->setDtr(on);
+}
+
+bool uclKdif::RTSEnable() const
+{
+    return activeTransport() == m_serial ? m_serial->rts() : m_otherRts;
+}
+
+void uclKdif::setRTSEnable(bool on)
+{
+    Transport *t = activeTransport();
+    if (t != m_serial)
+        m_otherRts = on;
+    t->setRts(on);
+}
+
+qint16 uclKdif::Handshaking() const
+{
+    return activeTransport() == m_serial ? static_cast<qint16>(m_serial->handshaking()) : m_otherHandshaking;
+}
+
+void uclKdif::setHandshaking(qint16 mode)
+{
+    if (activeTransport() == m_serial)
+        m_serial->setHandshaking(mode);
+    else
+        m_otherHandshaking = mode;
+}
+
+QString uclKdif::Settings() const
+{
+    return activeTransport() == m_serial ? m_serial->settings() : m_otherSettings;
+}
+
+void uclKdif::setSettings(const QString &text)
+{
+    if (activeTransport() == m_serial)
+        m_serial->setSettings(text);
+    else
+        m_otherSettings = text;
+}
+
+qint32 uclKdif::FactCal(qint16 index) const
+{
+    if (index < 0 || index >= static_cast<qint16>(m_factCal.size()))
+        throw TqError(TqError::SubscriptOutOfRange, QStringLiteral("FactCal index %1").arg(index));
+    return m_factCal[static_cast<size_t>(index)];
+}
+
+void uclKdif::setFactCal(qint16 index, qint32 value)
+{
+    if (index < 0 || index >= static_cast<qint16>(m_factCal.size()))
+        throw TqError(TqError::SubscriptOutOfRange, QStringLiteral("FactCal index %1").arg(index));
+    m_factCal[static_cast<size_t>(index)] = value;
+}
+
+void uclKdif::setInstrument(clsInstrument *model)
+{
+    if (model)
+        m_instrument = model;
+}
+
+void uclKdif::setTimerEnabled(bool on)
+{
+    if (on)
+        m_tick.start(TimeSource::interval(100));
+    else
+        m_tick.stop();
+}
+
+void uclKdif::setStatus(qint32 status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit StatusChanged(status);
+}
+
+// --- Transports ---------------------------------------------------------------------------------
+
+void uclKdif::setTransport(std::unique_ptr<Transport> transport)
+{
+    if (m_injected)
+        m_injected->close();
+    m_injected = std::move(transport);
+    if (m_injected)
+        attachTransport(m_injected.get());
+}
+
+Transport *uclKdif::activeTransport() const
+{
+    if (m_injected)
+        return m_injected.get();
+    if (!m_serialComm && m_socket->available())
+        return m_socket;
+    return m_serial;
+}
+
+// --- Serial log and operations ------------------------------------------------------------------
+
+void uclKdif::AddLog(const QString &text)
+{
+    m_log.addLine(text);
+}
+
+void uclKdif::DataSend(const QString &Datas, bool InitFlag)
+{
+    m_rxBuffer.clear();
+    const bool written = activeTransport()->write(Datas.toLatin1());
+    emit StsTransmit();
+    AnswerSeen = false;
+    m_lastSent = Datas;
+    m_timeoutCountdown = m_timeoutTicks;
+    if (InitFlag)
+        m_retryCount = 0;
+    AddLog(LoadMessage(5552, {Frame::visible(Datas)}));
+    if (!written) {
+        // Nobody can answer a frame that never left: end the exchange now rather than let the
+        // caller wait through every time-out of a closed or vanished port.
+        AddLog(QStringLiteral("<<< Frame not sent: port closed >>>"));
+        setStatus(XchgFailed);
+    }
+}
+
+qint16 uclKdif::DisConnect()
+{
+    m_tickCount = 0;
+    setStatus(XchgIdle);
+    return 0;
+}
+
+void uclKdif::waitWhile(qint32 state)
+{
+    if (m_status != state)
+        return;
+    QEventLoop loop;
+    // Connected before the state is tested again, so a change cannot slip in between.
+    connect(this, &uclKdif::StatusChanged, &loop, [this, state, &loop] {
+        if (m_status != state)
+            loop.quit();
+    });
+    if (m_status == state)
+        loop.exec();
+}

@@ -1,0 +1,271 @@
+#pragma once
+
+#include "link/SerialLog.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class clsInstrument;
+class SerialTransport;
+class SocketTransport;
+class Transport;
+
+// The link to the instrument: owns the transports, frames and exchanges commands one at a time,
+// decodes answers into the settings model and offers the instrument operations.
+//
+// Lifecycle
+//   construct      tick running (100 ms through TimeSource), link LinkDown, Status XchgReset,
+//                  serial transport chosen, port closed, CommPort 4, Settings "9600,n,8,1".
+//   configure      Retry, Timeout, SerialComm, CommPort/CommDevice, SocketEndpoint, Settings,
+//                  RTS/DTR, Handshaking; or setTransport() for an injected transport.
+//   PortOpen=true  the transport reports its lines (serial: 3/4 after open; socket: 1020) and the
+//                  link goes LinkUp.
+//   LinkUp         each tick without a probe in flight sends "RC,R,"; a probe waits 11 ticks; after
+//                  Retry probes the link falls back to LinkDown and AlarmMessage(5405) is raised.
+//   LinkConnected  the instrument named the supported model: OnConnect, then "AF,R," is read.
+//                  Time-outs and repeats of the running exchange are active.
+//   lines lost     LinkDown, Status XchgDone, LinkLost().
+//
+// Operations set a wait state (XchgWaitRead/XchgWaitWrite), send one frame with DataSend and
+// waitWhile() that state; the exchange succeeded exactly when Status is then XchgDone. Waits nest:
+// the decoder itself runs the "AF,R," exchange while handling the model answer. Everything runs on
+// the thread that owns the object; re-read any state after a call that can wait.
+class uclKdif : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Link status.
+    static constexpr qint32 LinkDown = 0;
+    static constexpr qint32 LinkUp = 2;
+    static constexpr qint32 LinkConnected = 3;
+
+    // Exchange states (Status). 1 is not used.
+    static constexpr qint32 XchgReset = 0;
+    static constexpr qint32 XchgIdle = 2;
+    static constexpr qint32 XchgListing = 3;
+    static constexpr qint32 XchgWaitRead = 4;
+    static constexpr qint32 XchgWaitWrite = 5;
+    static constexpr qint32 XchgDone = 6;
+    static constexpr qint32 XchgFailed = 7;
+    static constexpr qint32 XchgCanceled = 8;
+    static constexpr qint32 XchgBinary = 9;
+
+    explicit uclKdif(QObject *parent = nullptr);
+    ~uclKdif() override;
+
+    // --- Properties -------------------------------------------------------------------------
+
+    // Answer time in seconds (kept as ticks of 100 ms). Beyond 3276 s: TqError(Overflow).
+    qint16 Timeout() const;
+    void setTimeout(qint16 seconds);
+    // Most repeats of one exchange, and most connect probes.
+    qint16 Retry() const { return m_retryLimit; }
+    void setRetry(qint16 limit) { m_retryLimit = limit; }
+    bool BinaryRetry() const { return m_binaryRetry; }
+    void setBinaryRetry(bool on) { m_binaryRetry = on; }
+    // Abandons the running exchange when the next data arrive (or its time-outs run out).
+    bool Cancel() const { return m_cancel; }
+    void setCancel(bool on) { m_cancel = on; }
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool on) { m_enabled = on; }
+
+    // Port number of the active transport; the setter always addresses the serial transport.
+    qint16 CommPort() const;
+    void setCommPort(qint16 number);
+    // Serial device name ("/dev/ttyUSB0", "/dev/pts/3", "COM7"); wins over CommPort when set.
+    QString CommDevice() const;
+    void setCommDevice(const QString &name);
+    // "host:port" of the socket transport; empty when there is none.
+    QString SocketEndpoint() const;
+    void setSocketEndpoint(const QString &hostPort);
+    // True forces the serial transport; False lets the socket transport be used when configured.
+    bool SerialComm() const { return m_serialComm; }
+    void setSerialComm(bool on) { m_serialComm = on; }
+
+    // Open state of the active transport. Opening a serial port never throws: read PortOpen back,
+    // and PortError() for the reason.
+    bool PortOpen() const;
+    void setPortOpen(bool open);
+    // One line saying why the last open failed ("" when it did not).
+    QString PortError() const { return m_portError; }
+
+    bool DTREnable() const;
+    void setDTREnable(bool on);
+    bool RTSEnable() const;
+    void setRTSEnable(bool on);
+    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both.
+    qint16 Handshaking() const;
+    void setHandshaking(qint16 mode);
+    // "baud,parity,data,stop", e.g. "921600,n,8,1". A malformed text: TqError(InvalidCall).
+    QString Settings() const;
+    void setSettings(const QString &text);
+
+    // Factory calibration values, index 0..4; other indexes: TqError(SubscriptOutOfRange).
+    qint32 FactCal(qint16 index) const;
+    void setFactCal(qint16 index, qint32 value);
+
+    // The settings model the decoder fills. Null is ignored; until one is given the link uses a
+    // model of its own.
+    clsInstrument *Instrument() const { return m_instrument; }
+    void setInstrument(clsInstrument *model);
+
+    QString BinDumpPath() const { return m_binDumpPath; }
+    void setBinDumpPath(const QString &path) { m_binDumpPath = path; }
+
+    // True exactly when the link status is LinkConnected.
+    bool Connected() const { return m_linkStatus == LinkConnected; }
+    qint32 LinkStatus() const { return m_linkStatus; }
+    void setLinkStatus(qint32 status) { m_linkStatus = status; }
+
+    bool TimerEnabled() const { return m_tick.isActive(); }
+    void setTimerEnabled(bool on);
+
+    // Exchange state; the setter emits StatusChanged on a real change.
+    qint32 Status() const { return m_status; }
+    void setStatus(qint32 status);
+
+    // The last frame cut from the received characters (from its STX to its terminator).
+    QString CurrentFrame() const { return m_currentFrame; }
+    // The last complete frame handed to the transport.
+    QString LastSentFrame() const { return m_lastSent; }
+
+    // --- Transports ---------------------------------------------------------------------------
+
+    // Uses `transport` (a simulated instrument, a test double) in place of the built-in ones until
+    // it is replaced or reset with nullptr. The link takes ownership.
+    void setTransport(std::unique_ptr<Transport> transport);
+    // The transport every access goes to, chosen again at each call: the injected one; else the
+    // socket transport when SerialComm is False and an endpoint is configured; else serial.
+    Transport *activeTransport() const;
+
+    // --- Serial log ---------------------------------------------------------------------------
+
+    QString LogDirectory() const { return m_log.directory(); }
+    void setLogDirectory(const QString &directory) { m_log.setDirectory(directory); }
+    // Appends one time-stamped line to the serial log; a log that cannot be written is skipped.
+    void AddLog(const QString &text);
+
+    // --- Operations ---------------------------------------------------------------------------
+
+    // Sends one complete frame on the active transport: empties the receive buffer, remembers the
+    // frame for repeats, reloads the time-out; InitFlag clears the retry counter. A frame the
+    // transport does not take (port closed or gone) sets Status to XchgFailed.
+    void DataSend(const QString &Datas, bool InitFlag);
+    // Tick counter 0, Status XchgIdle; the link status stays. Returns 0.
+    qint16 DisConnect();
+
+    // Checks the model with "RC,R,"; with the supported model stores `dat` ("1" on, "0" off) as
+    // AlarmOnOff and sends "AF,W,"+dat. A wrong model sends nothing more and puts the link back to
+    // LinkUp so probing starts again. True once done (whatever the instrument answered); False
+    // only when `dat` is not a number.
+    bool AlarmFunctionOnOff(const QString &dat);
+
+    // Runs a nested event loop until Status leaves `state`; returns at once when it is not in it.
+    void waitWhile(qint32 state);
+
+Q_SIGNALS:
+    void OnConnect(const QString &MessageString);
+    void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
+    void ConnectRetry(qint16 RetryCount);
+    void InstMessage(const QString &MessageString);
+    void InterMessage(const QString &MessageString);
+    void InterMessage2(const QString &MessageString);
+    void AlarmMessage(const QString &MessageString);
+    void DumpMessage(const QString &MessageString);
+    void LinkLost();
+    void IrDAError(qint16 ErrorNumber);
+    void StsTransmit();
+    void StsIdle();
+    void StatusChanged(qint32 status);
+
+private:
+    // One decoded answer as the rules see it.
+    struct Answer
+    {
+        QString frame;     // STX … terminator
+        QChar status;      // first character after the code: ACK, NAK, SUB …
+        QString code;      // code and access letter, e.g. "AF,R"
+        QString fields;    // field text after "AF,R,", CRs turned into ","
+        QStringList tokens;
+        QString field(qsizetype i) const { return i < tokens.size() ? tokens.at(i) : QString(); }
+    };
+    using AnswerRule = bool (uclKdif::*)(const Answer &);
+
+    // Engine (uclKdifEngine.cpp).
+    void attachTransport(Transport *transport);
+    void onTransportEvent(Transport *transport, int code);
+    void onLineEvent(Transport *transport, int code);
+    void onSocketEvent(Transport *transport, int code);
+    void receiveData(Transport *transport);
+    void storeDumpBytes(const QByteArray &bytes);
+    void lineError(int message, qint32 newStatus);
+    void queueCutting();
+    void cutFrames();
+    void brokenAnswer();
+    void answerRejected();
+    void onTick();
+    void probeTick();
+    void timeoutTick();
+    void pollTransport();
+    static bool isUnrepeatedWrite(const QString &frame);
+    static QString generalDate();
+
+    // Answer decoder (uclKdifDecoder.cpp): one rule per answer code.
+    bool decode(const QString &frame);
+    static const QHash<QString, AnswerRule> &answerRules();
+    bool answerRC_R(const Answer &a);
+    bool answerAF_R(const Answer &a);
+    bool answerAF_W(const Answer &a);
+    void reportAlarmFunction();
+
+    // Transports.
+    SerialTransport *m_serial = nullptr;
+    SocketTransport *m_socket = nullptr;
+    std::unique_ptr<Transport> m_injected;
+    QString m_portError;
+    // Port properties as seen while a transport without them is active.
+    QString m_otherSettings = QStringLiteral("9600,n,8,1");
+    qint16 m_otherHandshaking = 0;
+    bool m_otherRts = false;
+    bool m_otherDtr = false;
+
+    // Properties.
+    bool m_serialComm = false;
+    bool m_enabled = true;
+    qint16 m_retryLimit = 0;
+    qint16 m_timeoutTicks = 0;
+    bool m_binaryRetry = false;
+    bool m_cancel = false;
+    std::array<qint32, 5> m_factCal{};
+    QString m_binDumpPath;
+    std::unique_ptr<clsInstrument> m_ownModel;
+    clsInstrument *m_instrument = nullptr;
+
+    // Engine state.
+    QTimer m_tick;
+    qint32 m_status = XchgReset;
+    qint32 m_linkStatus = LinkDown;
+    qint16 m_retryCount = 0;
+    qint16 m_timeoutCountdown = 0;
+    qint16 m_irdaPoll = 5;
+    qint32 m_tickCount = 0;
+    qint16 m_lineErrors = 0;
+    bool m_result = false;
+    QString m_lastSent;
+    QString m_rxBuffer;
+    QString m_currentFrame;
+    bool m_cutQueued = false;
+    // Binary dump block being received.
+    qint32 m_dumpPosition = 0;
+    qint32 m_dumpExpected = 512;
+    qint32 m_dumpReceived = 0;
+
+    SerialLog m_log;
+};

@@ -1,0 +1,373 @@
+// The exchange engine of uclKdif: transport events, frame cutting, the 100 ms tick.
+
+#include "link/uclKdif.h"
+
+#include "app/Messages.h"
+#include "link/Frame.h"
+#include "link/LinkGlobals.h"
+#include "link/Transport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+// Communication event codes of the transports.
+constexpr int EvData = 2;
+constexpr int EvCts = 3;
+constexpr int EvDsr = 4;
+constexpr int EvBreak = 1001;
+constexpr int EvFraming = 1004;
+constexpr int EvOverrun = 1006;
+constexpr int EvRxOverflow = 1008;
+constexpr int EvParity = 1009;
+constexpr int EvTxFull = 1010;
+constexpr int EvDcb = 1011;
+constexpr int EvLinkEstablished = 1020;
+constexpr int EvSocketError = 1021;
+
+// Ticks a connect probe may wait before the next one goes out.
+constexpr qint32 ProbeWaitTicks = 10;
+
+} // namespace
+
+QString uclKdif::generalDate()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    return locale.toString(now.date(), QLocale::ShortFormat) + u' '
+           + now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// --- Transport events ---------------------------------------------------------------------------
+
+void uclKdif::attachTransport(Transport *transport)
+{
+    connect(transport, &Transport::commEvent, this,
+            [this, transport](int code) { onTransportEvent(transport, code); });
+}
+
+void uclKdif::onTransportEvent(Transport *transport, int code)
+{
+    // Each transport's events are handled by the rules of its kind, whether or not it is the
+    // active one.
+    if (transport->kind() == Transport::Socket)
+        onSocketEvent(transport, code);
+    else
+        onLineEvent(transport, code);
+}
+
+void uclKdif::onLineEvent(Transport *transport, int code)
+{
+    if (!transport->isOpen())
+        return;
+    switch (code) {
+    case EvData:
+        receiveData(transport);
+        break;
+    case EvCts:
+    case EvDsr:
+        m_retryCount = 0;
+        if (transport->cts() || transport->dsr()) {
+            setLinkStatus(LinkUp);
+        } else {
+            setLinkStatus(LinkDown);
+            setStatus(XchgDone);
+            emit LinkLost();
+        }
+        break;
+    case EvBreak:
+        lineError(5542, m_status);
+        break;
+    case EvFraming:
+        lineError(5543, XchgFailed);
+        break;
+    case EvOverrun:
+        lineError(5544, XchgFailed);
+        break;
+    case EvRxOverflow:
+        lineError(5545, XchgFailed);
+        break;
+    case EvParity:
+        lineError(5546, XchgFailed);
+        break;
+    case EvTxFull:
+        // Probing fills the buffer of a line with nobody listening; that is not an error.
+        if (m_linkStatus != LinkUp)
+            lineError(5547, XchgDone);
+        break;
+    case EvDcb:
+        lineError(5548, XchgDone);
+        break;
+    default:
+        break;
+    }
+}
+
+void uclKdif::onSocketEvent(Transport *transport, int code)
+{
+    switch (code) {
+    case EvData:
+        receiveData(transport);
+        emit StsIdle();
+        break;
+    case EvLinkEstablished:
+        if (m_linkStatus != LinkDown)
+            break;
+        AddLog(LoadMessage(5550, {generalDate()}));
+        m_retryCount = 0;
+        m_rxBuffer.clear();
+        m_tickCount = 0;
+        setLinkStatus(LinkUp);
+        break;
+    case EvSocketError: {
+        const int number = transport->lastError();
+        setStatus(XchgFailed);
+        ++m_lineErrors;
+        AddLog(QStringLiteral("Soket Error[%1](%2)").arg(generalDate()).arg(number));
+        emit IrDAError(static_cast<qint16>(number));
+        break;
+    }
+    default:
+        setStatus(XchgFailed);
+        ++m_lineErrors;
+        AddLog(QStringLiteral("IrDA Error[%1][%2] (%3)").arg(generalDate()).arg(code).arg(transport->lastError()));
+        break;
+    }
+}
+
+void uclKdif::lineError(int message, qint32 newStatus)
+{
+    ++m_lineErrors;
+    AddLog(LoadMessage(message, {generalDate()}));
+    setStatus(newStatus);
+}
+
+void uclKdif::receiveData(Transport *transport)
+{
+    emit StsTransmit();
+    AnswerSeen = true;
+    m_lineErrors = 0;
+    const QByteArray bytes = transport->readAll();
+    if (m_status != XchgBinary)
+        m_rxBuffer += QString::fromLatin1(bytes);
+    if (m_cancel) {
+        setStatus(XchgCanceled);
+        m_rxBuffer.clear();
+        return;
+    }
+    if (m_status == XchgBinary) {
+        storeDumpBytes(bytes);
+        return;
+    }
+    queueCutting();
+}
+
+void uclKdif::storeDumpBytes(const QByteArray &bytes)
+{
+    QFile file(m_binDumpPath);
+    const bool ok = file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition)
+                    && file.write(bytes) == bytes.size();
+    file.close();
+    if (!ok) {
+        // Nothing can be gained by waiting for the rest of a block that cannot be stored.
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+        setStatus(XchgFailed);
+        return;
+    }
+    m_dumpPosition += static_cast<qint32>(bytes.size());
+    m_dumpReceived += static_cast<qint32>(bytes.size());
+    if (m_dumpReceived >= m_dumpExpected)
+        setStatus(XchgDone);
+}
+
+// --- Frame cutting ------------------------------------------------------------------------------
+
+void uclKdif::queueCutting()
+{
+    // Cutting runs from the event loop, never inside the transport's receive signal: the decoder
+    // may start a nested exchange and wait, and a receive signal must not re-enter itself.
+    if (m_cutQueued)
+        return;
+    m_cutQueued = true;
+    QMetaObject::invokeMethod(this, [this] { cutFrames(); }, Qt::QueuedConnection);
+}
+
+void uclKdif::cutFrames()
+{
+    m_cutQueued = false;
+    // The buffer and the state are read afresh on every pass: decoding may send (which empties the
+    // buffer) and may wait for a nested exchange that cuts frames of its own.
+    for (;;) {
+        const qsizetype etb = m_rxBuffer.indexOf(QChar(Frame::ETB));
+        const qsizetype eot = m_rxBuffer.indexOf(QChar(Frame::EOT));
+        qsizetype end = etb;
+        if (eot >= 0 && (end < 0 || eot < end))
+            end = eot;
+
+        if (end < 0) {
+            const qsizetype cr = m_rxBuffer.indexOf(QChar(Frame::CR));
+            // A CR behind an STX separates the fields of an answer still arriving; only a CR
+            // outside any frame is a broken answer.
+            if (cr >= 0 && m_rxBuffer.lastIndexOf(QChar(Frame::STX), cr) < 0)
+                brokenAnswer();
+            return;
+        }
+
+        const QString received = m_rxBuffer.left(end + 1);
+        m_rxBuffer.remove(0, end + 1);
+        AddLog(LoadMessage(5549, {Frame::visible(received)}));
+        // Line noise in front of the STX is logged but is no part of the answer.
+        const qsizetype stx = received.lastIndexOf(QChar(Frame::STX));
+        const QString frame = stx > 0 ? received.mid(stx) : received;
+        m_currentFrame = frame;
+
+        if (!decode(frame)) {
+            answerRejected();
+            continue;
+        }
+        if (frame.endsWith(QChar(Frame::ETB)))
+            DataSend(Frame::ack(m_lastSent), true);
+        else
+            setStatus(XchgDone);
+    }
+}
+
+void uclKdif::brokenAnswer()
+{
+    if (m_retryCount < m_retryLimit) {
+        ++m_retryCount;
+        if (m_retryCount > 1)
+            emit ConnectRetry(m_retryCount);
+        DataSend(m_lastSent, false);
+        return;
+    }
+    setStatus(XchgFailed);
+    m_rxBuffer.clear();
+}
+
+bool uclKdif::isUnrepeatedWrite(const QString &frame)
+{
+    // Long-running writes: the instrument is still busy when it rejects, so telling it again would
+    // start the action twice. The time-out decides instead.
+    static const char *const codes[] = {"UX,W", "XC,W", "SZ,W", "S1,W"};
+    for (const char *code : codes)
+        if (frame.contains(QLatin1String(code)))
+            return true;
+    return false;
+}
+
+void uclKdif::answerRejected()
+{
+    if (m_retryCount >= m_retryLimit) {
+        setStatus(XchgFailed);
+        return;
+    }
+    ++m_retryCount;
+    if (m_status == XchgWaitRead || m_status == XchgWaitWrite) {
+        if (!isUnrepeatedWrite(m_lastSent))
+            DataSend(m_lastSent, false);
+    } else {
+        DataSend(Frame::nak(m_lastSent), false);
+    }
+}
+
+// --- The tick -----------------------------------------------------------------------------------
+
+void uclKdif::onTick()
+{
+    ++m_tickCount;
+    if (m_linkStatus == LinkUp) {
+        probeTick();
+    } else if (m_linkStatus == LinkConnected) {
+        timeoutTick();
+    } else if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing
+               || m_status == XchgBinary) {
+        // An operation started on a link that is down still times out instead of waiting forever.
+        timeoutTick();
+    }
+    pollTransport();
+}
+
+void uclKdif::probeTick()
+{
+    if (m_status == XchgWaitRead) {
+        if (m_tickCount > ProbeWaitTicks) {
+            setStatus(XchgReset); // unanswered: the next tick sends the next probe
+            m_lineErrors = 0;
+            m_tickCount = 0;
+        }
+        return;
+    }
+    AddLog(LoadMessage(5512));
+    m_tickCount = 0;
+    if (m_retryCount < m_retryLimit) {
+        ++m_retryCount;
+        if (m_retryCount % 5 == 0 && m_retryCount > 1)
+            emit ConnectRetry(static_cast<qint16>(m_retryCount / 5));
+        setStatus(XchgWaitRead);
+        DataSend(Frame::build(QStringLiteral("RC,R,")), false);
+        return;
+    }
+    setStatus(XchgReset);
+    setLinkStatus(LinkDown);
+    m_lineErrors = 0;
+    emit AlarmMessage(LoadMessage(5405));
+}
+
+void uclKdif::timeoutTick()
+{
+    if (m_timeoutCountdown > 0) {
+        --m_timeoutCountdown;
+        return;
+    }
+    if (m_retryCount < m_retryLimit) {
+        ++m_retryCount;
+        switch (m_status) {
+        case XchgListing:
+            DataSend(m_lastSent.endsWith(QChar(Frame::EOT)) ? m_lastSent : Frame::nak(m_lastSent), false);
+            break;
+        case XchgWaitRead:
+        case XchgWaitWrite:
+            if (!isUnrepeatedWrite(m_lastSent))
+                DataSend(m_lastSent, false);
+            break;
+        case XchgBinary:
+            AddLog(QStringLiteral("= timeout ="));
+            m_binaryRetry = true;
+            m_cancel = true;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (m_status) {
+    case XchgIdle:
+    case XchgDone:
+        break;
+    case XchgCanceled:
+        setStatus(XchgIdle);
+        break;
+    default:
+        setStatus(XchgFailed);
+        AnswerSeen = false;
+        break;
+    }
+}
+
+void uclKdif::pollTransport()
+{
+    Transport *t = activeTransport();
+    if (t->kind() != Transport::Socket) {
+        t->poll(); // modem lines and a stuck read notifier need every tick
+        return;
+    }
+    if (m_irdaPoll < 1) {
+        t->poll();
+        m_irdaPoll = 5;
+    } else {
+        --m_irdaPoll;
+    }
+}

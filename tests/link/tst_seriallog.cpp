@@ -1,0 +1,119 @@
+#include "link/Frame.h"
+#include "link/SerialLog.h"
+#include "link/uclKdif.h"
+#include "support/FakeTransport.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
+
+class tst_seriallog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What the link writes for a frame it sends and one it receives.
+    void framesAsSeenInTheLog()
+    {
+        QTemporaryDir dir;
+        uclKdif link;
+        link.setTimerEnabled(false);
+        link.setLogDirectory(dir.path());
+        link.setTransport(std::make_unique<FakeTransport>());
+        link.setPortOpen(true);
+
+        link.DataSend(Frame::build(QStringLiteral("RC,R,")), true);
+        link.AddLog(QStringLiteral("R : ") + Frame::visible(QStringLiteral("\x1F")));
+
+        const QString text = QString::fromLatin1(readAll(SerialLog::filePath(dir.path())));
+        static const QRegularExpression expected(QStringLiteral(
+            "^\\d\\d:\\d\\d:\\d\\d W : \\[STX\\]0001RC,R,\\[ETX\\]FB\\[EOT\\]\r\n"
+            "\\d\\d:\\d\\d:\\d\\d R : \\[1F\\]\r\n$"));
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
+    void latin1Bytes()
+    {
+        QTemporaryDir dir;
+        SerialLog log(dir.path());
+        QVERIFY(log.addLine(QString(QChar(0xE9))));
+        QVERIFY(readAll(log.filePath()).endsWith("\xE9\r\n"));
+    }
+
+    void rotationKeepsNineGenerations()
+    {
+        QTemporaryDir dir;
+        writeFile(SerialLog::filePath(dir.path()), "current");
+        for (int n = 1; n <= 9; ++n)
+            writeFile(SerialLog::filePath(dir.path(), n), "gen" + QByteArray::number(n));
+
+        QVERIFY(SerialLog::rotate(dir.path()));
+        QVERIFY(SerialLog::clear(dir.path()));
+
+        QVERIFY(!QFile::exists(SerialLog::filePath(dir.path())));
+        QCOMPARE(readAll(SerialLog::filePath(dir.path(), 1)), QByteArray("current"));
+        for (int n = 2; n <= 9; ++n)
+            QCOMPARE(readAll(SerialLog::filePath(dir.path(), n)), "gen" + QByteArray::number(n - 1));
+        QVERIFY(!QFile::exists(SerialLog::filePath(dir.path(), 10)));
+    }
+
+    void rotationWithGaps()
+    {
+        QTemporaryDir dir;
+        writeFile(SerialLog::filePath(dir.path()), "current");
+        writeFile(SerialLog::filePath(dir.path(), 3), "gen3");
+        QVERIFY(SerialLog::rotate(dir.path()));
+        QCOMPARE(readAll(SerialLog::filePath(dir.path(), 1)), QByteArray("current"));
+        QCOMPARE(readAll(SerialLog::filePath(dir.path(), 4)), QByteArray("gen3"));
+        QVERIFY(!QFile::exists(SerialLog::filePath(dir.path(), 3)));
+    }
+
+    void clearingWithoutRotation()
+    {
+        QTemporaryDir dir;
+        writeFile(SerialLog::filePath(dir.path()), "current");
+        writeFile(SerialLog::filePath(dir.path(), 1), "gen1");
+        QVERIFY(SerialLog::clear(dir.path()));
+        QVERIFY(!QFile::exists(SerialLog::filePath(dir.path())));
+        QCOMPARE(readAll(SerialLog::filePath(dir.path(), 1)), QByteArray("gen1"));
+        QVERIFY(SerialLog::clear(dir.path())); // nothing to clear is fine
+    }
+
+    // A log that cannot be written is skipped; the link goes on sending.
+    void unwritableLogNeverStopsTheLink()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no/such/folder"));
+        SerialLog log(missing);
+        QVERIFY(!log.addLine(QStringLiteral("x")));
+        QVERIFY(!log.addLine(QStringLiteral("y")));
+
+        uclKdif link;
+        link.setTimerEnabled(false);
+        link.setLogDirectory(missing);
+        auto fake = std::make_unique<FakeTransport>();
+        FakeTransport *wire = fake.get();
+        link.setTransport(std::move(fake));
+        link.setPortOpen(true);
+        link.DataSend(Frame::build(QStringLiteral("RC,R,")), true);
+        QCOMPARE(wire->written().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_seriallog)
+#include "tst_seriallog.moc"

@@ -1,0 +1,160 @@
+#include "app/TimeSource.h"
+#include "link/Frame.h"
+#include "link/LinkGlobals.h"
+#include "link/Transport.h"
+#include "link/uclKdif.h"
+#include "model/clsInstrument.h"
+#include "support/PtyPair.h"
+
+#include <QSocketNotifier>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+QByteArray answer(const QString &text)
+{
+    return Frame::build(text).toLatin1();
+}
+
+// Plays the instrument on the master side of a pseudo-terminal: answers "RC,R," and "AF,R,".
+class PtyInstrument : public QObject
+{
+public:
+    explicit PtyInstrument(PtyPair &pty) : m_pty(pty), m_notifier(pty.masterFd(), QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+    }
+
+    // Stops answering and closes the master: the slave side fails like an unplugged adapter.
+    void unplug()
+    {
+        m_notifier.setEnabled(false);
+        m_pty.closeMaster();
+    }
+
+    QStringList received;
+
+private:
+    void onReadable()
+    {
+        m_buffer += m_pty.readMaster();
+        qsizetype end;
+        while ((end = m_buffer.indexOf('\x04')) >= 0) {
+            const QString frame = QString::fromLatin1(m_buffer.left(end + 1));
+            m_buffer.remove(0, end + 1);
+            const QString text = frame.mid(5, frame.size() - 9);
+            received << text;
+            if (text == u"RC,R,")
+                m_pty.writeMaster(answer(QStringLiteral("RC,R,TQ-5000")));
+            else if (text == u"AF,R,")
+                m_pty.writeMaster(answer(QStringLiteral("AF,R,0")));
+        }
+    }
+
+    PtyPair &m_pty;
+    QSocketNotifier m_notifier;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+// The serial transport on a real (pseudo) terminal.
+class tst_serialtransport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TimeSource::setScale(0.05); }
+
+    void connectsThenSurvivesUnplugMidWait()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        PtyInstrument instrument(pty);
+
+        QTemporaryDir dir;
+        clsInstrument model;
+        uclKdif link;
+        link.setLogDirectory(dir.path());
+        link.setInstrument(&model);
+        link.setRetry(3);
+        link.setTimeout(100); // a wait ended by the unplug, not by time-outs
+        link.setSerialComm(true);
+        link.setCommDevice(pty.slavePath());
+        link.setRTSEnable(true);
+        link.setDTREnable(true);
+        link.setHandshaking(2);
+        link.setSettings(QStringLiteral("921600,n,8,1"));
+        QSignalSpy connected(&link, &uclKdif::OnConnect);
+        QSignalSpy lost(&link, &uclKdif::LinkLost);
+
+        // Pseudo-terminals have no modem lines: they count as on, so probing starts.
+        link.setPortOpen(true);
+        QVERIFY2(link.PortOpen(), qPrintable(link.PortError()));
+        QVERIFY(connected.wait(10000));
+        QTRY_COMPARE(link.Status(), uclKdif::XchgDone);
+        QCOMPARE(instrument.received, (QStringList{QStringLiteral("RC,R,"), QStringLiteral("AF,R,")}));
+        QCOMPARE(model.AlarmOnOff(), qint16(0));
+
+        QTimer::singleShot(50, &instrument, [&instrument] { instrument.unplug(); });
+        QElapsedTimer waited;
+        waited.start();
+        link.setStatus(uclKdif::XchgWaitRead);
+        link.DataSend(Frame::build(QStringLiteral("VP,R,")), true);
+        link.waitWhile(uclKdif::XchgWaitRead);
+        QVERIFY(waited.elapsed() < 4000);
+        QCOMPARE(link.Status(), uclKdif::XchgDone);
+        QCOMPARE(link.LinkStatus(), uclKdif::LinkDown);
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(!link.PortOpen());
+
+        // A dead port raises nothing more and costs no CPU.
+        QSignalSpy events(link.activeTransport(), &Transport::commEvent);
+        const std::clock_t cpuBefore = std::clock();
+        QSignalSpy anything(&link, &uclKdif::StsTransmit);
+        QVERIFY(!anything.wait(300));
+        const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+        QCOMPARE(events.size(), 0);
+        QCOMPARE(lost.size(), 1);
+    }
+
+    void portHeldByAnotherProgram()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        QTemporaryDir dir;
+        uclKdif first;
+        uclKdif second;
+        for (uclKdif *link : {&first, &second}) {
+            link->setTimerEnabled(false);
+            link->setLogDirectory(dir.path());
+            link->setSerialComm(true);
+            link->setCommDevice(pty.slavePath());
+        }
+        first.setPortOpen(true);
+        QVERIFY(first.PortOpen());
+        second.setPortOpen(true);
+        QVERIFY(!second.PortOpen());
+        QCOMPARE(second.PortError(),
+                 QStringLiteral("Port %1 is in use by another program or access is denied.")
+                     .arg(pty.slavePath()));
+    }
+
+    void missingDeviceIsReportedInOneLine()
+    {
+        QTemporaryDir dir;
+        uclKdif link;
+        link.setLogDirectory(dir.path());
+        link.setCommDevice(dir.filePath(QStringLiteral("ttyNone")));
+        link.setPortOpen(true);
+        QVERIFY(!link.PortOpen());
+        QVERIFY(link.PortError().contains(QStringLiteral("ttyNone")));
+        QVERIFY(!link.PortError().contains(u'\n'));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_serialtransport)
+#include "tst_serialtransport.moc"
