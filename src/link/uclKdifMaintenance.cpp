@@ -64,6 +64,7 @@ bool uclKdif::pause(int ms, bool cancellable)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // "at least": a coarse timer may fire a little early
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (cancellable)
         connect(this, &uclKdif::CancelRequested, &loop, &QEventLoop::quit);
