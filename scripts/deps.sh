@@ -24,5 +24,13 @@ tq_build() {
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
     fi
+    # Moc's dependency file in a Ninja build lists only the sources it saw first, so a header
+    # added to a target later would never get its moc file. When a source list changed, drop the
+    # autogen time stamps so every target's moc step runs again (cheap: unchanged files are kept).
+    local stamp="$dir/.sources-stamp"
+    if [ ! -f "$stamp" ] || [ -n "$(find . -path ./build\* -prune -o -name CMakeLists.txt -newer "$stamp" -print -quit)" ]; then
+        find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+    fi
     cmake --build "$dir" -j"$(nproc)"
+    touch "$stamp"
 }

@@ -57,9 +57,20 @@ void SimTransport::onUnplugged()
 {
     if (!m_open)
         return;
-    close();
-    postEvent(3);
-    postEvent(4);
+    // Like a serial port that vanishes: the lines drop while the port still counts as open, so
+    // the host sees the change; then the port closes.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_open)
+            return;
+        emit commEvent(3);
+        emit commEvent(4);
+        close();
+    }, Qt::QueuedConnection);
+}
+
+bool SimTransport::linesOn() const
+{
+    return m_open && m_instrument && m_instrument->isPlugged();
 }
 
 void SimTransport::postEvent(int code)

@@ -28,10 +28,13 @@ public:
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray &bytes) override;
     QByteArray readAll() override;
+    bool cts() const override { return linesOn(); }
+    bool dsr() const override { return linesOn(); }
 
 private:
     void fromInstrument(const QByteArray &bytes);
     void onUnplugged();
+    bool linesOn() const;
     void postEvent(int code);
 
     QPointer<SimInstrument> m_instrument;

@@ -1,6 +1,6 @@
 #include "link/FieldCodec.h"
 
-#include <QRegularExpression>
+#include "app/NumberText.h"
 
 #include <bit>
 #include <cmath>
@@ -9,25 +9,12 @@
 
 namespace {
 
-// replaced by the shared conversion when it lands: the numeric test of the application core.
-// Blanks around, an optional sign, digits with at most one ".", at least one digit, an optional
-// exponent.
-bool isNumericText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[ \\t]*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?[ \\t]*$"));
-    return re.match(text).hasMatch();
-}
-
-// replaced by the shared conversion when it lands. Empty when not numeric or not finite.
+// The value of a numeric field (see IsNumeric), or empty.
 std::optional<double> numberOf(const QString &text)
 {
-    if (!isNumericText(text))
+    if (!IsNumeric(text))
         return std::nullopt;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ToNumber(text);
 }
 
 // Classic integer conversion: halves to the even neighbour, then a range check.
@@ -156,24 +143,9 @@ std::optional<float> readReal(const QString &field)
     return static_cast<float>(*v);
 }
 
-// replaced by the shared conversion when it lands (mask formatting of the application core).
 QString formatDecimals(float value, int decimals)
 {
-    if (decimals < 0 || decimals > 9)
-        decimals = 0;
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN") : (value < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf"));
-    // Take the single to its 7 significant digits first, so 2.675f is 2.675 and not 2.67499995.
-    const double v = QString::number(static_cast<double>(value), 'g', 7).toDouble();
-    const double scale = std::pow(10.0, decimals);
-    // With at most 7 significant digits a true half is exact in decimal; the tiny nudge lifts the
-    // binary image of such a half (267.49999999999997) over the rounding edge.
-    double scaled = std::fabs(v) * scale;
-    scaled = std::floor(scaled * (1.0 + 1e-12) + 0.5);
-    if (scaled == 0)
-        return QString::number(0.0, 'f', decimals);
-    const double rounded = std::copysign(scaled / scale, v);
-    return QString::number(rounded, 'f', decimals);
+    return FormatSingleMask(value, MaskForDecimals(decimals));
 }
 
 QString writeNum5(float value, int points)

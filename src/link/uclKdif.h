@@ -163,8 +163,9 @@ public:
 
     // Checks the model with "RC,R,"; with the supported model stores `dat` ("1" on, "0" off) as
     // AlarmOnOff and sends "AF,W,"+dat. A wrong model sends nothing more and puts the link back to
-    // LinkUp so probing starts again. True once done (whatever the instrument answered); False
-    // only when `dat` is not a number.
+    // LinkUp so probing starts again. True only when the instrument echoed the write; a write it
+    // did not confirm restores the model's previous AlarmOnOff (its change flag stays raised).
+    // False also for a wrong model and when `dat` is not a number (nothing is sent then).
     bool AlarmFunctionOnOff(const QString &dat);
 
     // Runs a nested event loop until Status leaves `state`; returns at once when it is not in it.

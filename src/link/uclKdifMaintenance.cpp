@@ -29,12 +29,19 @@ bool uclKdif::AlarmFunctionOnOff(const QString &dat)
     // stands. A wrong model goes back to probing.
     if (InstrumentModel != SupportedModel) {
         setLinkStatus(LinkUp);
-        return true;
+        return false;
     }
 
+    // The decoder compares the echo with the model's value, so it is stored before the write.
+    // Success is the instrument's echo; without it the model keeps what the instrument last
+    // confirmed, with the change still marked as unsent.
+    const qint16 before = m_instrument->AlarmOnOff();
     setStatus(XchgWaitWrite);
     m_instrument->setAlarmOnOff(static_cast<qint16>(value));
     DataSend(Frame::build(QStringLiteral("AF,W,") + dat), true);
     waitWhile(XchgWaitWrite);
-    return true;
+    const bool done = Status() == XchgDone;
+    if (!done)
+        m_instrument->setAlarmOnOff(before);
+    return done;
 }

@@ -1,5 +1,6 @@
 #include "model/clsInstrument.h"
 
+#include "app/TextFilters.h"
 #include "app/TqError.h"
 #include "link/FieldCodec.h"
 
@@ -8,13 +9,8 @@
 
 namespace {
 
-// replaced by the shared conversion when it lands: the dash placeholder of the identity texts.
-// Trimmed of spaces; nothing left gives `dashes` "-".
-QString trimmedOrDashes(const QString &text, int dashes)
-{
-    const QString t = FieldCodec::readText(text);
-    return t.isEmpty() ? QString(dashes, QLatin1Char('-')) : t;
-}
+// Kinds of the shared dash placeholder: 0 and 1 give 16 dashes, 2 and 3 give 20.
+enum IdentityKind { UserIDKind = 0, StationIDKind = 1, SerialNoKind = 2, DummySerialKind = 3 };
 
 bool isStation(int i)
 {
@@ -39,25 +35,25 @@ clsInstrument::clsInstrument()
 
 void clsInstrument::setUserID(const QString &v)
 {
-    m_UserID = trimmedOrDashes(v, UserIDDashes);
+    m_UserID = DashPlaceholder(v, UserIDKind);
     m_Change_UserID = true;
 }
 
 void clsInstrument::setStationID(const QString &v)
 {
-    m_StationID = trimmedOrDashes(v, StationIDDashes);
+    m_StationID = DashPlaceholder(v, StationIDKind);
     m_Change_StationID = true;
 }
 
 void clsInstrument::setSerialNo(const QString &v)
 {
-    m_SerialNo = trimmedOrDashes(v, SerialNoDashes);
+    m_SerialNo = DashPlaceholder(v, SerialNoKind);
     m_Change_SerialNo = true;
 }
 
 void clsInstrument::setDummySerial(const QString &v)
 {
-    m_DummySerial = trimmedOrDashes(v, DummySerialDashes);
+    m_DummySerial = DashPlaceholder(v, DummySerialKind);
     m_Change_DummySerial = true;
 }
 

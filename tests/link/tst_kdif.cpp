@@ -466,10 +466,10 @@ private Q_SLOTS:
             << "TQ-5000" << "0" << true << true << QStringList{rc, QStringLiteral("AF,W,0")}
             << QStringList{QStringLiteral("MODEL:TQ-5000"), QStringLiteral("OFF")} << uclKdif::LinkConnected;
         QTest::newRow("TQ-5000 AF,W,1 unanswered")
-            << "TQ-5000" << "1" << false << true << (QStringList{rc} + QStringList(3, QStringLiteral("AF,W,1")))
+            << "TQ-5000" << "1" << false << false << (QStringList{rc} + QStringList(3, QStringLiteral("AF,W,1")))
             << QStringList{QStringLiteral("MODEL:TQ-5000")} << uclKdif::LinkConnected;
         QTest::newRow("TQ-9999 no write")
-            << "TQ-9999" << "1" << true << true << QStringList(3, rc)
+            << "TQ-9999" << "1" << true << false << QStringList(3, rc)
             << QStringList(3, QStringLiteral("Unsupported MODEL:TQ-9999")) << uclKdif::LinkUp;
         QTest::newRow("dat x refused") << "TQ-5000" << "x" << true << false << QStringList() << QStringList()
                                        << uclKdif::LinkConnected;
@@ -485,6 +485,8 @@ private Q_SLOTS:
         QFETCH(qint32, linkStatus);
         Rig r(2);
         r.link.setLinkStatus(uclKdif::LinkConnected);
+        r.model.setAlarmOnOff(0);
+        r.model.setChange_AlarmOnOff(false);
         InstrumentModel = QStringLiteral("TQ-5000"); // from the connect sequence
         QSignalSpy inter(&r.link, &uclKdif::InterMessage);
         r.wire->setResponder([model, answerWrite](FakeTransport &t, const QString &written) {
@@ -502,6 +504,11 @@ private Q_SLOTS:
         if (answerWrite && model == u"TQ-5000" && result) {
             QCOMPARE(r.link.Status(), uclKdif::XchgDone);
             QCOMPARE(r.model.AlarmOnOff(), qint16(dat.toShort()));
+        }
+        if (!result && model == u"TQ-5000" && dat == u"1") {
+            // An unconfirmed write leaves the last confirmed value, marked as not yet sent.
+            QCOMPARE(r.model.AlarmOnOff(), qint16(0));
+            QVERIFY(r.model.Change_AlarmOnOff());
         }
     }
 };

@@ -57,11 +57,13 @@ private Q_SLOTS:
         QCOMPARE(got, kRcAnswer);
         QCOMPARE(events.constLast().at(0).toInt(), 2);
 
-        // Unplugging closes the line and reports both modem lines off.
+        // Unplugging reports both modem lines off while the line still counts as open (so the
+        // host handles the change), then closes it.
         events.clear();
         transport.instrument()->unplug();
-        QVERIFY(!transport.isOpen());
+        QVERIFY(!transport.cts() && !transport.dsr());
         QTRY_COMPARE(events.size(), 2);
+        QVERIFY(!transport.isOpen());
         QCOMPARE(events.at(0).at(0).toInt(), 3);
         QCOMPARE(events.at(1).at(0).toInt(), 4);
         QVERIFY(!transport.cts() && !transport.dsr());

@@ -1,0 +1,10 @@
+#include "app/AppConfig.h"
+
+AppConfig Config;
+clsInstrument DefaultSettings;
+
+void ResetAppConfig()
+{
+    Config = AppConfig();
+    DefaultSettings = clsInstrument();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/CtlOptions.h"
+#include "model/clsInstrument.h"
+
+#include <QString>
+#include <memory>
+
+class uclKdif;
+class SimInstrument;
+
+// Exit statuses of tq5000ctl.
+enum CtlExit { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitPortError = 3 };
+
+// One run of tq5000ctl: the link, the settings model it fills, and (with --simulate) the simulated
+// instrument. Lifecycle: open() the line, waitConnected() for the connect sequence (model confirmed
+// and the alarm function read), then a command runs operations on link(); the destructor closes
+// the port.
+class CtlSession
+{
+public:
+    explicit CtlSession(const CtlOptions &options);
+    ~CtlSession();
+
+    // Opens the line chosen by the options. ExitDone, or ExitPortError with the reason on stderr.
+    int open();
+    // Waits for the instrument to confirm its model. ExitDone, or ExitFailed with the reason on
+    // stderr (no answer, unsupported model, line lost).
+    int waitConnected();
+
+    uclKdif &link() { return *m_link; }
+    clsInstrument &model() { return m_model; }
+    const CtlOptions &options() const { return m_options; }
+    SimInstrument *simulator() const { return m_sim; }
+
+    // True when the connect sequence read the alarm function (an "ON"/"OFF" came back).
+    bool alarmStateKnown() const { return !m_lastOnOff.isEmpty(); }
+    QString lastOnOff() const { return m_lastOnOff; }
+    void clearOnOff() { m_lastOnOff.clear(); }
+    QString lastModelMessage() const { return m_modelMessage; }
+
+    // Prints one error line on stderr, prefixed with the program name.
+    static void fail(const QString &line);
+    // Progress on stderr, only when it is a terminal.
+    static void progress(const QString &line);
+
+private:
+    CtlOptions m_options;
+    clsInstrument m_model;
+    std::unique_ptr<uclKdif> m_link;
+    SimInstrument *m_sim = nullptr; // owned by its transport's link
+    QString m_lastOnOff;
+    QString m_modelMessage;
+    QString m_alarmMessage;
+    bool m_lost = false;
+};

@@ -1,0 +1,147 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+// tq5000ctl against tq5000-sim over a pseudo-terminal: the real QSerialPort path end to end.
+// Each row starts its own simulator; runs that must give up do so under a scaled clock.
+class tst_ctl : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    static QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.1"));
+        return env;
+    }
+
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
+    Run ctl(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(TQ_CTL_PATH), args);
+        Run r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLatin1(p.readAllStandardOutput());
+        r.err = QString::fromLatin1(p.readAllStandardError());
+        return r;
+    }
+
+    // Starts a simulator on a pseudo-terminal and returns its device path.
+    QString startSim(QProcess &sim, const QStringList &args)
+    {
+        sim.setProcessEnvironment(environment());
+        sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
+        if (!sim.waitForStarted(10000))
+            return {};
+        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
+            sim.waitForReadyRead(100);
+        return QString::fromLatin1(sim.readLine()).trimmed();
+    }
+
+    static void stopSim(QProcess &sim)
+    {
+        sim.terminate();
+        if (!sim.waitForFinished(5000))
+            sim.kill();
+        sim.waitForFinished();
+    }
+
+private Q_SLOTS:
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QList<QStringList>>("runs"); // ctl arguments after --port DEV, run in order
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QString>("lastOut");
+        QTest::addColumn<QString>("lastErr");
+
+        QTest::newRow("status") << QStringList() << QList<QStringList>{{"status"}} << QList<int>{0}
+                                << "MODEL: TQ-5000\nALARM: ON\n" << "";
+        QTest::newRow("alarm off then status")
+            << QStringList() << QList<QStringList>{{"--json", "alarm", "off"}, {"--json", "status"}} << QList<int>{0, 0}
+            << "{\"alarm\":\"OFF\",\"model\":\"TQ-5000\"}\n" << "";
+        QTest::newRow("alarm off then on")
+            << QStringList() << QList<QStringList>{{"alarm", "off"}, {"alarm", "on"}} << QList<int>{0, 0}
+            << "MODEL: TQ-5000\nALARM: ON\n" << "";
+        QTest::newRow("other model") << QStringList{"--model", "TQ-9999"} << QList<QStringList>{{"status"}}
+                                     << QList<int>{1} << "" << "not a supported model: TQ-9999";
+        QTest::newRow("alarm write unanswered")
+            << QStringList{"--silence", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}} << QList<int>{1} << ""
+            << "did not confirm the alarm function OFF";
+        QTest::newRow("silent instrument") << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}}
+                                           << QList<int>{1} << "" << "does not answer";
+        QTest::newRow("alarm usage") << QStringList() << QList<QStringList>{{"alarm", "maybe"}} << QList<int>{2}
+                                     << "" << "usage: alarm on|off";
+    }
+    void commands()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QList<QStringList>, runs);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QString, lastOut);
+        QFETCH(QString, lastErr);
+
+        QProcess sim;
+        const QString device = startSim(sim, simArgs);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+        Run r;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            r = ctl(QStringList{QStringLiteral("--port"), device} + runs.at(i));
+            QVERIFY2(r.status == statuses.at(i), qPrintable(QStringLiteral("run %1: status %2, stderr %3")
+                                                              .arg(i).arg(r.status).arg(r.err)));
+        }
+        stopSim(sim);
+        QCOMPARE(r.out, lastOut);
+        if (lastErr.isEmpty())
+            QCOMPARE(r.err, QString());
+        else
+            QVERIFY2(r.err.contains(lastErr), qPrintable(r.err));
+        QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("SerialLog.log"))));
+    }
+
+    void simulateAndErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("simulate json status") << QStringList{"--simulate", "--json", "status"} << 0 << "";
+        QTest::newRow("missing port") << QStringList{"--port", "/dev/does-not-exist", "status"} << 3 << "tq5000ctl: ";
+        QTest::newRow("unknown option") << QStringList{"--bogus", "status"} << 2 << "unknown option --bogus";
+        QTest::newRow("unknown command") << QStringList{"--simulate", "fly"} << 2 << "unknown command";
+        QTest::newRow("two transports") << QStringList{"--simulate", "--port", "x", "status"} << 2 << "only one of";
+    }
+    void simulateAndErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        const Run r = ctl(args);
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (status == 0) {
+            const QJsonObject o = QJsonDocument::fromJson(r.out.toLatin1()).object();
+            QCOMPARE(o.value(QStringLiteral("model")).toString(), QStringLiteral("TQ-5000"));
+            QCOMPARE(o.value(QStringLiteral("alarm")).toString(), QStringLiteral("ON"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ctl)
+#include "tst_ctl.moc"
