@@ -12,6 +12,7 @@ const QList<CtlCommand> &CtlCommands()
     static const QList<CtlCommand> commands = {
         {QStringLiteral("status"), QStringLiteral("connect and print the model and the alarm function state"), CmdStatus},
         {QStringLiteral("alarm"), QStringLiteral("on|off  switch the alarm function; prints the state the instrument reports"), CmdAlarm},
+        {QStringLiteral("read"), QStringLiteral("read every setting and the latest calibrations (--json: keys named as the settings)"), CmdRead},
         // Service commands.
         {QStringLiteral("clock"), QStringLiteral("set the instrument's clock to the PC's"), CmdClock},
         {QStringLiteral("pump"), QStringLiteral("lo|hi|off  set the pump"), CmdPump},
@@ -25,6 +26,7 @@ const QList<CtlCommand> &CtlCommands()
         {QStringLiteral("zero"), QStringLiteral("zero calibration of every channel"), CmdZero},
         {QStringLiteral("span"), QStringLiteral("CH=VALUE ...  span calibration of channels 1-5 with the span gas concentrations"), CmdSpan},
         {QStringLiteral("live"), QStringLiteral("[--count N]  live readings once a second (default 10)"), CmdLive},
+        {QStringLiteral("write"), QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite},
     };
     return commands;
 }

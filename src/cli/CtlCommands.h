@@ -25,6 +25,7 @@ void CtlPrint(const CtlSession &session, const QString &text, const class QJsonO
 // The commands, one function each (grouped in Cmd*.cpp files).
 int CmdStatus(CtlSession &session);
 int CmdAlarm(CtlSession &session);
+int CmdRead(CtlSession &session);
 // Service commands (CmdMaintenance.cpp, CmdDump.cpp, CmdCalibration.cpp).
 int CmdClock(CtlSession &session);
 int CmdPump(CtlSession &session);
@@ -38,3 +39,4 @@ int CmdDumpList(CtlSession &session);
 int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
+int CmdWrite(CtlSession &session);

@@ -120,26 +120,6 @@ bool uclKdif::answerCalib_W(const Answer &a)
     return true;
 }
 
-bool uclKdif::answerAny(const Answer &)
-{
-    return true;
-}
-
-bool uclKdif::answerAck(const Answer &a)
-{
-    if (a.status == QChar(Frame::ACK))
-        return true;
-    AddLog(ResponseError);
-    return false;
-}
-
-// XC, XY, UX busy queries: always accepted; ACK means the action has finished.
-bool uclKdif::answerCheck_C(const Answer &a)
-{
-    m_actionComplete = a.status == QChar(Frame::ACK);
-    return true;
-}
-
 // The clock echo must be the frame sent, character for character (checksum included).
 bool uclKdif::answerHC_W(const Answer &a)
 {
@@ -178,15 +158,6 @@ bool uclKdif::answerSZ_C(const Answer &a)
     return false;
 }
 
-// "SZ,R", "S1,R": four fields.
-bool uclKdif::answerFourFields_R(const Answer &a)
-{
-    if (a.tokens.size() == 4)
-        return true;
-    AddLog(FormatError);
-    return false;
-}
-
 // Span calibration: the five status characters come with the answer.
 bool uclKdif::answerSpan_W(const Answer &a)
 {
@@ -203,27 +174,6 @@ bool uclKdif::answerSN_W(const Answer &a)
         return false;
     }
     m_zResult = a.field(0);
-    return true;
-}
-
-bool uclKdif::answerLP_R(const Answer &a)
-{
-    const auto value = FieldCodec::readDec(a.field(0));
-    if (!value)
-        return false;
-    m_instrument->setHcMode(*value);
-    m_instrument->setChange_HCMode(false);
-    return true;
-}
-
-// Live readings: a non-numeric field ("*****" of a channel without sensor) keeps its last value.
-bool uclKdif::answerDN_R(const Answer &a)
-{
-    clsInstrument &m = *m_instrument;
-    for (int i = 0; i < clsInstrument::Channels; ++i)
-        if (const auto v = FieldCodec::readReal(a.field(i)))
-            m.setLimitValue(i, *v);
-    emit Densty(m.LimitValue(0), m.LimitValue(1), m.LimitValue(2), m.LimitValue(3), m.LimitValue(4));
     return true;
 }
 

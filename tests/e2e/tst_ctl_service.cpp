@@ -1,5 +1,5 @@
-// tq5000ctl's service commands: against the built-in simulator, and the raw flash dump over a
-// pseudo-terminal (binary blocks through the real serial port path).
+// tq5000ctl's service commands: against the built-in simulator; the raw flash dump (binary blocks
+// through the real serial port path) and a write with its read-back over a pseudo-terminal.
 
 #include "SimDevice.h"
 
@@ -53,6 +53,18 @@ class tst_ctl_service : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // A simulator on a pseudo-terminal; returns its device path.
+    QString startSim(QProcess &sim)
+    {
+        sim.setProcessEnvironment(environment());
+        sim.start(QStringLiteral(TQ_SIM_PATH), {QStringLiteral("--pty")});
+        if (!sim.waitForStarted(10000))
+            return {};
+        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
+            sim.waitForReadyRead(100);
+        return QString::fromLatin1(sim.readLine()).trimmed();
+    }
+
 private Q_SLOTS:
     void commands_data()
     {
@@ -78,6 +90,7 @@ private Q_SLOTS:
         QTest::newRow("dump-flash --first 9 --last 8")
             << QStringList{"dump-flash", "x.bin", "--first", "9", "--last", "8"} << 2 << "tq5000ctl: --first 9 is behind";
         QTest::newRow("dump-list") << QStringList{"dump-list", "DumpEF.dat"} << 0 << "LISTING: written to ";
+        QTest::newRow("write without file") << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json";
         QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2 << "tq5000ctl: zero takes no arguments";
     }
 
@@ -104,16 +117,45 @@ private Q_SLOTS:
         QVERIFY(readings.at(0).toArray().at(1).toDouble() > 20.0);
     }
 
+    // A file naming one warning level writes the level group with the instrument's own values for
+    // the other channels; a read afterwards gives the values back.
+    void writeThenRead()
+    {
+        QProcess sim;
+        const QString device = startSim(sim);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+        QFile json(tmp.filePath(QStringLiteral("settings.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"UserID": "E2E-1", "Warning": [15], "AlarmMode": 2})");
+        json.close();
+        QFile bad(tmp.filePath(QStringLiteral("bad.json")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(R"({"UserID": "X", "NoSuchKey": 1})");
+        bad.close();
+
+        const Run refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
+        const Run written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
+        const Run read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
+        sim.terminate();
+        sim.waitForFinished(5000);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("NoSuchKey")), qPrintable(refused.err));
+        QVERIFY2(written.status == 0, qPrintable(written.err));
+        QVERIFY(written.out.startsWith(QStringLiteral("WRITE: 3 settings written")));
+        QVERIFY2(read.status == 0, qPrintable(read.err));
+        const QJsonObject o = QJsonDocument::fromJson(read.out.toLatin1()).object();
+        QCOMPARE(o.value(u"UserID").toString(), QStringLiteral("E2E-1"));
+        QCOMPARE(o.value(u"AlarmMode").toInt(), 2);
+        const QJsonArray warning = o.value(u"Warning").toArray();
+        QCOMPARE(warning.at(0).toDouble(), 15.0);
+        QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
+    }
+
     // Blocks 2..5 through QSerialPort land at their offsets of a fresh, otherwise erased image.
     void flashDumpOverPty()
     {
         QProcess sim;
-        sim.setProcessEnvironment(environment());
-        sim.start(QStringLiteral(TQ_SIM_PATH), {QStringLiteral("--pty")});
-        QVERIFY(sim.waitForStarted(10000));
-        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
-            sim.waitForReadyRead(100);
-        const QString device = QString::fromLatin1(sim.readLine()).trimmed();
+        const QString device = startSim(sim);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
 
         const Run r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"), QStringLiteral("flash.bin"),

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!model.Change_Alarm(1));
     }
 
-    // Every group the write carries, then a look at what the instrument holds.
+    // Every group the write carries, then a look at what the instrument holds and a read-back.
     void fullWriteIsStored()
     {
         SimRig rig;
@@ -233,6 +233,21 @@ private Q_SLOTS:
         QVERIFY(d.field("A1").startsWith("   12,"));
         QVERIFY(d.field("A2").startsWith("   40,"));
         QVERIFY(!m.Change_UserID() && !m.Change_StationList(127) && !m.Change_Warn(0) && !m.Change_Interval());
+
+        // Read back into a fresh model: the values written come back.
+        clsInstrument back;
+        QVERIFY(rig.link.GetInstrument(&back));
+        QCOMPARE(back.UserID(), QStringLiteral("SVC-7"));
+        QCOMPARE(back.SerialNo(), QStringLiteral("TQ5K-99"));
+        QCOMPARE(back.AlarmMode(), qint16(2));
+        QCOMPARE(back.Intervals(), qint16(0x78));
+        QCOMPARE(back.CalLimit(), qint16(0x1F));
+        QCOMPARE(back.LogOverWrite(), qint16(0));
+        QCOMPARE(back.StationList(5).trimmed(), QStringLiteral("ABC"));
+        QCOMPARE(back.GasRecordOf(0), m.GasRecordOf(0));
+        QCOMPARE(back.Warning(0), 12.0f);
+        QCOMPARE(back.Alarm(0), 40.0f);
+        QVERIFY(!back.GasEnabled(1)); // written as a channel without sensor
     }
 };
 
