@@ -11,8 +11,33 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Ctrl+C while an operation waits: the first one asks the link to cancel (the operation ends as
+// failed and the port is closed cleanly), a second one ends the process at once. The handler only
+// writes one byte to a socket pair; the event loop does the rest.
+int g_interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    if (g_interruptPipe[1] < 0 || ::write(g_interruptPipe[1], &byte, 1) != 1)
+        std::_Exit(130);
+    std::signal(SIGINT, SIG_DFL);
+}
+#endif
+
+} // namespace
 
 CtlSession::CtlSession(const CtlOptions &options) : m_options(options), m_link(std::make_unique<uclKdif>())
 {
@@ -31,6 +56,25 @@ CtlSession::CtlSession(const CtlOptions &options) : m_options(options), m_link(s
     QObject::connect(&k, &uclKdif::OnConnect, [this](const QString &m) { m_modelMessage = m; });
     QObject::connect(&k, &uclKdif::AlarmMessage, [this](const QString &m) { m_alarmMessage = m; });
     QObject::connect(&k, &uclKdif::LinkLost, [this] { m_lost = true; });
+    catchInterrupt();
+}
+
+void CtlSession::catchInterrupt()
+{
+#ifdef Q_OS_UNIX
+    if (g_interruptPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_interruptPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_interruptPipe[0], QSocketNotifier::Read, m_link.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, m_link.get(), [this] {
+        char byte;
+        if (::read(g_interruptPipe[0], &byte, 1) == 1) {
+            fail(QStringLiteral("interrupted; cancelling (press Ctrl+C again to quit at once)"));
+            m_interrupted = true;
+            m_link->setCancel(true);
+        }
+    });
+    std::signal(SIGINT, onInterrupt);
+#endif
 }
 
 CtlSession::~CtlSession()
@@ -111,7 +155,8 @@ int CtlSession::waitConnected()
     // Connected and the probe's exchange finished (the alarm function was read inside it), the
     // probes used up, or the line lost. The deadline covers a line that never comes up.
     auto settled = [&] {
-        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || !m_alarmMessage.isEmpty() || m_lost;
+        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || !m_alarmMessage.isEmpty() || m_lost
+               || m_interrupted;
     };
     if (!settled()) {
         QEventLoop loop;
@@ -126,11 +171,14 @@ int CtlSession::waitConnected()
         QObject::connect(&k, &uclKdif::StatusChanged, &loop, check);
         QObject::connect(&k, &uclKdif::AlarmMessage, &loop, check, Qt::QueuedConnection);
         QObject::connect(&k, &uclKdif::LinkLost, &loop, check, Qt::QueuedConnection);
+        QObject::connect(&k, &uclKdif::CancelRequested, &loop, check, Qt::QueuedConnection);
         deadline.start(TimeSource::interval(seconds * 1000));
         if (!settled())
             loop.exec();
     }
 
+    if (m_interrupted)
+        return ExitFailed;
     if (k.Connected())
         return ExitDone;
     if (m_lost)

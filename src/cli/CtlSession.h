@@ -39,12 +39,17 @@ public:
     void clearOnOff() { m_lastOnOff.clear(); }
     QString lastModelMessage() const { return m_modelMessage; }
 
+    // True once the user pressed Ctrl+C (the link's Cancel was set).
+    bool interrupted() const { return m_interrupted; }
+
     // Prints one error line on stderr, prefixed with the program name.
     static void fail(const QString &line);
     // Progress on stderr, only when it is a terminal.
     static void progress(const QString &line);
 
 private:
+    void catchInterrupt();
+
     CtlOptions m_options;
     clsInstrument m_model;
     std::unique_ptr<uclKdif> m_link;
@@ -53,4 +58,5 @@ private:
     QString m_modelMessage;
     QString m_alarmMessage;
     bool m_lost = false;
+    bool m_interrupted = false;
 };

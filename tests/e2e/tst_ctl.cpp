@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+
 // tq5000ctl against tq5000-sim over a pseudo-terminal: the real QSerialPort path end to end.
 // Each row starts its own simulator; runs that must give up do so under a scaled clock.
 class tst_ctl : public QObject
@@ -114,6 +116,30 @@ private Q_SLOTS:
         else
             QVERIFY2(r.err.contains(lastErr), qPrintable(r.err));
         QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("SerialLog.log"))));
+    }
+
+    void interruptCancelsPolling()
+    {
+        // The instrument stays busy for good; Ctrl+C must end the clear as failed, not hang.
+        QProcess sim;
+        const QString device = startSim(sim, {QStringLiteral("--busy-polls"), QStringLiteral("100000")});
+        QVERIFY(device.startsWith(u'/'));
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(TQ_CTL_PATH), {QStringLiteral("--port"), device, QStringLiteral("clear-data")});
+        QVERIFY(p.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(tmp.filePath(QStringLiteral("SerialLog.log"))).size() > 0
+                                     && QString::fromLatin1([&] {
+                                            QFile f(tmp.filePath(QStringLiteral("SerialLog.log")));
+                                            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                                        }()).contains(QStringLiteral("XC,C,")),
+                                 20000);
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(20000));
+        stopSim(sim);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QString::fromLatin1(p.readAllStandardError()).contains(QStringLiteral("interrupted")));
     }
 
     void simulateAndErrors_data()
