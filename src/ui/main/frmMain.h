@@ -112,6 +112,7 @@ private:
     void applyModeVisibility();
     void runFirstActivation();
     void onClockTick();
+    void reopenVanishedPort();
     void applyPanelEnableRule();
     bool hasData() const;
     void unload();
@@ -211,5 +212,11 @@ private:
     std::array<float, 5> m_readings{};
     bool m_readingsArrived = false;
     QSize m_fullSize;
+    // How a port that vanished is opened again: not at all (never opened), the same device, or
+    // the USB converter found again.
+    enum class Reopen { Never, Same, Converter };
+    static constexpr int ReopenTicks = 20; // clock ticks between two attempts
+    Reopen m_reopen = Reopen::Never;
+    int m_reopenTicks = 0;
     bool m_gridBusy = false; // GridBusy: the options grid is being rebuilt
 };

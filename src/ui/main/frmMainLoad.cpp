@@ -255,11 +255,30 @@ bool frmMain::OpenPort()
         }
     }
     m_link->setPortOpen(true);
+    m_reopen = m_link->PortOpen() ? (converter ? Reopen::Converter : Reopen::Same) : Reopen::Never;
     if (!m_link->PortOpen()) {
         m_shpStatus[0]->setLook(StatusLamp::Look::Error);
         AddInfo(m_link->PortError().isEmpty() ? LoadMessage(5371) : m_link->PortError(), LogColor::Failure);
     }
     return converter;
+}
+
+// A port that vanished (USB cable pulled) is opened again once it is back, so the link can find
+// the instrument again. The converter may come back under another device name.
+void frmMain::reopenVanishedPort()
+{
+    if (m_reopen == Reopen::Never || m_unloaded || m_link->PortOpen())
+        return;
+    if (++m_reopenTicks < ReopenTicks)
+        return;
+    m_reopenTicks = 0;
+    if (m_reopen == Reopen::Converter) {
+        const UsbSerialFinder::Choice found = FindUsbSerialPort();
+        if (found.commNum == 0)
+            return;
+        m_link->setCommDevice(found.device);
+    }
+    m_link->setPortOpen(true);
 }
 
 void frmMain::prepareSerialLog()
@@ -319,6 +338,7 @@ void frmMain::runFirstActivation()
 
 void frmMain::onClockTick()
 {
+    reopenVanishedPort();
     const QDateTime now = QDateTime::currentDateTime();
     const qint32 status = m_link->Status();
     if (status != 0 && status != 1 && m_instrument.CommFlags() != 0) {
