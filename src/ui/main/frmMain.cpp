@@ -107,7 +107,7 @@ void frmMain::buildControls()
     m_rtbLog = new QTextEdit(m_canvas);
     m_rtbLog->setObjectName(QStringLiteral("rtbLog"));
     m_rtbLog->setReadOnly(true);
-    m_rtbLog->setLineWrapMode(QTextEdit::NoWrap);
+    m_rtbLog->setLineWrapMode(QTextEdit::WidgetWidth);
     // A long session must not grow without bound; the oldest lines go first.
     m_rtbLog->document()->setMaximumBlockCount(20000);
 
@@ -335,6 +335,36 @@ QGroupBox *frmMain::buildTransferPanel()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return panel;
+}
+
+// The alarm panel is what the technician works with: its state box and buttons in a larger, bold
+// version of the shared font.
+void frmMain::emphasiseAlarmPanel()
+{
+    QFont big = AppFont();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    m_txtONOFF->setFont(big);
+    m_txtONOFF->setMinimumHeight(QFontMetrics(big).height() + 12);
+    QFont buttons = AppFont();
+    buttons.setBold(true);
+    buttons.setPointSizeF(buttons.pointSizeF() * 1.3);
+    for (QPushButton *b : {m_cmdON, m_cmdOFF}) {
+        b->setFont(buttons);
+        b->setMinimumHeight(QFontMetrics(buttons).height() * 2 + 8);
+    }
+    QFont label = AppFont();
+    label.setBold(true);
+    m_Label1->setFont(label);
+}
+
+// Shows the alarm function state; OFF in red, as the instrument then gives no alarm.
+void frmMain::showAlarmState(const QString &text)
+{
+    m_txtONOFF->setText(text);
+    QPalette p = m_txtONOFF->palette();
+    p.setColor(QPalette::Text, text == QLatin1String("OFF") ? QColor(200, 0, 0) : QColor(0, 140, 0));
+    m_txtONOFF->setPalette(p);
 }
 
 // The alarm panel at the top left at its fixed size; the service panels to its right and below.

@@ -99,6 +99,8 @@ private:
     QGroupBox *buildStatusPanel();
     QGroupBox *buildTransferPanel();
     void placePanels();
+    void emphasiseAlarmPanel();
+    void showAlarmState(const QString &text);
     int twipsX(double twips) const;
     int twipsY(double twips) const;
 

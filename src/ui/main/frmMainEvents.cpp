@@ -71,7 +71,7 @@ void frmMain::onInterMessage(const QString &text)
 {
     AddInfo(text, LogColor::Instrument);
     if (text == QLatin1String("ON") || text == QLatin1String("OFF")) {
-        m_txtONOFF->setText(text);
+        showAlarmState(text);
         return;
     }
     m_lblMessage->setText(text);

@@ -44,10 +44,14 @@ void frmMain::buildOptionGrid()
         fillOptionRow(ch);
     colourOptionGrid();
     TqGrid *g = m_vfgOption;
-    g->autoSize(0);
-    const int minimum = g->fontMetrics().horizontalAdvance(QStringLiteral("-----")) + 16;
+    g->autoSize(0, 1);
+    // The value columns share one width, wide enough for the widest header.
+    int width = g->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 16;
     for (int col = 2; col <= 6; ++col)
-        g->setColWidth(col, qMax(g->colWidth(col), minimum));
+        width = qMax(width, g->fontMetrics().horizontalAdvance(g->cellText(1, col)) + 16);
+    for (int col = 2; col <= 6; ++col)
+        g->setColWidth(col, width);
+    g->setColWidth(0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
     m_gridBusy = false;
 }
 

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,7 @@ CombustibleGas combustible(const char *name, const char *unit, qint16 points, fl
 void frmMain::loadSteps()
 {
     PropagateAppFont(this);
+    emphasiseAlarmPanel();
     placePanels();
     setWindowTitle(AppTitle());
     m_firstActivation = true;
@@ -304,6 +306,20 @@ void frmMain::applyModeVisibility()
             m_cmdOption[i]->setVisible(false);
     }
     m_cmdOption[8]->setVisible(FactoryMode);
+
+    // The write buttons that show, two to a row without gaps.
+    delete m_fraInCommand[1]->layout();
+    auto *grid = new QGridLayout(m_fraInCommand[1]);
+    int shown = 0;
+    for (QPushButton *b : m_cmdOption) {
+        if (!b->isHidden()) {
+            grid->addWidget(b, shown / 2, shown % 2);
+            ++shown;
+        }
+    }
+    m_fraInCommand[1]->updateGeometry();
+    m_fraCommand[1]->layout()->invalidate();
+    placePanels();
 }
 
 bool frmMain::event(QEvent *e)
