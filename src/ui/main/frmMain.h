@@ -3,6 +3,7 @@
 #include "model/clsInstrument.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -41,8 +42,9 @@ class uclKdif;
 //
 // Hidden hooks for scripts (environment): TQ_SCREENSHOT=path saves the whole window as a PNG once
 // the instrument is connected and its alarm state shown, then quits; TQ_BENCH_EXIT_AT=onoff prints
-// "TQ_BENCH onoff-shown" when the state is first shown and quits; TQ_BENCH_EXIT_AT=read also runs
-// "Instruments" first and prints "TQ_BENCH read-done VmHWM=<kB>".
+// "TQ_BENCH onoff-shown ms=<time since the window was created>" when the state is first shown and
+// quits; TQ_BENCH_EXIT_AT=read reads the instrument then and prints
+// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>".
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -220,5 +222,6 @@ private:
     static constexpr int ReopenTicks = 20; // clock ticks between two attempts
     Reopen m_reopen = Reopen::Never;
     int m_reopenTicks = 0;
-    bool m_gridBusy = false; // GridBusy: the options grid is being rebuilt
+    bool m_gridBusy = false;
+    QElapsedTimer m_sinceCreated; // for the benchmark hook // GridBusy: the options grid is being rebuilt
 };

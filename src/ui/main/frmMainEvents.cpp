@@ -172,7 +172,7 @@ void frmMain::startScriptHooks()
         // Let the exchange that showed the state finish before going on.
         QTimer::singleShot(0, this, [this, screenshot, benchExit] {
             if (benchExit == QLatin1String("onoff")) {
-                std::fputs("TQ_BENCH onoff-shown\n", stdout);
+                std::printf("TQ_BENCH onoff-shown ms=%.1f\n", m_sinceCreated.nsecsElapsed() / 1e6);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
                 return;
