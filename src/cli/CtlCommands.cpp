@@ -12,6 +12,7 @@ const QList<CtlCommand> &CtlCommands()
     static const QList<CtlCommand> commands = {
         {QStringLiteral("status"), QStringLiteral("connect and print the model and the alarm function state"), CmdStatus},
         {QStringLiteral("alarm"), QStringLiteral("on|off  switch the alarm function; prints the state the instrument reports"), CmdAlarm},
+        {QStringLiteral("read"), QStringLiteral("read every setting and the latest calibrations (--json: keys named as the settings)"), CmdRead},
     };
     return commands;
 }

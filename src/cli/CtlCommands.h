@@ -25,3 +25,4 @@ void CtlPrint(const CtlSession &session, const QString &text, const class QJsonO
 // The commands, one function each (grouped in Cmd*.cpp files).
 int CmdStatus(CtlSession &session);
 int CmdAlarm(CtlSession &session);
+int CmdRead(CtlSession &session);

@@ -171,6 +171,30 @@ public:
     // Runs a nested event loop until Status leaves `state`; returns at once when it is not in it.
     void waitWhile(qint32 state);
 
+    // --- Reading the instrument (uclKdifRead.cpp) ------------------------------------------------
+    // Each read takes the model to fill and makes it the decoder's model (GetGasInfo only for its
+    // own exchange). A null model returns false without sending anything. While a read waits, a
+    // non-empty MessageString of the model is relayed (InstMessage, InterMessage for
+    // GetLatestHistory) and emptied. A read stops at the first command that is not answered and
+    // accepted within the engine's repeats; what was stored before stays in the model.
+
+    static constexpr int ReadListSlots = 323;
+    // The request texts of a full read by slot (0..322); empty slots are skipped. Built once.
+    static const QStringList &ReadList();
+    // ClearDatas, then every command of the read list in slot order. True when all were accepted.
+    bool GetInstrument(clsInstrument *model);
+    // Slots 0..4 only ("VP", "XZ", "XS,R,****", "IN", "HN"); the model is not cleared.
+    bool GetRomNo(clsInstrument *model);
+    // "SO,R,": the latest calibration of each channel. On failure Status goes to XchgIdle.
+    bool GetLatestHistory(clsInstrument *model);
+    // "GJ,R," into `model`; the link's own model is put back afterwards. On failure Status goes to
+    // XchgIdle and every channel of `model` gets the no-sensor record.
+    bool GetGasInfo(clsInstrument *model);
+    // The request text at which the last GetInstrument / GetRomNo stopped; "" after a full read.
+    QString ReadFailCommand() const { return m_readFailCommand; }
+    // The last "XC,C", "XY,C" or "UX,C" answer said the action is complete (status character ACK).
+    bool ActionComplete() const { return m_actionComplete; }
+
 Q_SIGNALS:
     void OnConnect(const QString &MessageString);
     void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
@@ -226,6 +250,35 @@ private:
     bool answerAF_W(const Answer &a);
     void reportAlarmFunction();
 
+    // Read operations (uclKdifRead.cpp) and the rules of read answers (uclKdifReadRules.cpp).
+    bool readSlots(clsInstrument *model, int slotCount, bool clearFirst);
+    using Relay = void (uclKdif::*)(const QString &);
+    bool readOne(clsInstrument *model, const QString &text, Relay relay);
+    void waitRelaying(clsInstrument *model, Relay relay);
+    void relayMessage(clsInstrument *model, Relay relay);
+    bool formatError();
+    bool responseError();
+    bool answerScalar_R(const Answer &a);
+    bool answerXS_R(const Answer &a);
+    bool answerHC_R(const Answer &a);
+    bool answerGJ_R(const Answer &a);
+    bool answerLevels_R(const Answer &a);
+    bool answerHA_R(const Answer &a);
+    bool answerLS_R(const Answer &a);
+    bool answerLI_R(const Answer &a);
+    bool answerCalib_R(const Answer &a);
+    bool answerCN_R(const Answer &a);
+    bool answerSO_R(const Answer &a);
+    bool answerDN_R(const Answer &a);
+    bool answerBU_R(const Answer &a);
+    bool answerWB_R(const Answer &a);
+    bool answerUJ_R(const Answer &a);
+    bool answerChannelFlags_R(const Answer &a);
+    bool answerFourFields_R(const Answer &a);
+    bool answerStatus_C(const Answer &a);
+    bool answerAck(const Answer &a);
+    bool answerAlways(const Answer &a);
+
     // Transports.
     SerialTransport *m_serial = nullptr;
     SocketTransport *m_socket = nullptr;
@@ -263,6 +316,9 @@ private:
     QString m_rxBuffer;
     QString m_currentFrame;
     bool m_cutQueued = false;
+    // Read operations.
+    QString m_readFailCommand;
+    bool m_actionComplete = false;
     // Binary dump block being received.
     qint32 m_dumpPosition = 0;
     qint32 m_dumpExpected = 512;

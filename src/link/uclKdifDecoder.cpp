@@ -6,51 +6,12 @@
 
 #include "app/Messages.h"
 #include "app/TqError.h"
+#include "app/clsToken.h"
+#include "link/FieldCodec.h"
 #include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "model/clsInstrument.h"
 
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// Fields of an answer, split at CR and ","; empty fields are skipped, so an empty field shifts the
-// ones behind it.
-// replaced by clsToken when it lands
-QStringList splitFields(const QString &text)
-{
-    QStringList tokens;
-    QString current;
-    for (const QChar ch : text) {
-        if (ch == u',' || ch == QChar(Frame::CR)) {
-            if (!current.isEmpty())
-                tokens.append(current);
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    if (!current.isEmpty())
-        tokens.append(current);
-    return tokens;
-}
-
-// A "dec" field: a decimal number (blanks around it allowed), rounded to a 16-bit integer.
-bool decField(const QString &field, qint16 *value)
-{
-    bool ok = false;
-    const double v = field.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    const double r = std::nearbyint(v);
-    if (r < std::numeric_limits<qint16>::min() || r > std::numeric_limits<qint16>::max())
-        return false;
-    *value = static_cast<qint16>(r);
-    return true;
-}
-
-} // namespace
 
 bool uclKdif::decode(const QString &frame)
 {
@@ -81,7 +42,17 @@ bool uclKdif::decode(const QString &frame)
     text.chop(2);
     a.code = text.left(4);
     a.fields = text.mid(5);
-    a.tokens = splitFields(a.fields);
+    // CR and "," both end a field; empty fields are not tokens, so one shifts those behind it.
+    clsToken token;
+    token.AddDelimiters(QString(QChar(Frame::CR)));
+    token.AddDelimiters(QStringLiteral(","));
+    try {
+        token.setSource(a.fields);
+    } catch (const TqError &) {
+        return false; // more fields than any answer has
+    }
+    for (int i = 0; i < token.TokenCount(); ++i)
+        a.tokens.append(token.Tokens(i));
 
     const auto &rules = answerRules();
     const auto rule = rules.constFind(a.code);
@@ -100,6 +71,113 @@ const QHash<QString, uclKdif::AnswerRule> &uclKdif::answerRules()
         {QStringLiteral("RC,R"), &uclKdif::answerRC_R},
         {QStringLiteral("AF,R"), &uclKdif::answerAF_R},
         {QStringLiteral("AF,W"), &uclKdif::answerAF_W},
+        // Read answers, status polls and acknowledged commands (uclKdifReadRules.cpp).
+        {QStringLiteral("VP,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XZ,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XS,R"), &uclKdif::answerXS_R},
+        {QStringLiteral("IN,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("HN,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("HC,R"), &uclKdif::answerHC_R},
+        {QStringLiteral("AP,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XP,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("SD,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("SM,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("SC,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XB,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XW,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("XT,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("HF,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("GJ,R"), &uclKdif::answerGJ_R},
+        {QStringLiteral("A1,R"), &uclKdif::answerLevels_R},
+        {QStringLiteral("A2,R"), &uclKdif::answerLevels_R},
+        {QStringLiteral("AS,R"), &uclKdif::answerLevels_R},
+        {QStringLiteral("AW,R"), &uclKdif::answerLevels_R},
+        {QStringLiteral("HA,R"), &uclKdif::answerHA_R},
+        {QStringLiteral("VS,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("AT,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("SG,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("SJ,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("CP,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("UQ,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("BS,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("LP,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("AM,R"), &uclKdif::answerScalar_R},
+        {QStringLiteral("LS,R"), &uclKdif::answerLS_R},
+        {QStringLiteral("LI,R"), &uclKdif::answerLI_R},
+        {QStringLiteral("C1,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("C2,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("C8,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("C5,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CW,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CV,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CB,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CC,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CA,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("C3,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("C4,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CY,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CX,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CE,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CK,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CF,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CM,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CD,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CL,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("OG,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("VG,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("V2,R"), &uclKdif::answerCalib_R},
+        {QStringLiteral("CN,R"), &uclKdif::answerCN_R},
+        {QStringLiteral("SO,R"), &uclKdif::answerSO_R},
+        {QStringLiteral("DN,R"), &uclKdif::answerDN_R},
+        {QStringLiteral("BU,R"), &uclKdif::answerBU_R},
+        {QStringLiteral("WB,R"), &uclKdif::answerWB_R},
+        {QStringLiteral("UJ,R"), &uclKdif::answerUJ_R},
+        {QStringLiteral("UZ,R"), &uclKdif::answerChannelFlags_R},
+        {QStringLiteral("AO,R"), &uclKdif::answerChannelFlags_R},
+        {QStringLiteral("SZ,R"), &uclKdif::answerFourFields_R},
+        {QStringLiteral("S1,R"), &uclKdif::answerFourFields_R},
+        {QStringLiteral("BP,R"), &uclKdif::answerAlways},
+        {QStringLiteral("EP,R"), &uclKdif::answerAlways},
+        {QStringLiteral("EF,R"), &uclKdif::answerAlways},
+        {QStringLiteral("ES,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YA,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YB,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YC,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YD,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YE,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YF,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YG,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YH,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YI,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YJ,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YK,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YL,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YM,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YN,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YO,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YP,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YQ,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YR,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YS,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YT,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YU,R"), &uclKdif::answerAlways},
+        {QStringLiteral("YV,R"), &uclKdif::answerAlways},
+        {QStringLiteral("XC,C"), &uclKdif::answerStatus_C},
+        {QStringLiteral("XY,C"), &uclKdif::answerStatus_C},
+        {QStringLiteral("UX,C"), &uclKdif::answerStatus_C},
+        {QStringLiteral("XC,W"), &uclKdif::answerAck},
+        {QStringLiteral("XY,W"), &uclKdif::answerAck},
+        {QStringLiteral("UX,W"), &uclKdif::answerAck},
+        {QStringLiteral("RO,W"), &uclKdif::answerAck},
+        {QStringLiteral("XH,E"), &uclKdif::answerAck},
+        {QStringLiteral("UD,W"), &uclKdif::answerAck},
+        {QStringLiteral("UP,W"), &uclKdif::answerAck},
+        {QStringLiteral("DW,W"), &uclKdif::answerAck},
+        {QStringLiteral("SZ,W"), &uclKdif::answerAck},
+        {QStringLiteral("C1,E"), &uclKdif::answerAck},
+        {QStringLiteral("C2,E"), &uclKdif::answerAck},
+        {QStringLiteral("C8,E"), &uclKdif::answerAck},
+        {QStringLiteral("C5,E"), &uclKdif::answerAck},
     };
     return rules;
 }
@@ -131,10 +209,10 @@ bool uclKdif::answerRC_R(const Answer &a)
 
 bool uclKdif::answerAF_R(const Answer &a)
 {
-    qint16 value = 0;
-    if (!decField(a.field(0), &value))
+    const auto value = FieldCodec::readDec(a.field(0));
+    if (!value)
         return false;
-    m_instrument->setAlarmOnOff(value);
+    m_instrument->setAlarmOnOff(*value);
     m_instrument->setChange_AlarmOnOff(false);
     reportAlarmFunction();
     return true;
@@ -143,8 +221,8 @@ bool uclKdif::answerAF_R(const Answer &a)
 // The echo of the value written must equal the model's value.
 bool uclKdif::answerAF_W(const Answer &a)
 {
-    qint16 value = 0;
-    if (!decField(a.field(0), &value) || value != m_instrument->AlarmOnOff())
+    const auto value = FieldCodec::readDec(a.field(0));
+    if (!value || *value != m_instrument->AlarmOnOff())
         return false;
     reportAlarmFunction();
     return true;

@@ -1,0 +1,216 @@
+// A full read (GetInstrument, 180 exchanges) against the simulated instrument, at time scale 1:
+//   1. in-process (SimTransport): wall time and CPU time of this process (link and simulator);
+//   2. over a pseudo-terminal to a tq5000-sim process: wall time and this process's CPU time;
+//   3. the same with the simulator pacing its answers at 921600 baud. From the simulator's
+//      statistics: L = the line time of every request and answer byte (10 bits a byte), H = the
+//      program's share (from an answer's last byte handed to the line to the next command fully
+//      arrived), and (L + H) / L, how much longer the read takes than the line alone would need.
+//
+//   read_bench [RUNS]     RUNS of steps 1 and 2 (default 5); the medians are printed.
+#include "link/uclKdif.h"
+#include "model/clsInstrument.h"
+
+#include "SimInstrument.h"
+#include "SimTransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int Baud = 921600;
+constexpr int FrameOverhead = 9; // STX, address 4, ETX, checksum 2, EOT
+
+struct Figures
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+bool connectLink(uclKdif &link)
+{
+    QSignalSpy connected(&link, &uclKdif::OnConnect);
+    link.setPortOpen(true);
+    link.setStatus(uclKdif::XchgDone);
+    if (!link.PortOpen() || !connected.wait(15000))
+        return false;
+    link.waitWhile(uclKdif::XchgWaitRead);
+    return link.Status() == uclKdif::XchgDone;
+}
+
+bool timedRead(uclKdif &link, clsInstrument &model, Figures *f)
+{
+    QElapsedTimer wall;
+    const std::clock_t cpu = std::clock();
+    wall.start();
+    const bool ok = link.GetInstrument(&model);
+    f->wallMs = wall.nsecsElapsed() / 1e6;
+    f->cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+    return ok;
+}
+
+bool inProcess(const QString &logDir, Figures *f)
+{
+    SimInstrument sim;
+    clsInstrument model;
+    uclKdif link;
+    link.setLogDirectory(logDir);
+    link.setRetry(3);
+    link.setTimeout(3);
+    link.setInstrument(&model);
+    link.setTransport(std::make_unique<SimTransport>(&sim));
+    return connectLink(link) && timedRead(link, model, f);
+}
+
+// Starts tq5000-sim on a pseudo-terminal; its first output line is the device.
+bool startSimulator(QProcess &sim, const QStringList &options, QString *device)
+{
+    sim.start(QStringLiteral(TQ_SIM_EXE), QStringList{QStringLiteral("--pty")} + options);
+    if (!sim.waitForStarted(5000))
+        return false;
+    while (!sim.canReadLine()) {
+        if (!sim.waitForReadyRead(5000))
+            return false;
+    }
+    *device = QString::fromLatin1(sim.readLine()).trimmed();
+    return true;
+}
+
+bool overPty(const QString &logDir, const QStringList &simOptions, Figures *f)
+{
+    QProcess sim;
+    QString device;
+    if (!startSimulator(sim, simOptions, &device)) {
+        std::fprintf(stderr, "tq5000-sim did not start: %s\n", qPrintable(sim.errorString()));
+        return false;
+    }
+    bool ok = false;
+    {
+        clsInstrument model;
+        uclKdif link;
+        link.setLogDirectory(logDir);
+        link.setRetry(3);
+        link.setTimeout(3);
+        link.setInstrument(&model);
+        link.setSerialComm(true);
+        link.setCommDevice(device);
+        link.setSettings(QStringLiteral("921600,n,8,1"));
+        ok = connectLink(link) && timedRead(link, model, f);
+        link.setPortOpen(false);
+    }
+    sim.terminate(); // SIGTERM: the simulator writes its statistics and ends
+    sim.waitForFinished(5000);
+    return ok;
+}
+
+struct Row
+{
+    QString command;
+    qint64 commandNs = 0;
+    qint64 answerDoneNs = -1;
+    int answerBytes = 0;
+};
+
+// The simulator's statistics: seq,"command",command_ns,answer_done_ns,answer_bytes.
+QList<Row> readStats(const QString &path)
+{
+    QList<Row> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(QLatin1String("seq")))
+            continue;
+        const qsizetype open = line.indexOf(u'"');
+        const qsizetype close = line.lastIndexOf(u'"');
+        if (open < 0 || close <= open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(u',');
+        if (rest.size() != 3)
+            continue;
+        rows.append({line.mid(open + 1, close - open - 1), rest.at(0).toLongLong(), rest.at(1).toLongLong(),
+                     rest.at(2).toInt()});
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    bool ok = true;
+    const int runs = argc > 1 ? QString::fromLatin1(argv[1]).toInt(&ok) : 5;
+    if (!ok || runs < 1) {
+        std::fprintf(stderr, "usage: read_bench [RUNS]\n");
+        return 2;
+    }
+    QTemporaryDir tmp;
+
+    QList<double> wall, cpu, ptyWall, ptyCpu;
+    for (int i = 0; i < runs; ++i) {
+        Figures f;
+        if (!inProcess(tmp.path(), &f)) {
+            std::fprintf(stderr, "in-process read failed\n");
+            return 1;
+        }
+        wall << f.wallMs;
+        cpu << f.cpuMs;
+        if (!overPty(tmp.path(), {}, &f)) {
+            std::fprintf(stderr, "read over a pseudo-terminal failed\n");
+            return 1;
+        }
+        ptyWall << f.wallMs;
+        ptyCpu << f.cpuMs;
+    }
+    std::printf("full read, 180 exchanges, median of %d runs\n", runs);
+    std::printf("  in-process (link + simulator): wall %.1f ms, CPU %.1f ms\n", median(wall), median(cpu));
+    std::printf("  pseudo-terminal, unpaced:      wall %.1f ms, CPU of the program %.1f ms\n", median(ptyWall),
+                median(ptyCpu));
+
+    const QString stats = tmp.filePath(QStringLiteral("stats.csv"));
+    Figures paced;
+    if (!overPty(tmp.path(), {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--stats"), stats},
+                 &paced)) {
+        std::fprintf(stderr, "paced read failed\n");
+        return 1;
+    }
+    const QList<Row> rows = readStats(stats);
+    qsizetype first = 0;
+    while (first < rows.size() && rows.at(first).command != QLatin1String("VP,R,"))
+        ++first;
+    if (rows.size() - first != 180) {
+        std::fprintf(stderr, "expected 180 exchanges in %s, found %lld\n", qPrintable(stats),
+                     static_cast<long long>(rows.size() - first));
+        return 1;
+    }
+    double lineNs = 0;
+    double hostNs = 0;
+    for (qsizetype i = first; i < rows.size(); ++i) {
+        const Row &r = rows.at(i);
+        lineNs += (r.command.size() + FrameOverhead + r.answerBytes) * 10.0 / Baud * 1e9;
+        if (i + 1 < rows.size())
+            hostNs += double(rows.at(i + 1).commandNs - r.answerDoneNs);
+    }
+    std::printf("  pseudo-terminal at %d baud:  wall %.1f ms, CPU of the program %.1f ms\n", Baud, paced.wallMs,
+                paced.cpuMs);
+    std::printf("    L (line time) %.1f ms, H (program's share) %.1f ms, (L + H) / L = %.2f\n", lineNs / 1e6,
+                hostNs / 1e6, (lineNs + hostNs) / lineNs);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// Read operations of uclKdif: the read list and the operations that fill a settings model from
+// the instrument. The answers themselves are decoded by the rules in uclKdifReadRules.cpp.
+
+#include "link/uclKdif.h"
+
+#include "link/Frame.h"
+#include "link/GasRecord.h"
+#include "model/clsInstrument.h"
+
+#include <QTimer>
+
+namespace {
+
+QStringList buildReadList()
+{
+    QStringList list(uclKdif::ReadListSlots);
+    const auto put = [&list](int first, std::initializer_list<const char *> texts) {
+        int slot = first;
+        for (const char *text : texts)
+            list[slot++] = QString::fromLatin1(text);
+    };
+    put(0, {"VP,R,", "XZ,R,", "XS,R,****", "IN,R,", "HN,R,", "HC,R,"});
+    put(7, {"AP,R,", "XP,R,"});
+    put(10, {"SD,R,", "SM,R,", "SC,R,"});
+    put(15, {"XB,R,", "XW,R,", "XT,R,"});
+    put(19, {"HF,R,", "GJ,R,", "A1,R,", "A2,R,"});
+    put(25, {"HA,R,", "VS,R,"});
+    put(30, {"AT,R,"});
+    put(40, {"SG,R,"});
+    put(43, {"CP,R,"});
+    put(45, {"UQ,R,"});
+    put(48, {"AF,R,", "BS,R,", "LS,R,", "LI,R,01", "LI,R,02", "LI,R,03"});
+    for (int n = 0; n < clsInstrument::Stations; ++n)
+        list[66 + n] = QStringLiteral("XS,R,") + QString::number(n, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    put(195, {"OG,R,", "VG,R,", "V2,R,"});
+    put(199, {"CC,R,", "CF,R,", "CM,R,", "CA,R,", "CD,R,", "CL,R,", "C3,R,", "C4,R,", "C5,R,", "CB,R,",
+              "CE,R,", "CK,R,", "C2,R,", "C1,R,", "C8,R,", "CW,R,", "CY,R,", "CV,R,", "CX,R,"});
+    return list;
+}
+
+// The read list's list 0..4: the instrument's identity.
+constexpr int RomNoSlots = 5;
+
+} // namespace
+
+const QStringList &uclKdif::ReadList()
+{
+    static const QStringList list = buildReadList();
+    return list;
+}
+
+bool uclKdif::GetInstrument(clsInstrument *model)
+{
+    return readSlots(model, ReadListSlots, true);
+}
+
+bool uclKdif::GetRomNo(clsInstrument *model)
+{
+    return readSlots(model, RomNoSlots, false);
+}
+
+// The cancel and result flags are reset but not consulted: a read stops only on a failed command.
+bool uclKdif::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
+{
+    if (!model)
+        return false;
+    m_cancel = false;
+    m_result = true;
+    m_instrument = model;
+    if (clearFirst)
+        model->ClearDatas();
+    model->setFailLine(QString());
+    m_readFailCommand.clear();
+
+    const QStringList &list = ReadList();
+    for (int slot = 0; slot < slotCount && slot < list.size(); ++slot) {
+        const QString &text = list.at(slot);
+        if (text.isEmpty())
+            continue;
+        if (!readOne(model, text, &uclKdif::InstMessage)) {
+            m_readFailCommand = text; // Status stays as the engine left it
+            return false;
+        }
+    }
+    return true;
+}
+
+bool uclKdif::GetLatestHistory(clsInstrument *model)
+{
+    if (!model)
+        return false;
+    m_instrument = model;
+    m_result = true;
+    if (!readOne(model, QStringLiteral("SO,R,"), &uclKdif::InterMessage) || !m_result) {
+        setStatus(XchgIdle);
+        return false;
+    }
+    return true;
+}
+
+bool uclKdif::GetGasInfo(clsInstrument *model)
+{
+    if (!model)
+        return false;
+    clsInstrument *const previous = m_instrument;
+    m_instrument = model;
+    m_result = true;
+    m_cancel = false;
+    model->setFailLine(QString());
+    const bool done = readOne(model, QStringLiteral("GJ,R,"), &uclKdif::InstMessage);
+    m_instrument = previous;
+    if (done && m_result)
+        return true;
+    // The dialogs show channels they know nothing about as without sensor.
+    setStatus(XchgIdle);
+    for (int i = 0; i < clsInstrument::Channels; ++i)
+        model->ApplyGasRecord(i, GasRecord::noSensor());
+    return false;
+}
+
+// One read exchange; true when it ended Done.
+bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay)
+{
+    setStatus(XchgWaitRead);
+    DataSend(Frame::build(text), true);
+    waitRelaying(model, relay);
+    return m_status == XchgDone;
+}
+
+// Waits while XchgWaitRead; a progress text the model receives meanwhile is relayed on the next
+// tick, so waiting stays idle.
+void uclKdif::waitRelaying(clsInstrument *model, Relay relay)
+{
+    relayMessage(model, relay);
+    const QMetaObject::Connection c =
+        connect(&m_tick, &QTimer::timeout, this, [this, model, relay] { relayMessage(model, relay); });
+    waitWhile(XchgWaitRead);
+    disconnect(c);
+    relayMessage(model, relay);
+}
+
+void uclKdif::relayMessage(clsInstrument *model, Relay relay)
+{
+    const QString text = model->MessageString();
+    if (text.isEmpty())
+        return;
+    model->setMessageString(QString());
+    (this->*relay)(text);
+}

@@ -1,0 +1,458 @@
+// Answer rules of uclKdif for read answers, status polls and acknowledged commands.
+//
+// A read rule checks the fields, stores them through the model's setters (which raise the change
+// flags) and then clears the flag of every group or index it stored, so that freshly read values
+// count as unchanged. Conversions go through FieldCodec; a rule returns false to reject the answer,
+// which the engine then repeats.
+
+#include "link/uclKdif.h"
+
+#include "app/NumberText.h"
+#include "app/OleDate.h"
+#include "link/FieldCodec.h"
+#include "link/Frame.h"
+#include "model/clsInstrument.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <optional>
+
+using namespace FieldCodec;
+
+namespace {
+
+// --- One-field settings --------------------------------------------------------------------------
+// Each stores field 0 in its property and clears the property's flag; false when the field does
+// not read in its encoding.
+using StoreField = bool (*)(clsInstrument &, const QString &);
+using Flag = void (clsInstrument::*)(bool);
+
+template <void (clsInstrument::*Set)(qint16), Flag Clear>
+bool storeDec(clsInstrument &m, const QString &f)
+{
+    const auto v = readDec(f);
+    if (!v)
+        return false;
+    (m.*Set)(*v);
+    (m.*Clear)(false);
+    return true;
+}
+
+template <void (clsInstrument::*Set)(qint16), Flag Clear>
+bool storeHex(clsInstrument &m, const QString &f)
+{
+    const auto v = readHex16(f);
+    if (!v)
+        return false;
+    (m.*Set)(*v);
+    (m.*Clear)(false);
+    return true;
+}
+
+template <void (clsInstrument::*Set)(qint16), Flag Clear>
+bool storeFlag(clsInstrument &m, const QString &f)
+{
+    (m.*Set)(readFlag(f));
+    (m.*Clear)(false);
+    return true;
+}
+
+template <void (clsInstrument::*Set)(const QString &), Flag Clear>
+bool storeText(clsInstrument &m, const QString &f)
+{
+    (m.*Set)(readText(f));
+    (m.*Clear)(false);
+    return true;
+}
+
+bool storeRomNumber(clsInstrument &m, const QString &f)
+{
+    const auto v = readDec32(f);
+    if (v)
+        m.setRomNumber(*v);
+    return v.has_value();
+}
+
+bool storeSum(clsInstrument &m, const QString &f)
+{
+    m.setSUM(f);
+    return true;
+}
+
+bool storeFlowLevel(clsInstrument &m, const QString &f)
+{
+    const auto v = readHex32(f);
+    if (!v)
+        return false;
+    m.setFlowLevel(*v);
+    m.setChange_FlowLevel(false);
+    return true;
+}
+
+const QHash<QString, StoreField> &oneFieldReads()
+{
+    using M = clsInstrument;
+    static const QHash<QString, StoreField> table = {
+        {QStringLiteral("VP,R"), &storeRomNumber},
+        {QStringLiteral("XZ,R"), &storeText<&M::setUserID, &M::setChange_UserID>},
+        {QStringLiteral("IN,R"), &storeText<&M::setSerialNo, &M::setChange_SerialNo>},
+        {QStringLiteral("HN,R"), &storeText<&M::setDummySerial, &M::setChange_DummySerial>},
+        {QStringLiteral("BS,R"), &storeText<&M::setSpecNo, &M::setChange_SpecNo>},
+        {QStringLiteral("AP,R"), &storeDec<&M::setAlarmMode, &M::setChange_AlarmMode>},
+        {QStringLiteral("XP,R"), &storeHex<&M::setIntervals, &M::setChange_Interval>},
+        {QStringLiteral("SD,R"), &storeDec<&M::setDispCalLimit, &M::setChange_DispCalLimit>},
+        {QStringLiteral("SM,R"), &storeDec<&M::setCalCheck, &M::setChange_CalCheck>},
+        {QStringLiteral("SC,R"), &storeHex<&M::setCalLimit, &M::setChange_CalLimit>},
+        {QStringLiteral("XB,R"), &storeHex<&M::setConfirmation, &M::setChange_Confirmation>},
+        {QStringLiteral("XW,R"), &storeDec<&M::setLogOverWrite, &M::setChange_LogOverWrite>},
+        {QStringLiteral("XT,R"), &storeHex<&M::setLcdBackLight, &M::setChange_LcdBackLight>},
+        {QStringLiteral("HF,R"), &storeHex<&M::setpressOffset, &M::setChange_pressOffset>},
+        {QStringLiteral("VS,R"), &storeSum},
+        {QStringLiteral("AT,R"), &storeDec<&M::setAlarmO2, &M::setChange_AlarmO2>},
+        {QStringLiteral("SG,R"), &storeFlag<&M::setDemandZero, &M::setChange_DemandZero>},
+        {QStringLiteral("SJ,R"), &storeFlag<&M::setAutoZero, &M::setChange_AutoZero>},
+        {QStringLiteral("CP,R"), &storeFlowLevel},
+        {QStringLiteral("UQ,R"), &storeDec<&M::setautoBackLight, &M::setChange_autoBackLight>},
+        {QStringLiteral("LP,R"), &storeDec<&M::setHcMode, &M::setChange_HCMode>},
+        {QStringLiteral("AM,R"), &storeDec<&M::setStelTwaOnOff, &M::setChange_StelTwaOnOff>},
+    };
+    return table;
+}
+
+// A small setting carried as a decimal field and stored only within its range.
+template <void (clsInstrument::*Set)(qint16), Flag Clear>
+void storeInRange(clsInstrument &m, const QString &f, qint16 highest)
+{
+    const auto v = readDec(f);
+    if (!v || *v < 0 || *v > highest)
+        return;
+    (m.*Set)(*v);
+    (m.*Clear)(false);
+}
+
+// A calibration-history value: −101 when it holds "-" or is no number.
+float historyValue(const QString &text)
+{
+    if (text.contains(QLatin1Char('-')) || !IsNumeric(text))
+        return NoValue;
+    return static_cast<float>(ToNumber(text));
+}
+
+bool allNumeric(const QString &text, std::initializer_list<int> starts)
+{
+    for (const int at : starts) {
+        if (!IsNumeric(text.mid(at, 2)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool uclKdif::formatError()
+{
+    AddLog(QStringLiteral("<<< Format error >>>"));
+    return false;
+}
+
+bool uclKdif::responseError()
+{
+    AddLog(QStringLiteral("<<< Response error >>>"));
+    return false;
+}
+
+bool uclKdif::answerScalar_R(const Answer &a)
+{
+    const StoreField store = oneFieldReads().value(a.code);
+    return store && store(*m_instrument, a.field(0));
+}
+
+// "****" and the station ID, or a station number (hex) and its name kept as received.
+bool uclKdif::answerXS_R(const Answer &a)
+{
+    if (a.field(0) == QLatin1String("****")) {
+        m_instrument->setStationID(readText(a.field(1)));
+        m_instrument->setChange_StationID(false);
+        return true;
+    }
+    const auto n = readHex16(a.field(0));
+    if (!n || *n < 0 || *n >= clsInstrument::Stations)
+        return false;
+    m_instrument->setStationList(*n, a.field(1));
+    m_instrument->setChange_StationList(*n, false);
+    return true;
+}
+
+// The instrument clock "YYMMDDhhnnss". A twelve-character text that is no date makes the read
+// fail with FailLine "HC,R", so the windows can ask for the clock to be set.
+bool uclKdif::answerHC_R(const Answer &a)
+{
+    const QString field = a.field(0);
+    if (field.size() != 12)
+        return false;
+    const auto date = readDate12(field);
+    if (!date) {
+        m_instrument->setFailLine(QStringLiteral("HC,R"));
+        AddLog(QStringLiteral("<<< improper date at HC >>> ") + field);
+        return false;
+    }
+    m_instrument->setSysDate(*date);
+    m_instrument->setSysDateOffset(OleDate(*date - OleDate::fromDateTime(QDateTime::currentDateTime())));
+    return true;
+}
+
+// Five gas records. All five must read before any is stored. Only Change_GasEnable is cleared:
+// Change_GasPoint, raised by storing the point count, stays set for the settings dialog.
+bool uclKdif::answerGJ_R(const Answer &a)
+{
+    if (a.tokens.size() != clsInstrument::Channels)
+        return formatError();
+    std::array<GasRecord, clsInstrument::Channels> records;
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        const auto r = readGasRecord(a.field(i));
+        if (!r)
+            return false;
+        records[static_cast<size_t>(i)] = *r;
+    }
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        m_instrument->ApplyGasRecord(i, records[static_cast<size_t>(i)]);
+        m_instrument->setChange_GasEnable(i, false);
+    }
+    return true;
+}
+
+// Five levels ("A1" warning, "A2" alarm, "AS" STEL, "AW" TWA). A field that is neither a number nor
+// "*****" rejects the answer; the good channels are stored all the same.
+bool uclKdif::answerLevels_R(const Answer &a)
+{
+    if (a.tokens.size() != clsInstrument::Channels)
+        return false;
+    using M = clsInstrument;
+    void (M::*set)(int, float) = &M::setWarning;
+    void (M::*clear)(int, bool) = &M::setChange_Warn;
+    if (a.code.startsWith(u"A2")) {
+        set = &M::setAlarm;
+        clear = &M::setChange_Alarm;
+    } else if (a.code.startsWith(u"AS")) {
+        set = &M::setStel;
+        clear = &M::setChange_Stel;
+    } else if (a.code.startsWith(u"AW")) {
+        set = &M::setTwa;
+        clear = &M::setChange_Twa;
+    }
+    bool accepted = true;
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        if (!isLevelField(a.field(i))) {
+            accepted = false;
+            continue;
+        }
+        (m_instrument->*set)(i, readLevel(a.field(i)));
+        (m_instrument->*clear)(i, false);
+    }
+    return accepted;
+}
+
+// Analog values: stored while the fields are hex numbers; always accepted.
+bool uclKdif::answerHA_R(const Answer &a)
+{
+    for (int i = 0; i < clsInstrument::AnalogValues && i < a.tokens.size(); ++i) {
+        const auto v = readHex16(a.field(i));
+        if (!v)
+            break;
+        m_instrument->setAnalogValue(i, *v);
+    }
+    return true;
+}
+
+// Two entries of seven fields; both must read before either is stored.
+bool uclKdif::answerLS_R(const Answer &a)
+{
+    if (a.tokens.size() != 14)
+        return formatError();
+    std::array<GasTableEntry, clsInstrument::LSEntries> entries;
+    for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+        const auto entry = readGasTableEntry(a.tokens.mid(7 * e, 7), GasTable::LS);
+        if (!entry)
+            return false;
+        entries[static_cast<size_t>(e)] = *entry;
+    }
+    for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+        m_instrument->ApplyLSEntry(e, entries[static_cast<size_t>(e)]);
+        m_instrument->setChange_LSData(e, false);
+    }
+    return true;
+}
+
+// A block number (hex) and two entries of six fields, going to indexes block and block + 15.
+bool uclKdif::answerLI_R(const Answer &a)
+{
+    if (a.tokens.size() != 13)
+        return formatError();
+    const auto block = readHex16(a.field(0));
+    if (!block || *block < 0 || *block + 15 >= clsInstrument::LIEntries)
+        return false;
+    std::array<GasTableEntry, 2> entries;
+    for (int e = 0; e < 2; ++e) {
+        const auto entry = readGasTableEntry(a.tokens.mid(1 + 6 * e, 6), GasTable::LI);
+        if (!entry)
+            return false;
+        entries[static_cast<size_t>(e)] = *entry;
+    }
+    for (int e = 0; e < 2; ++e)
+        m_instrument->ApplyLIEntry(*block + 15 * e, entries[static_cast<size_t>(e)]);
+    return true;
+}
+
+// Calibration constants and sensor identity: texts stored exactly as received, the group's flag
+// cleared. The single-field spans must be numbers.
+bool uclKdif::answerCalib_R(const Answer &a)
+{
+    const QString code = a.code.left(2);
+    const int count = clsInstrument::CalibFieldCount(code);
+    if (count == 0)
+        return false;
+    if (a.tokens.size() != count)
+        return formatError();
+    if (count == 1 && !IsNumeric(a.field(0)))
+        return false;
+    m_instrument->setCalibFields(code, a.tokens);
+    m_instrument->setChange_Calib(code, false);
+    return true;
+}
+
+// Two characters: the IR sensor code and the O2 sensor code.
+bool uclKdif::answerCN_R(const Answer &a)
+{
+    const QString field = a.field(0);
+    if (field.size() != 2)
+        return false;
+    m_instrument->setCalibFields(QStringLiteral("CN"), {field.left(1), field.mid(1, 1)});
+    return true;
+}
+
+// Latest calibration per channel: 22 characters, "YYMMDDhhnnss", the value before (5) and the
+// value after (5). Every channel of the right length is stored; the answer is accepted only when
+// all five were.
+bool uclKdif::answerSO_R(const Answer &a)
+{
+    if (a.tokens.size() != clsInstrument::Channels)
+        return false;
+    bool accepted = true;
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        const QString f = a.field(i);
+        if (f.size() != 22) {
+            accepted = false;
+            continue;
+        }
+        // The time belongs to the date beside it; without a date there is nothing to add it to.
+        if (allNumeric(f, {0, 2, 4})) {
+            if (const auto date = OleDate::fromParts(2000 + f.mid(0, 2).toInt(), f.mid(2, 2).toInt(), f.mid(4, 2).toInt())) {
+                OleDate when = *date;
+                if (allNumeric(f, {6, 8, 10}))
+                    when = when.addTime(f.mid(6, 2).toInt(), f.mid(8, 2).toInt(), f.mid(10, 2).toInt());
+                m_instrument->setCalibDate(i, when);
+            }
+        }
+        m_instrument->setCalibBefore(i, historyValue(f.mid(12, 5)));
+        m_instrument->setCalibAfter(i, historyValue(f.mid(17, 5)));
+    }
+    return accepted;
+}
+
+// Live readings: a numeric field replaces the channel's value, the others keep theirs.
+bool uclKdif::answerDN_R(const Answer &a)
+{
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        if (const auto v = readReal(a.field(i)))
+            m_instrument->setLimitValue(i, *v);
+    }
+    emit Densty(m_instrument->LimitValue(0), m_instrument->LimitValue(1), m_instrument->LimitValue(2),
+                m_instrument->LimitValue(3), m_instrument->LimitValue(4));
+    return true;
+}
+
+// Bump test settings; each is stored only within its range. Accepted when there are four fields.
+bool uclKdif::answerBU_R(const Answer &a)
+{
+    using M = clsInstrument;
+    if (a.tokens.size() != 4)
+        return false;
+    storeInRange<&M::setBumpTime, &M::setChange_BumpTime>(*m_instrument, a.field(0), 3);
+    storeInRange<&M::setBumpThreshold, &M::setChange_BumpThreshold>(*m_instrument, a.field(1), 4);
+    storeInRange<&M::setBumpFailCalTime, &M::setChange_BumpFailCalTime>(*m_instrument, a.field(2), 2);
+    storeInRange<&M::setBumpFailAfter, &M::setChange_BumpFailAfter>(*m_instrument, a.field(3), 1);
+    return true;
+}
+
+// Backlight mode, backlight time and buzzer; each is stored only within its range.
+bool uclKdif::answerWB_R(const Answer &a)
+{
+    using M = clsInstrument;
+    if (a.tokens.size() != 3)
+        return formatError();
+    storeInRange<&M::setLcBhMode, &M::setChange_LcBhMode>(*m_instrument, a.field(0), 3);
+    storeInRange<&M::setBhTime, &M::setChange_BhTime>(*m_instrument, a.field(1), 2);
+    storeInRange<&M::setLcBuzzer, &M::setChange_LcBuzzer>(*m_instrument, a.field(2), 1);
+    return true;
+}
+
+bool uclKdif::answerUJ_R(const Answer &a)
+{
+    const QString v = a.field(0);
+    if (v != QLatin1String("0") && v != QLatin1String("1") && v != QLatin1String("2"))
+        return false;
+    m_instrument->setSpecType(v);
+    m_instrument->setChange_SpecType(false);
+    return true;
+}
+
+// "UZ" zero and "AO" over-scale: one character per channel 0..3, "1" on, another digit off. A
+// character that is no digit leaves its channel and rejects the answer.
+bool uclKdif::answerChannelFlags_R(const Answer &a)
+{
+    const QString field = a.field(0);
+    if (field.size() != 4)
+        return formatError();
+    const bool zero = a.code.startsWith(u"UZ");
+    bool accepted = true;
+    for (int i = 0; i < 4; ++i) {
+        const QChar c = field.at(i);
+        if (!c.isDigit() || c.unicode() > 127) {
+            accepted = false;
+            continue;
+        }
+        const qint16 on = c == u'1' ? 1 : 0;
+        if (zero) {
+            m_instrument->setZero(i, on);
+            m_instrument->setChange_Zero(i, false);
+        } else {
+            m_instrument->setOverScale(i, on);
+            m_instrument->setChange_OverScale(i, false);
+        }
+    }
+    return accepted;
+}
+
+// "SZ,R" and "S1,R": four fields, nothing stored.
+bool uclKdif::answerFourFields_R(const Answer &a)
+{
+    return a.tokens.size() == 4 || formatError();
+}
+
+// Completion polls of long actions: always accepted; ACK says the action has finished.
+bool uclKdif::answerStatus_C(const Answer &a)
+{
+    m_actionComplete = a.status == QChar(Frame::ACK);
+    return true;
+}
+
+bool uclKdif::answerAck(const Answer &a)
+{
+    return a.status == QChar(Frame::ACK) || responseError();
+}
+
+bool uclKdif::answerAlways(const Answer &)
+{
+    return true;
+}

@@ -1,0 +1,124 @@
+// tq5000ctl read: against the in-process simulator (--simulate) and against tq5000-sim over a
+// pseudo-terminal with faults, parsed back as the settings JSON.
+
+#include "model/SettingsJson.h"
+#include "model/clsInstrument.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+class tst_ctl_read : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    struct Run
+    {
+        int status = -1;
+        QByteArray out;
+        QString err;
+    };
+
+    static QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.1"));
+        return env;
+    }
+
+    Run ctl(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(TQ_CTL_PATH), args);
+        Run r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromLatin1(p.readAllStandardError());
+        return r;
+    }
+
+private Q_SLOTS:
+    void jsonReadsBack()
+    {
+        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("read")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        QVERIFY2(doc.isObject(), qPrintable(error.errorString()));
+        const QJsonObject json = doc.object();
+
+        QCOMPARE(json.value(QStringLiteral("SerialNo")).toString(), QStringLiteral("TQ5K-24A-000123"));
+        QCOMPARE(json.value(QStringLiteral("RomNumber")).toInt(), 20417);
+        QCOMPARE(json.value(QStringLiteral("Intervals")).toInt(), 60);
+        QCOMPARE(json.value(QStringLiteral("Warning")).toArray(), (QJsonArray{10, 19.5, 5, 25, 10}));
+        QCOMPARE(json.value(QStringLiteral("GasName")).toArray().at(2).toString(), QStringLiteral("H2S"));
+        QCOMPARE(json.value(QStringLiteral("CalibDate")).toArray().at(0).toString(), QStringLiteral("2024-01-15T09:30:12"));
+        QCOMPARE(json.value(QStringLiteral("StationList")).toArray().size(), 128);
+        QCOMPARE(json.value(QStringLiteral("LI_Name")).toArray().size(), 31);
+        QCOMPARE(json.value(QStringLiteral("C1_lel_zero")).toString(), QStringLiteral("0200"));
+        const QDateTime clock = QDateTime::fromString(json.value(QStringLiteral("SysDate")).toString(), Qt::ISODate);
+        QVERIFY(qAbs(clock.secsTo(QDateTime::currentDateTime()) - 95) < 5);
+
+        // The same document goes back into a model unchanged.
+        clsInstrument model;
+        const SettingsJson::Result back = SettingsJson::fromJson(json, model);
+        QVERIFY2(back.errors.isEmpty(), qPrintable(back.errors.join(u'\n')));
+        QVERIFY(back.readOnly.contains(QStringLiteral("SysDate")));
+        QJsonObject again = SettingsJson::toJson(model);
+        for (const QString &key : back.readOnly)
+            again.insert(key, json.value(key));
+        QCOMPARE(again, json);
+    }
+
+    void textShowsTheSettings()
+    {
+        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("read")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString out = QString::fromLatin1(r.out);
+        QVERIFY2(out.contains(QStringLiteral("SerialNo           TQ5K-24A-000123\n")), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("1  O2               25.0 vol%     0.1 19.5    18.0")));
+        QVERIFY(out.contains(QStringLiteral("  127 Point 128")));
+    }
+
+    void failedRead_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("--silence GJ:always") << QStringList{QStringLiteral("--silence"), QStringLiteral("GJ:always")}
+                                             << "the read failed at \"GJ,R,\"";
+        QTest::newRow("--invalid-clock") << QStringList{QStringLiteral("--invalid-clock")} << "FailLine HC,R";
+    }
+    void failedRead()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, errorText);
+        QProcess sim;
+        sim.setProcessEnvironment(environment());
+        sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + simArgs);
+        QVERIFY(sim.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.waitForReadyRead(0), 10000);
+        const QString device = QString::fromLatin1(sim.readLine()).trimmed();
+
+        const Run r = ctl({QStringLiteral("--port"), device, QStringLiteral("--timeout"), QStringLiteral("1"),
+                           QStringLiteral("--json"), QStringLiteral("read")});
+        sim.terminate();
+        sim.waitForFinished(5000);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(errorText), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ctl_read)
+#include "tst_ctl_read.moc"

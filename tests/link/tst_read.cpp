@@ -1,0 +1,327 @@
+// The read operations against the simulated instrument: in-process and over a pseudo-terminal,
+// with faults on the line.
+
+#include "app/TimeSource.h"
+#include "link/Frame.h"
+#include "link/SerialLog.h"
+#include "link/uclKdif.h"
+#include "model/clsInstrument.h"
+
+#include "SimInstrument.h"
+#include "SimPtyEndpoint.h"
+#include "SimTransport.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QStringList commandsOf(const SimInstrument &sim)
+{
+    QStringList out;
+    const QList<SimInstrument::Exchange> list = sim.exchanges();
+    for (const SimInstrument::Exchange &e : list)
+        out << QString::fromLatin1(e.command);
+    return out;
+}
+
+// Commands of the read list sent before `text`.
+int commandsBefore(const QString &text)
+{
+    int n = 0;
+    for (const QString &t : uclKdif::ReadList()) {
+        if (t == text)
+            return n;
+        n += t.isEmpty() ? 0 : 1;
+    }
+    return -1;
+}
+
+QString trimmed(const QByteArray &field)
+{
+    return QString::fromLatin1(field).trimmed();
+}
+
+QString fieldOf(const SimInstrument &sim, const char *code, int index)
+{
+    return QString::fromLatin1(sim.device().field(code)).split(u',').value(index);
+}
+
+// A link connected to a simulated instrument, in-process or through a pseudo-terminal.
+struct Rig
+{
+    QTemporaryDir dir;
+    SimInstrument sim;
+    std::unique_ptr<SimPtyEndpoint> pty;
+    clsInstrument model;
+    uclKdif link;
+
+    explicit Rig(bool overPty = false)
+    {
+        link.setLogDirectory(dir.path());
+        link.setRetry(3);
+        link.setTimeout(1);
+        link.setInstrument(&model);
+        if (overPty) {
+            pty = std::make_unique<SimPtyEndpoint>(&sim);
+            QString error;
+            if (!pty->open(&error))
+                qWarning("%s", qPrintable(error));
+            link.setSerialComm(true);
+            link.setCommDevice(pty->slavePath());
+            link.setSettings(QStringLiteral("921600,n,8,1"));
+        } else {
+            link.setTransport(std::make_unique<SimTransport>(&sim));
+        }
+    }
+
+    bool connect()
+    {
+        QSignalSpy connected(&link, &uclKdif::OnConnect);
+        link.setPortOpen(true);
+        link.setStatus(uclKdif::XchgDone);
+        if (!link.PortOpen() || !connected.wait(10000))
+            return false;
+        link.waitWhile(uclKdif::XchgWaitRead); // the alarm-function read of the connect sequence
+        sim.clearExchanges();
+        return link.Status() == uclKdif::XchgDone;
+    }
+
+    QString log() const
+    {
+        QFile f(SerialLog::filePath(dir.path()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+// A sample of the model against the simulator's stored answer fields.
+void compareWithSimulator(const clsInstrument &m, const SimInstrument &sim)
+{
+    const SimDevice &d = sim.device();
+    QCOMPARE(m.RomNumber(), trimmed(d.field("VP")).toInt());
+    QCOMPARE(m.UserID(), trimmed(d.field("XZ")));
+    QCOMPARE(m.SerialNo(), trimmed(d.field("IN")));
+    QCOMPARE(m.DummySerial(), trimmed(d.field("HN")));
+    QCOMPARE(m.StationID(), QStringLiteral("STATION-A"));
+    QCOMPARE(m.StationList(0), QString::fromLatin1(d.station(0)));
+    QCOMPARE(m.StationList(127), QString::fromLatin1(d.station(127)));
+    QCOMPARE(m.Intervals(), qint16(trimmed(d.field("XP")).toInt(nullptr, 16)));
+    QCOMPARE(m.AlarmOnOff(), qint16(trimmed(d.field("AF")).toInt()));
+    QCOMPARE(m.SpecNo(), trimmed(d.field("BS")));
+    QCOMPARE(m.SUM(), QString::fromLatin1(d.field("VS")));
+    QCOMPARE(m.FlowLevel(), trimmed(d.field("CP")).toInt(nullptr, 16));
+    QCOMPARE(m.GasName(1), QStringLiteral("O2"));
+    QCOMPARE(m.GasPoint(1), qint16(1));
+    QVERIFY(m.GasEnabled(4));
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        QCOMPARE(m.Warning(i), fieldOf(sim, "A1", i).toFloat());
+        QCOMPARE(m.Alarm(i), fieldOf(sim, "A2", i).toFloat());
+    }
+    QCOMPARE(m.AnalogValue(9), qint16(fieldOf(sim, "HA", 9).toInt(nullptr, 16)));
+    QCOMPARE(m.LS_Name(1), fieldOf(sim, "LS", 8));
+    QCOMPARE(m.LI_Name(18), QStringLiteral("Toluene   "));
+    QCOMPARE(m.CalibFields(QStringLiteral("C1")), QString::fromLatin1(d.field("C1")).split(u','));
+    QCOMPARE(m.CalibFields(QStringLiteral("V2")), QString::fromLatin1(d.field("V2")).split(u','));
+    QCOMPARE(m.CX_span(), QString::fromLatin1(d.field("CX")));
+    // The simulator's clock runs 95 s behind the host's.
+    const double offsetSeconds = m.SysDateOffset().value() * 86400.0;
+    QVERIFY2(qAbs(offsetSeconds + 95) < 3, qPrintable(QString::number(offsetSeconds)));
+}
+
+} // namespace
+
+class tst_read : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TimeSource::setScale(0.05); }
+
+    void readList()
+    {
+        const QStringList &list = uclKdif::ReadList();
+        QCOMPARE(list.size(), 323);
+        QCOMPARE(list.size() - list.count(QString()), 180);
+        QCOMPARE(list.at(2), QStringLiteral("XS,R,****"));
+        QCOMPARE(list.at(6), QString());
+        QCOMPARE(list.at(53), QStringLiteral("LI,R,03"));
+        QCOMPARE(list.at(66), QStringLiteral("XS,R,0000"));
+        QCOMPARE(list.at(193), QStringLiteral("XS,R,007F"));
+        QCOMPARE(list.at(199), QStringLiteral("CC,R,"));
+        QCOMPARE(list.at(217), QStringLiteral("CX,R,"));
+        QCOMPARE(list.at(322), QString());
+    }
+
+    void fullReadInProcess()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.model.SetChangeFlags(true, true);
+        r.model.setMessageString(QStringLiteral("Reading"));
+        QSignalSpy progress(&r.link, &uclKdif::InstMessage);
+
+        QVERIFY(r.link.GetInstrument(&r.model));
+        QCOMPARE(r.link.Status(), uclKdif::XchgDone);
+        QCOMPARE(r.link.ReadFailCommand(), QString());
+        QCOMPARE(commandsOf(r.sim), uclKdif::ReadList().filter(QRegularExpression(QStringLiteral("."))));
+        compareWithSimulator(r.model, r.sim);
+        QVERIFY(!r.model.Change_UserID() && !r.model.Change_StationList(64) && !r.model.Change_Warn(3));
+        QVERIFY(!r.model.Change_C1() && !r.model.Change_LSData(1) && !r.model.Change_Interval());
+        // ClearDatas empties the progress text before the first wait.
+        QCOMPARE(progress.size(), 0);
+    }
+
+    void fullReadOverPseudoTerminal()
+    {
+        Rig r(true);
+        QVERIFY(r.pty && r.pty->isOpen());
+        QVERIFY(r.connect());
+        QVERIFY(r.link.GetInstrument(&r.model));
+        QCOMPARE(r.sim.exchanges().size(), 180);
+        compareWithSimulator(r.model, r.sim);
+    }
+
+    // A damaged answer is repeated and the read goes on; a command that is never answered stops it
+    // with what was read so far kept.
+    void faults_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("failCommand");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("A1 bad checksum once") << int(SimFault::BadChecksum) << QByteArray("A1") << 1 << true << "" << 181;
+        QTest::newRow("XS,R,0005 garbage once") << int(SimFault::Garbage) << QByteArray("XS,R,0005") << 1 << true << "" << 180;
+        QTest::newRow("GJ NAK once") << int(SimFault::Nak) << QByteArray("GJ") << 1 << true << "" << 181;
+        // A failing command goes out once and is repeated three times.
+        QTest::newRow("GJ silent") << int(SimFault::Silence) << QByteArray("GJ") << -1 << false << "GJ,R,"
+                                   << commandsBefore("GJ,R,") + 4;
+        QTest::newRow("C2 lone CR always") << int(SimFault::LoneCr) << QByteArray("C2") << -1 << false << "C2,R,"
+                                           << commandsBefore("C2,R,") + 4;
+    }
+    void faults()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, code);
+        QFETCH(int, times);
+        QFETCH(bool, result);
+        QFETCH(QString, failCommand);
+        QFETCH(int, sent);
+        Rig r;
+        QVERIFY(r.connect());
+        r.sim.injectFault(SimFault(fault), code, times);
+
+        QCOMPARE(r.link.GetInstrument(&r.model), result);
+        QCOMPARE(r.link.ReadFailCommand(), failCommand);
+        QCOMPARE(r.model.FailLine(), QString());
+        QCOMPARE(r.sim.exchanges().size(), sent);
+        if (result) {
+            compareWithSimulator(r.model, r.sim);
+            return;
+        }
+        QCOMPARE(r.link.Status(), uclKdif::XchgFailed);
+        // Read before the failure: kept. After it: still as ClearDatas left it.
+        QCOMPARE(r.model.SerialNo(), trimmed(r.sim.device().field("IN")));
+        QCOMPARE(r.model.Intervals(), qint16(60));
+        if (code == "GJ") {
+            QVERIFY(!r.model.GasEnabled(0));
+            QCOMPARE(r.model.Warning(0), -101.0f);
+        } else {
+            QVERIFY(r.model.GasEnabled(0));
+            QCOMPARE(r.model.C1_lel_zero(), QString()); // behind C2 in the list
+        }
+    }
+
+    void invalidClockFailsTheRead()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.sim.device().setInvalidClock(true);
+        QVERIFY(!r.link.GetInstrument(&r.model));
+        QCOMPARE(r.model.FailLine(), QStringLiteral("HC,R"));
+        QCOMPARE(r.link.ReadFailCommand(), QStringLiteral("HC,R,"));
+        QCOMPARE(r.link.Status(), uclKdif::XchgFailed);
+        QCOMPARE(r.sim.exchanges().size(), 5 + 4);
+        QVERIFY(r.log().contains(QStringLiteral("<<< improper date at HC >>> 241341256161")));
+    }
+
+    void romNoReadsIdentityOnly()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.model.setAlarmMode(3);
+        r.model.setWarning(0, 7.0f);
+        r.model.setMessageString(QStringLiteral("Reading identity"));
+        r.model.setFailLine(QStringLiteral("HC,R"));
+        QSignalSpy progress(&r.link, &uclKdif::InstMessage);
+
+        QVERIFY(r.link.GetRomNo(&r.model));
+        QCOMPARE(commandsOf(r.sim), (QStringList{QStringLiteral("VP,R,"), QStringLiteral("XZ,R,"),
+                                                 QStringLiteral("XS,R,****"), QStringLiteral("IN,R,"),
+                                                 QStringLiteral("HN,R,")}));
+        QCOMPARE(r.model.AlarmMode(), qint16(3));
+        QCOMPARE(r.model.Warning(0), 7.0f);
+        QCOMPARE(r.model.RomNumber(), 20417);
+        QCOMPARE(r.model.FailLine(), QString());
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Reading identity"));
+        QCOMPARE(r.model.MessageString(), QString());
+    }
+
+    void nullModelSendsNothing()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        const QString lastSent = r.link.LastSentFrame();
+        QVERIFY(!r.link.GetInstrument(nullptr));
+        QVERIFY(!r.link.GetRomNo(nullptr));
+        QVERIFY(!r.link.GetLatestHistory(nullptr));
+        QVERIFY(!r.link.GetGasInfo(nullptr));
+        QCOMPARE(r.link.LastSentFrame(), lastSent);
+        QCOMPARE(r.link.Instrument(), &r.model);
+    }
+
+    void latestHistory()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.model.setMessageString(QStringLiteral("History"));
+        QSignalSpy inter(&r.link, &uclKdif::InterMessage);
+        QVERIFY(r.link.GetLatestHistory(&r.model));
+        QCOMPARE(r.model.CalibDate(0).toDateTime(), QDateTime(QDate(2024, 1, 15), QTime(9, 30, 12)));
+        QCOMPARE(r.model.CalibBefore(1), 20.7f);
+        QCOMPARE(r.model.CalibAfter(4), 0.0f);
+        QCOMPARE(inter.size(), 1);
+
+        r.sim.injectFault(SimFault::Silence, "SO", -1);
+        QVERIFY(!r.link.GetLatestHistory(&r.model));
+        QCOMPARE(r.link.Status(), uclKdif::XchgIdle);
+    }
+
+    void gasInfoIntoAnotherModel()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.sim.device().setNoSensor(3);
+        clsInstrument calibration;
+        QVERIFY(r.link.GetGasInfo(&calibration));
+        QCOMPARE(r.link.Instrument(), &r.model);
+        QVERIFY(calibration.GasEnabled(0) && !calibration.GasEnabled(3));
+        QCOMPARE(calibration.GasName(2), QStringLiteral("H2S"));
+        QVERIFY(!r.model.GasEnabled(0)); // the link's own model is untouched
+
+        r.sim.injectFault(SimFault::Silence, "GJ", -1);
+        QVERIFY(!r.link.GetGasInfo(&calibration));
+        QCOMPARE(r.link.Status(), uclKdif::XchgIdle);
+        QCOMPARE(r.link.Instrument(), &r.model);
+        for (int i = 0; i < clsInstrument::Channels; ++i) {
+            QVERIFY(!calibration.GasEnabled(i));
+            QCOMPARE(calibration.GasFullScale(i), -101.0f);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_read)
+#include "tst_read.moc"
