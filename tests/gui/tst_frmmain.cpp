@@ -9,6 +9,7 @@
 #include "app/TimeSource.h"
 #include "link/uclKdif.h"
 #include "ui/grid/TqGrid.h"
+#include "ui/main/MainWindowRules.h"
 #include "ui/main/StatusLamp.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/Startup.h"
@@ -63,6 +64,15 @@ class tst_frmmain : public QObject
         w->show();
         return QTest::qWaitFor([this] { return w->link()->Connected() && txtONOFF()->text() == u"ON"; }, 10000)
                && QTest::qWaitFor([this] { return cmdON()->isEnabled(); }, 5000);
+    }
+
+    static QWidget *findChildWindow(const char *name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String(name))
+                return top;
+        }
+        return nullptr;
     }
 
     static void leaveField(QWidget *field)
@@ -208,6 +218,10 @@ private Q_SLOTS:
         QCOMPARE(txtONOFF()->text(), QString());
         QCOMPARE(lblMessage()->text(), QString());
         QVERIFY(!w->cmdDown(1)->isEnabled());
+        // Reading now fails at once with the no-response texts.
+        QVERIFY(!w->ReadInstrument());
+        QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 No Response. Check Port,Cable And Power.")));
+        QVERIFY(serialLog().contains(QStringLiteral("----Instrument Download Failed--- TQ-5500/5600/5700 No response.")));
 
         w->simulator()->replug();
         QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
@@ -383,13 +397,63 @@ private Q_SLOTS:
 
         clsInstrument &m = w->instrument();
         m.setCommFlags(-1);
-        m.setSysDateOffset(OleDate(1.0)); // the instrument runs a day behind
+        m.setSysDateOffset(OleDate(-1.0)); // the instrument runs a day behind
         const QDate yesterday = QDate::currentDate().addDays(-1);
         QTRY_VERIFY(w->lblOption(6)->text().contains(QLocale().toString(yesterday, QLocale::ShortFormat)));
 
         m.setSysDateOffset(OleDate(std::numeric_limits<double>::quiet_NaN()));
         QTRY_COMPARE(m.SysDateOffset().value(), 0.0);
         QVERIFY(w->lblOption(6)->text().contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    }
+
+    // "Instruments": the settings arrive in the fields and the grid, the A/D list follows in the
+    // log, and the window takes input again.
+    void instrumentsReadsEverything()
+    {
+        QVERIFY(openConnected());
+        QTest::mouseClick(w->cmdDown(1), Qt::LeftButton);
+        const clsInstrument &m = w->instrument();
+        QVERIFY(m.CommFlags() != 0);
+        QCOMPARE(m.ImportFlag(), qint16(0));
+        QVERIFY(!m.SerialNo().startsWith(u'-'));
+        QCOMPARE(w->txtOption(0)->text(), m.SerialNo());
+        QCOMPARE(w->txtOption(1)->text(), m.StationID());
+        QCOMPARE(w->lblInst(7)->text(), QStringLiteral("%1").arg(m.RomNumber(), 5, 10, QLatin1Char('0')));
+        auto *g = control<TqGrid>("vfgOption");
+        QCOMPARE(g->cellText(2, 0), QStringLiteral("CH4(100%LEL)"));
+        QCOMPARE(g->cellChecked(2, 1), TqGrid::CheckState::Checked);
+        QVERIFY(!findChildWindow("frmUpload"));
+        QVERIFY(w->cmdDown(1)->isEnabled() && w->cmdDown(1)->isVisibleTo(w));
+        QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
+        QVERIFY(cmdON()->isEnabled());
+
+        const QString text = log();
+        const qsizetype heading = text.indexOf(QStringLiteral("TQ-5000 Analog to Digital Converter Values List"));
+        QVERIFY(heading > 0);
+        QVERIFY(text.indexOf(QStringLiteral("Instrument Information Download Complete.")) > heading);
+        for (int ch = 0; ch < 10; ++ch) {
+            const QString line = AdLine(ch, m.AnalogValue(ch));
+            const int at = int(text.indexOf(line, heading));
+            QVERIFY2(at > 0, qPrintable(line));
+            const QColor color = control<QTextEdit>("rtbLog")->document()->findBlock(at).begin().fragment().charFormat()
+                                     .foreground().color();
+            QCOMPARE(color, AdInRange(ch, m.AnalogValue(ch)) ? QColor(0, 128, 64) : QColor(255, 0, 0));
+        }
+        QVERIFY(serialLog().contains(QStringLiteral("---Instrument Download Start Sequence---. Date = ")));
+        QVERIFY(serialLog().contains(QStringLiteral("---Instrument Download Finished---. Date = ")));
+    }
+
+    // A silent instrument: the read fails with its texts and no A/D list.
+    void instrumentsAgainstSilence()
+    {
+        QVERIFY(openConnected());
+        w->simulator()->injectFault(SimFault::Silence, {}, -1);
+        QTest::mouseClick(w->cmdDown(1), Qt::LeftButton);
+        QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Instrument Information Download Failed.")));
+        QVERIFY(!log().contains(QStringLiteral("Analog to Digital")));
+        QVERIFY(serialLog().contains(QStringLiteral("---Instrument Download Fail Line---")));
+        QVERIFY(serialLog().contains(QStringLiteral("---Instrument Download Failed---. Date = ")));
+        QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
     }
 
     // Each log entry in its colour and followed by a line break.

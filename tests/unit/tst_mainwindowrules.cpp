@@ -138,7 +138,9 @@ private Q_SLOTS:
     void instrumentClock()
     {
         const QDateTime now(QDate(2024, 3, 10), QTime(12, 0, 0));
-        QCOMPARE(InstrumentClock(now, OleDate(0.5)).value(), QDateTime(QDate(2024, 3, 10), QTime(0, 0, 0)));
+        // The offset is the instrument's clock minus the PC's: half a day ahead.
+        QCOMPARE(InstrumentClock(now, OleDate(0.5)).value(), QDateTime(QDate(2024, 3, 11), QTime(0, 0, 0)));
+        QCOMPARE(InstrumentClock(now, OleDate(-0.25)).value(), QDateTime(QDate(2024, 3, 10), QTime(6, 0, 0)));
         QVERIFY(!InstrumentClock(now, OleDate(std::numeric_limits<double>::quiet_NaN())).has_value());
         QVERIFY(!InstrumentClock(now, OleDate(1e12)).has_value());
     }

@@ -24,7 +24,7 @@ std::optional<QDateTime> InstrumentClock(const QDateTime &now, OleDate offset)
 {
     if (!offset.toDateTime().isValid())
         return std::nullopt;
-    const QDateTime clock = OleDate::fromDateTime(now).addDays(-offset.value()).toDateTime();
+    const QDateTime clock = OleDate::fromDateTime(now).addDays(offset.value()).toDateTime();
     if (!clock.isValid())
         return std::nullopt;
     return clock;

@@ -31,8 +31,9 @@ QString GeneralDateText(const QDateTime &when);
 // An elapsed time in milliseconds as "hh:nn:ss" (hours may pass 23).
 QString ElapsedText(qint64 ms);
 
-// The instrument's clock as the PC computes it from the offset read from the instrument: `now`
-// minus `offset` days. Empty when `offset` is not a usable date value (NaN, out of range).
+// The instrument's clock as the PC computes it from the offset read from the instrument (its clock
+// minus the PC's at reading): `now` plus `offset` days. Empty when `offset` is not a usable date
+// value (NaN, out of range).
 std::optional<QDateTime> InstrumentClock(const QDateTime &now, OleDate offset);
 
 // Which controls take input, from the link's Connected and "the model holds data" (ImportFlag or

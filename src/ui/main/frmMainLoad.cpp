@@ -82,6 +82,11 @@ CombustibleGas combustible(const char *name, const char *unit, qint16 points, fl
 void frmMain::loadSteps()
 {
     PropagateAppFont(this);
+    // One tab stop past the widest A/D label lines up the values of the A/D list.
+    int labelWidth = 0;
+    for (const AdLimit &limit : AdLimitTable())
+        labelWidth = qMax(labelWidth, m_rtbLog->fontMetrics().horizontalAdvance(QString::fromLatin1(limit.label)));
+    m_rtbLog->setTabStopDistance(labelWidth + 8);
     emphasiseAlarmPanel();
     placePanels();
     setWindowTitle(AppTitle());

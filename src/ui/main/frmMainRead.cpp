@@ -26,24 +26,6 @@ QString nowText()
     return GeneralDateText(QDateTime::currentDateTime());
 }
 
-// Bridges until the read operations reach this branch.
-template <typename Link>
-bool readAll(Link &link, clsInstrument *model)
-{
-    if constexpr (requires { link.GetInstrument(model); })
-        return link.GetInstrument(model);
-    else
-        return false;
-}
-template <typename Link>
-bool readLatestHistory(Link &link, clsInstrument *model)
-{
-    if constexpr (requires { link.GetLatestHistory(model); })
-        return link.GetLatestHistory(model);
-    else
-        return false;
-}
-
 } // namespace
 
 void frmMain::cmdDown_Click(int index)
@@ -97,7 +79,7 @@ bool frmMain::ReadInstrument()
         m_link->AddLog(LoadMessage(5517, {nowText()}));
         QElapsedTimer clock;
         clock.start();
-        const bool read = readAll(*m_link, &m_instrument);
+        const bool read = m_link->GetInstrument(&m_instrument);
         if (read) {
             m_instrument.setCommFlags(-1);
             m_instrument.setImportFlag(0);
@@ -108,7 +90,7 @@ bool frmMain::ReadInstrument()
             }
             m_txtSuffix->setText(Config.FactoryRecordSuffix);
             RefreshDisplay();
-            readLatestHistory(*m_link, &m_instrument);
+            m_link->GetLatestHistory(&m_instrument);
             writeAdList();
             AddInfo(LoadMessage(5415), LogColor::Progress);
             m_link->AddLog(LoadMessage(5519, {nowText(), ElapsedText(clock.elapsed())}));
