@@ -347,7 +347,8 @@ SimReply SimDevice::answerWrite(const QByteArray &code, const QByteArray &reques
     if (code == "DW" || code == "UD" || code == "UP")
         return one(ackText(code, 'W'));
     if (code == "SZ" || code == "S1" || code == "S2") {
-        const QByteArray flags = request.trimmed();
+        // Five channel flags; a span request carries the span gas concentrations behind them.
+        const QByteArray flags = request.split(',').first().trimmed();
         if (flags.size() != Channels || flags.count('0') + flags.count('1') != Channels)
             return one(nakText(head));
         if (code == "SZ") {

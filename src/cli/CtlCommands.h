@@ -26,3 +26,17 @@ void CtlPrint(const CtlSession &session, const QString &text, const class QJsonO
 int CmdStatus(CtlSession &session);
 int CmdAlarm(CtlSession &session);
 int CmdRead(CtlSession &session);
+// Service commands (CmdMaintenance.cpp, CmdDump.cpp, CmdCalibration.cpp).
+int CmdClock(CtlSession &session);
+int CmdPump(CtlSession &session);
+int CmdCheckData(CtlSession &session);
+int CmdClearData(CtlSession &session);
+int CmdClearPowerLog(CtlSession &session);
+int CmdDefaults(CtlSession &session);
+int CmdPowerOff(CtlSession &session);
+int CmdDumpFlash(CtlSession &session);
+int CmdDumpList(CtlSession &session);
+int CmdZero(CtlSession &session);
+int CmdSpan(CtlSession &session);
+int CmdLive(CtlSession &session);
+int CmdWrite(CtlSession &session);

@@ -97,5 +97,20 @@ QString CtlOptions::usage()
         "                 [--retry N] [--timeout SECONDS] [--dir DIR] [--json] COMMAND [ARGS]\n"
         "commands:\n"
         "  status            connect and print the model and the alarm function state\n"
-        "  alarm on|off      switch the alarm function and print the state the instrument reports\n");
+        "  alarm on|off      switch the alarm function and print the state the instrument reports\n"
+        "  read              read every setting and the latest calibrations\n"
+        "  clock             set the instrument's clock to the PC's\n"
+        "  pump lo|hi|off    set the pump\n"
+        "  check-data        write the check data\n"
+        "  clear-data        clear the data log\n"
+        "  clear-power-log   clear the power log\n"
+        "  defaults          restore the factory defaults\n"
+        "  power-off         switch the instrument off\n"
+        "  dump-flash FILE [--first N] [--last N]\n"
+        "                    copy flash blocks 0-1023 (512 bytes each) into an image file\n"
+        "  dump-list FILE    write the memory listing\n"
+        "  zero              zero calibration of every channel\n"
+        "  span CH=VALUE ... span calibration of channels 1-5 with their span gas concentrations\n"
+        "  live [--count N]  live readings once a second (default 10)\n"
+        "  write FILE.json   write the settings the file names (keys as in read --json)\n");
 }

@@ -28,11 +28,13 @@ uclKdif::uclKdif(QObject *parent)
 
     connect(&m_tick, &QTimer::timeout, this, &uclKdif::onTick);
     setTimerEnabled(true);
+    connect(&m_densTimer, &QTimer::timeout, this, &uclKdif::densityTick);
 }
 
 uclKdif::~uclKdif()
 {
     m_tick.stop();
+    m_densTimer.stop();
     if (m_injected)
         m_injected->close();
     m_socket->close();
@@ -177,6 +179,13 @@ void uclKdif::setFactCal(qint16 index, qint32 value)
     if (index < 0 || index >= static_cast<qint16>(m_factCal.size()))
         throw TqError(TqError::SubscriptOutOfRange, QStringLiteral("FactCal index %1").arg(index));
     m_factCal[static_cast<size_t>(index)] = value;
+}
+
+void uclKdif::setCancel(bool on)
+{
+    m_cancel = on;
+    if (on)
+        emit CancelRequested();
 }
 
 void uclKdif::setInstrument(clsInstrument *model)

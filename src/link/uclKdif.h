@@ -2,6 +2,7 @@
 
 #include "link/SerialLog.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class clsInstrument;
+class QSaveFile;
 class SerialTransport;
 class SocketTransport;
 class Transport;
@@ -70,9 +72,10 @@ public:
     void setRetry(qint16 limit) { m_retryLimit = limit; }
     bool BinaryRetry() const { return m_binaryRetry; }
     void setBinaryRetry(bool on) { m_binaryRetry = on; }
-    // Abandons the running exchange when the next data arrive (or its time-outs run out).
+    // Abandons the running exchange when the next data arrive (or its time-outs run out), and ends
+    // the pauses of the polling operations at once (CancelRequested).
     bool Cancel() const { return m_cancel; }
-    void setCancel(bool on) { m_cancel = on; }
+    void setCancel(bool on);
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
 
@@ -195,6 +198,74 @@ public:
     // The last "XC,C", "XY,C" or "UX,C" answer said the action is complete (status character ACK).
     bool ActionComplete() const { return m_actionComplete; }
 
+    // --- Writing, maintenance, dumps and calibration --------------------------------------------
+    // Each blocks its caller in event loops until its exchanges are over and returns true on
+    // success. Done means Status XchgDone after the exchange.
+
+    // Writes every group of `Instrument` whose change flag is set, in the fixed write order, and
+    // clears each flag once the instrument confirmed it; "DW,W," ends a run that wrote anything.
+    // Stops at the first failed write, so the flags of that step and of all later ones stay set.
+    // True when something was written and every write succeeded; false on a failure, for a null
+    // model, and when no flag was set (nothing is sent then). `Instrument` becomes the link's model.
+    bool SetInstrument(clsInstrument *Instrument);
+
+    // "BP,W,"+Values ("10" low, "01" high, "00" off). The Boolean form sends "1" / "0".
+    bool SetPump(const QString &Values);
+    bool SetPump(const char *Values) { return SetPump(QString::fromLatin1(Values)); }
+    bool SetPump(bool on);
+    // "HC,W,YYMMDDhhnnss"; the echo must equal the sent frame.
+    bool SetDateTime(const QDateTime &vData);
+    // "XH,E,".
+    bool SetCheckData();
+    // "XC,W," / "XY,W," / "UX,W,", then the matching "C" query every 5 s until the instrument
+    // reports the action finished. No count limit: a failed exchange or Cancel ends the polling
+    // with false.
+    bool BodyDataClear();
+    bool PowerDataClear();
+    bool DefaultInstrument();
+    // "RO,W,", then closes the ports, pauses 5 s (the instrument is deaf meanwhile), sets LinkDown
+    // and XchgReset, and reopens the socket transport unless SerialComm is set. Always true.
+    bool BodyPowerOff();
+    // Sends one complete command text (a read when it holds ",R,", else a write).
+    bool sendCompensation(const QString &cmd);
+
+    // Reads flash blocks sb..eb (0..1023, 512 bytes each, raw) into the image at `FilePath`, at
+    // offset block × 512. A missing image is created filled with 0xFF; a full dump (0..1023)
+    // builds a fresh image beside the old one and replaces it only when every block arrived; a
+    // partial dump updates the existing image in place. A block time-out sets BinaryRetry.
+    // On failure emits Beep().
+    bool GetBinDump(const QString &FilePath, int sb, int eb);
+    // Reads the "EF,R," memory listing into the text listing `FileNames` (replaced as a whole).
+    bool GetRomDump2(const QString &FileNames);
+
+    // "SZ,W,"+GasFlag (five "0"/"1"), then "SZ,C," once a second until the five status characters
+    // arrive. No count limit: a failed exchange or Cancel ends it with false.
+    bool ZeroCal(const QString &GasFlag);
+    // True when the last zero (span) status has five characters and that of channel Index is "0".
+    bool ZeroStatus(int Index) const;
+    QString ZeroStatusText() const { return m_zeroStatus; }
+    // "S2,W,"+GasFlag; the five status characters arrive with the answer.
+    bool SpanCal(const QString &GasFlag);
+    bool SpanStatus(int Index) const;
+    QString SpanStatusText() const { return m_spanStatus; }
+    // "SN,W,"+O2denst; true when Done and the instrument took the value.
+    bool zCal(const QString &O2denst);
+    // "DW,W,".
+    bool Dw();
+    // "LP,W,"+HcMode of `iObj` (checked against that model).
+    bool Lp(clsInstrument *iObj);
+    // "LP,R," into `iObj`, which stays the link's model.
+    bool LpR(clsInstrument *iObj);
+    // "SA,R," into AutoCalib(0..4) of `iObj`; the link's own model is put back afterwards. On
+    // failure the five values become -101 and Status XchgIdle.
+    bool GetAutoCalDensty(clsInstrument *iObj);
+    // Live readings: "DN,R," once a second (tmrDenst) while true; each answer raises Densty.
+    // Switching off waits for a reading still in flight.
+    bool RunDensty() const { return m_densTimer.isActive(); }
+    void setRunDensty(bool on);
+    // Write-only and ignored; kept for hosts that set it.
+    void setSystemBlock(bool) {}
+
 Q_SIGNALS:
     void OnConnect(const QString &MessageString);
     void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
@@ -209,6 +280,10 @@ Q_SIGNALS:
     void StsTransmit();
     void StsIdle();
     void StatusChanged(qint32 status);
+    // Cancel was set: pauses of the polling operations end at once.
+    void CancelRequested();
+    // A memory dump failed; a host with widgets sounds the system beep (QApplication::beep()).
+    void Beep();
 
 private:
     // One decoded answer as the rules see it.
@@ -279,6 +354,32 @@ private:
     bool answerAck(const Answer &a);
     bool answerAlways(const Answer &a);
 
+    // Writing, maintenance, dumps and calibration: helpers (uclKdifWrite.cpp, uclKdifMaintenance.cpp,
+    // uclKdifDumps.cpp, uclKdifCalibration.cpp) and answer rules (uclKdifWriteRules.cpp).
+    bool exchange(const QString &text, qint32 waitState);
+    bool pause(int ms, bool cancellable);
+    void waitWhileNotCanceled(qint32 state);
+    bool clearWithPolling(const QString &code, qint32 checkWaitState);
+    bool dumpBlocks(int sb, int eb);
+    void addListingLine(qint32 address, const QString &hex);
+    void printListingBlock();
+    void writeListing(const QString &line);
+    void densityTick();
+    bool answerTextEcho_W(const Answer &a);
+    bool answerDecEcho_W(const Answer &a);
+    bool answerHexEcho_W(const Answer &a);
+    bool answerFlagEcho_W(const Answer &a);
+    bool answerLevels_W(const Answer &a);
+    bool answerCalib_W(const Answer &a);
+    bool answerHC_W(const Answer &a);
+    bool answerUJ_W(const Answer &a);
+    bool answerUZ_W(const Answer &a);
+    bool answerSZ_C(const Answer &a);
+    bool answerSpan_W(const Answer &a);
+    bool answerSN_W(const Answer &a);
+    bool answerSA_R(const Answer &a);
+    bool answerListing_R(const Answer &a);
+
     // Transports.
     SerialTransport *m_serial = nullptr;
     SocketTransport *m_socket = nullptr;
@@ -325,4 +426,14 @@ private:
     qint32 m_dumpReceived = 0;
 
     SerialLog m_log;
+
+    // Writing, maintenance, dumps and calibration.
+    QString m_zeroStatus;          // "SZ,C" result: five characters, "0" = channel calibrated
+    QString m_spanStatus;          // "S1,W"/"S2,W" result, the same form
+    QString m_zResult;             // "SN,W" result: empty when the instrument refused the value
+    std::array<qint32, 16> m_listAddress{};
+    std::array<QString, 16> m_listText;
+    int m_listCount = 0;
+    QSaveFile *m_listingFile = nullptr; // open only during GetRomDump2
+    QTimer m_densTimer;
 };

@@ -166,9 +166,12 @@ void uclKdif::receiveData(Transport *transport)
 
 void uclKdif::storeDumpBytes(const QByteArray &bytes)
 {
+    // Only the block's own bytes go into the image: anything behind them is no part of it and would
+    // overwrite the next block's place (or grow the image past its end).
+    const QByteArray part = bytes.left(qMax(0, m_dumpExpected - m_dumpReceived));
     QFile file(m_binDumpPath);
     const bool ok = file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition)
-                    && file.write(bytes) == bytes.size();
+                    && file.write(part) == part.size();
     file.close();
     if (!ok) {
         // Nothing can be gained by waiting for the rest of a block that cannot be stored.
@@ -176,8 +179,8 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
         setStatus(XchgFailed);
         return;
     }
-    m_dumpPosition += static_cast<qint32>(bytes.size());
-    m_dumpReceived += static_cast<qint32>(bytes.size());
+    m_dumpPosition += static_cast<qint32>(part.size());
+    m_dumpReceived += static_cast<qint32>(part.size());
     if (m_dumpReceived >= m_dumpExpected)
         setStatus(XchgDone);
 }
@@ -336,7 +339,7 @@ void uclKdif::timeoutTick()
         case XchgBinary:
             AddLog(QStringLiteral("= timeout ="));
             m_binaryRetry = true;
-            m_cancel = true;
+            setCancel(true);
             break;
         default:
             break;

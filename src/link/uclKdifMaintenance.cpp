@@ -2,11 +2,19 @@
 
 #include "link/uclKdif.h"
 
+#include "app/Messages.h"
+#include "app/TimeSource.h"
+#include "link/FieldCodec.h"
 #include "link/Frame.h"
 #include "link/LinkGlobals.h"
+#include "link/SerialTransport.h"
+#include "link/SocketTransport.h"
+#include "link/Transport.h"
 #include "model/clsInstrument.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 
 bool uclKdif::AlarmFunctionOnOff(const QString &dat)
 {
@@ -44,4 +52,158 @@ bool uclKdif::AlarmFunctionOnOff(const QString &dat)
     if (!done)
         m_instrument->setAlarmOnOff(before);
     return done;
+}
+
+// --- Shared helpers of the operations -----------------------------------------------------------
+
+bool uclKdif::exchange(const QString &text, qint32 waitState)
+{
+    setStatus(waitState);
+    DataSend(Frame::build(text), true);
+    waitWhile(waitState);
+    return m_status == XchgDone;
+}
+
+bool uclKdif::pause(int ms, bool cancellable)
+{
+    if (cancellable && m_cancel)
+        return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // "at least": a coarse timer may fire a little early
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (cancellable)
+        connect(this, &uclKdif::CancelRequested, &loop, &QEventLoop::quit);
+    timer.start(TimeSource::interval(ms));
+    loop.exec();
+    return !(cancellable && m_cancel);
+}
+
+void uclKdif::waitWhileNotCanceled(qint32 state)
+{
+    if (m_status != state || m_cancel)
+        return;
+    QEventLoop loop;
+    connect(this, &uclKdif::StatusChanged, &loop, [this, state, &loop] {
+        if (m_status != state)
+            loop.quit();
+    });
+    connect(this, &uclKdif::CancelRequested, &loop, &QEventLoop::quit);
+    if (m_status == state && !m_cancel)
+        loop.exec();
+}
+
+// --- Simple commands ----------------------------------------------------------------------------
+
+bool uclKdif::SetPump(const QString &Values)
+{
+    return exchange(QStringLiteral("BP,W,") + Values, XchgWaitWrite);
+}
+
+bool uclKdif::SetPump(bool on)
+{
+    return SetPump(on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool uclKdif::SetDateTime(const QDateTime &vData)
+{
+    if (!vData.isValid()) {
+        AddLog(QStringLiteral("<<< Invalid date for HC >>>"));
+        return false;
+    }
+    m_tickCount = 0;
+    return exchange(QStringLiteral("HC,W,") + FieldCodec::writeDate12(vData), XchgWaitWrite);
+}
+
+bool uclKdif::SetCheckData()
+{
+    m_tickCount = 0;
+    return exchange(QStringLiteral("XH,E,"), XchgWaitWrite);
+}
+
+bool uclKdif::sendCompensation(const QString &cmd)
+{
+    return exchange(cmd, cmd.contains(QLatin1String(",R,")) ? XchgWaitRead : XchgWaitWrite);
+}
+
+// --- Actions with completion polling ------------------------------------------------------------
+
+bool uclKdif::BodyDataClear()
+{
+    AddLog(LoadMessage(5556));
+    const bool ok = clearWithPolling(QStringLiteral("XC"), XchgWaitWrite);
+    AddLog(LoadMessage(ok ? 5557 : 5558));
+    return ok;
+}
+
+bool uclKdif::PowerDataClear()
+{
+    AddLog(LoadMessage(5556));
+    const bool ok = clearWithPolling(QStringLiteral("XY"), XchgWaitWrite);
+    AddLog(LoadMessage(ok ? 5557 : 5558));
+    return ok;
+}
+
+bool uclKdif::DefaultInstrument()
+{
+    const bool ok = clearWithPolling(QStringLiteral("UX"), XchgWaitRead);
+    AddLog(LoadMessage(ok ? 5375 : 5376));
+    return ok;
+}
+
+// "XX,W," then "XX,C," every 5 s until the instrument answers ACK (finished). The instrument
+// answers SUB while busy. Only a failed exchange or Cancel ends the polling early.
+bool uclKdif::clearWithPolling(const QString &code, qint32 checkWaitState)
+{
+    m_result = true;
+    setCancel(false);
+    m_result = exchange(code + QStringLiteral(",W,"), XchgWaitWrite);
+    if (!m_result)
+        return false;
+    m_actionComplete = false;
+    for (;;) {
+        if (!pause(5000, true)) {
+            AddLog(QStringLiteral("<<< Canceled >>>"));
+            m_result = false;
+            break;
+        }
+        if (!exchange(code + QStringLiteral(",C,"), checkWaitState)) {
+            m_result = false;
+            break;
+        }
+        if (m_actionComplete) {
+            m_result = true;
+            break;
+        }
+    }
+    return m_result;
+}
+
+// --- Power off ----------------------------------------------------------------------------------
+
+bool uclKdif::BodyPowerOff()
+{
+    m_result = true;
+    AddLog(LoadMessage(5506));
+    exchange(QStringLiteral("RO,W,"), XchgWaitWrite);
+
+    // The instrument is deaf for a while after switching off: close the line, wait, start over.
+    if (m_injected)
+        m_injected->close();
+    m_serial->close();
+    m_socket->close();
+    m_tickCount = 0;
+    pause(5000, false);
+    setLinkStatus(LinkDown);
+    setStatus(XchgReset);
+    if (!m_serialComm) {
+        if (m_injected && m_injected->kind() == Transport::Socket)
+            m_injected->open();
+        else if (!m_injected && m_socket->available())
+            m_socket->open();
+    }
+    m_retryCount = 0;
+    AddLog(LoadMessage(5507));
+    return true;
 }

@@ -1,0 +1,207 @@
+// Link efficiency against the simulated instrument on a pseudo-terminal paced at 921600 baud:
+//
+//   dump    a full flash dump (1024 raw blocks of 512 bytes)
+//   write   a full SetInstrument after SetChangeFlags(true, true)
+//
+// For each: the number of exchanges; L, the wire-time lower bound (request + answer bytes × 10
+// bits / 921600); H, the program's summed reaction time from an answer's last byte to the next
+// command, taken from the simulator's own time stamps (--stats); the ratio (L + H) / L; the host
+// CPU time and the wall time of the operation.
+//
+//   transfer_bench [dump|write|all]      default: all
+#include "SimDevice.h"
+#include "link/SerialTransport.h"
+#include "link/uclKdif.h"
+#include "model/clsInstrument.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int Baud = 921600;
+
+// The serial transport, counting the frames and bytes the program writes.
+class CountingTransport : public Transport
+{
+public:
+    explicit CountingTransport(const QString &device)
+    {
+        m_inner.setDeviceName(device);
+        m_inner.setSettings(QStringLiteral("921600,n,8,1"));
+        connect(&m_inner, &Transport::commEvent, this, &Transport::commEvent);
+    }
+    Kind kind() const override { return Serial; }
+    bool open() override { return m_inner.open(); }
+    void close() override { m_inner.close(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    bool write(const QByteArray &bytes) override
+    {
+        ++frames;
+        this->bytes += bytes.size();
+        return m_inner.write(bytes);
+    }
+    QByteArray readAll() override { return m_inner.readAll(); }
+    bool cts() const override { return m_inner.cts(); }
+    bool dsr() const override { return m_inner.dsr(); }
+    void poll() override { m_inner.poll(); }
+    QString errorText() const override { return m_inner.errorText(); }
+
+    qint64 frames = 0;
+    qint64 bytes = 0;
+
+private:
+    SerialTransport m_inner;
+};
+
+struct Row
+{
+    QString command;
+    qint64 commandNs = 0;
+    qint64 answerDoneNs = -1;
+    qint64 answerBytes = 0;
+};
+
+QList<Row> readStats(const QString &path)
+{
+    QList<Row> rows;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith("seq"))
+            continue;
+        // seq,"command",command_ns,answer_done_ns,answer_bytes; the command is quoted and may hold commas.
+        const qsizetype close = line.lastIndexOf('"');
+        const QList<QByteArray> tail = line.mid(close + 2).split(',');
+        if (close < 0 || tail.size() != 3)
+            continue;
+        rows.append({QString::fromLatin1(line.mid(line.indexOf('"') + 1, close - line.indexOf('"') - 1)),
+                     tail.at(0).toLongLong(), tail.at(1).toLongLong(), tail.at(2).toLongLong()});
+    }
+    return rows;
+}
+
+struct Session
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    clsInstrument model;
+    std::unique_ptr<uclKdif> link;
+    CountingTransport *wire = nullptr;
+
+    QString statsPath() const { return dir.filePath(QStringLiteral("stats.csv")); }
+
+    bool start(const QString &simExe)
+    {
+        sim.start(simExe, {QStringLiteral("--pty"), QStringLiteral("--baud"), QString::number(Baud),
+                           QStringLiteral("--stats"), statsPath()});
+        if (!sim.waitForStarted(5000) || !QTest::qWaitFor([this] { return sim.canReadLine(); }, 5000))
+            return false;
+        const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        link = std::make_unique<uclKdif>();
+        link->setLogDirectory(dir.path());
+        link->setRetry(3);
+        link->setTimeout(3);
+        link->setInstrument(&model);
+        auto t = std::make_unique<CountingTransport>(device);
+        wire = t.get();
+        link->setTransport(std::move(t));
+        link->setPortOpen(true);
+        link->setStatus(uclKdif::XchgDone);
+        return QTest::qWaitFor([this] { return link->Connected() && link->Status() == uclKdif::XchgDone; }, 10000);
+    }
+
+    QList<Row> stop()
+    {
+        link.reset();
+        sim.terminate();
+        sim.waitForFinished(5000);
+        return readStats(statsPath());
+    }
+};
+
+// Runs `op` on a fresh session and prints its figures.
+bool measure(const char *name, const QString &simExe, const std::function<bool(Session &)> &op)
+{
+    Session s;
+    if (!s.start(simExe)) {
+        std::fprintf(stderr, "%s: the simulated instrument did not connect\n", name);
+        return false;
+    }
+    const qint64 framesBefore = s.wire->frames;
+    const qint64 bytesBefore = s.wire->bytes;
+    const std::clock_t cpu0 = std::clock();
+    QElapsedTimer wall;
+    wall.start();
+    const bool ok = op(s);
+    const double wallMs = wall.nsecsElapsed() / 1e6;
+    const double cpuMs = double(std::clock() - cpu0) * 1000.0 / CLOCKS_PER_SEC;
+    const qint64 requestBytes = s.wire->bytes - bytesBefore;
+    const QList<Row> rows = s.stop().mid(framesBefore);
+    if (!ok || rows.isEmpty()) {
+        std::fprintf(stderr, "%s: the operation failed\n", name);
+        return false;
+    }
+
+    qint64 answerBytes = 0;
+    double reactionNs = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        answerBytes += rows[i].answerBytes;
+        if (i + 1 < rows.size() && rows[i].answerDoneNs >= 0)
+            reactionNs += double(rows[i + 1].commandNs - rows[i].answerDoneNs);
+    }
+    const double wireMs = double(requestBytes + answerBytes) * 10.0 / Baud * 1000.0;
+    const double reactionMs = reactionNs / 1e6;
+    std::printf("%s: %lld exchanges, %lld request + %lld answer bytes\n", name, static_cast<long long>(rows.size()),
+                static_cast<long long>(requestBytes), static_cast<long long>(answerBytes));
+    std::printf("  L (wire lower bound) %.1f ms, H (host reaction) %.1f ms, (L + H) / L = %.3f\n", wireMs, reactionMs,
+                (wireMs + reactionMs) / wireMs);
+    std::printf("  host CPU %.1f ms, wall %.1f ms (wall / L = %.3f)\n", cpuMs, wallMs, wallMs / wireMs);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
+    if (which != u"dump" && which != u"write" && which != u"all") {
+        std::fprintf(stderr, "usage: transfer_bench [dump|write|all]\n");
+        return 2;
+    }
+    const QString simExe = QStringLiteral(TQ_SIM_PATH);
+    bool ok = true;
+
+    if (which != u"write") {
+        ok = measure("full flash dump", simExe, [](Session &s) {
+                 const QString image = s.dir.filePath(QStringLiteral("flash.bin"));
+                 if (!s.link->GetBinDump(image, 0, 1023))
+                     return false;
+                 QFile f(image);
+                 const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == SimDevice().flashImage();
+                 if (!same)
+                     std::fprintf(stderr, "full flash dump: the image differs from the instrument's\n");
+                 return same;
+             }) && ok;
+    }
+    if (which != u"dump") {
+        ok = measure("full SetInstrument", simExe, [](Session &s) {
+                 s.model.SetChangeFlags(true, true);
+                 return s.link->SetInstrument(&s.model);
+             }) && ok;
+    }
+    return ok ? 0 : 1;
+}

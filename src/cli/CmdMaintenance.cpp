@@ -1,0 +1,122 @@
+// Maintenance commands: clock, pump, check data, clearing the logs, factory defaults, power off.
+
+#include "cli/CtlCommands.h"
+#include "cli/CtlSession.h"
+#include "link/uclKdif.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+
+namespace {
+
+bool noArguments(const QString &command, const CtlSession &s)
+{
+    if (s.options().args.isEmpty())
+        return true;
+    CtlSession::fail(QStringLiteral("%1 takes no arguments").arg(command));
+    return false;
+}
+
+int report(CtlSession &s, bool ok, const QString &what, const QString &failure)
+{
+    if (!ok) {
+        CtlSession::fail(failure);
+        return ExitFailed;
+    }
+    CtlPrint(s, what, QJsonObject{{QStringLiteral("result"), what}});
+    return ExitDone;
+}
+
+// A command that runs one operation without arguments.
+int simple(CtlSession &s, const QString &command, bool (uclKdif::*operation)(), const QString &done,
+           const QString &failure, const QString &waiting = {})
+{
+    if (!noArguments(command, s))
+        return ExitUsage;
+    if (!waiting.isEmpty())
+        CtlSession::progress(waiting);
+    return report(s, (s.link().*operation)(), done, failure);
+}
+
+} // namespace
+
+int CmdClock(CtlSession &s)
+{
+    if (!noArguments(QStringLiteral("clock"), s))
+        return ExitUsage;
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool ok = s.link().SetDateTime(now);
+    const QString when = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!ok) {
+        CtlSession::fail(QStringLiteral("the instrument did not take the clock"));
+        return ExitFailed;
+    }
+    CtlPrint(s, QStringLiteral("CLOCK: set to %1").arg(when), QJsonObject{{QStringLiteral("clock"), when}});
+    return ExitDone;
+}
+
+int CmdPump(CtlSession &s)
+{
+    const QStringList &args = s.options().args;
+    const QString level = args.size() == 1 ? args.first().toLower() : QString();
+    // The pump code holds one flag per level: low first, then high.
+    const QString code = level == u"lo" ? QStringLiteral("10") : level == u"hi" ? QStringLiteral("01")
+                         : level == u"off"                       ? QStringLiteral("00")
+                                                                 : QString();
+    if (code.isEmpty()) {
+        CtlSession::fail(QStringLiteral("usage: pump lo|hi|off"));
+        return ExitUsage;
+    }
+    if (!s.link().SetPump(code)) {
+        CtlSession::fail(QStringLiteral("the instrument did not take the pump setting"));
+        return ExitFailed;
+    }
+    CtlPrint(s, QStringLiteral("PUMP: %1").arg(level.toUpper()), QJsonObject{{QStringLiteral("pump"), level}});
+    return ExitDone;
+}
+
+int CmdCheckData(CtlSession &s)
+{
+    return simple(s, QStringLiteral("check-data"), &uclKdif::SetCheckData, QStringLiteral("check data written"),
+                  QStringLiteral("the instrument refused the check data"));
+}
+
+int CmdClearData(CtlSession &s)
+{
+    return simple(s, QStringLiteral("clear-data"), &uclKdif::BodyDataClear, QStringLiteral("data log cleared"),
+                  QStringLiteral("the data log was not cleared"), QStringLiteral("clearing the data log..."));
+}
+
+int CmdClearPowerLog(CtlSession &s)
+{
+    return simple(s, QStringLiteral("clear-power-log"), &uclKdif::PowerDataClear,
+                  QStringLiteral("power log cleared"), QStringLiteral("the power log was not cleared"),
+                  QStringLiteral("clearing the power log..."));
+}
+
+int CmdDefaults(CtlSession &s)
+{
+    return simple(s, QStringLiteral("defaults"), &uclKdif::DefaultInstrument,
+                  QStringLiteral("factory defaults restored"), QStringLiteral("the factory defaults were not restored"),
+                  QStringLiteral("restoring the factory defaults..."));
+}
+
+int CmdPowerOff(CtlSession &s)
+{
+    if (!noArguments(QStringLiteral("power-off"), s))
+        return ExitUsage;
+    // The operation itself always reports success; whether "RO,W," was acknowledged shows in the
+    // exchange state it passes through before the link is reset.
+    uclKdif &k = s.link();
+    qint32 outcome = uclKdif::XchgFailed;
+    const auto watch = QObject::connect(&k, &uclKdif::StatusChanged, [&outcome](qint32 status) {
+        if (status == uclKdif::XchgDone || status == uclKdif::XchgFailed)
+            outcome = status;
+    });
+    CtlSession::progress(QStringLiteral("switching the instrument off..."));
+    k.BodyPowerOff();
+    QObject::disconnect(watch);
+    return report(s, outcome == uclKdif::XchgDone, QStringLiteral("instrument switched off"),
+                  QStringLiteral("the instrument did not acknowledge the power-off command"));
+}

@@ -1,0 +1,250 @@
+// Memory dumps of uclKdif: the raw flash image ("EP,R," blocks) and the memory listing ("EF,R,").
+
+#include "link/uclKdif.h"
+
+#include "app/Messages.h"
+#include "link/Frame.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int BlockBytes = 512;
+constexpr int FlashBlocks = 1024;
+constexpr qint64 ImageBytes = qint64(BlockBytes) * FlashBlocks; // 0x80000
+
+// Fills `path` with erased flash (0xFF) up to the image size, from `from` on. The bytes before
+// `from` are left as they are.
+bool padImage(const QString &path, qint64 from, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(from)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray erased(static_cast<qsizetype>(ImageBytes - from), '\xFF');
+    if (file.write(erased) != erased.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A fresh image of erased flash, written whole.
+bool createImage(const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray erased(static_cast<qsizetype>(ImageBytes), '\xFF');
+    if (!file.open(QIODevice::WriteOnly) || file.write(erased) != erased.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Puts the finished work image in the place of the old one, whole or not at all.
+bool replaceImage(const QString &work, const QString &path, QString *error)
+{
+    QFile in(work);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    QFile::remove(work);
+    return true;
+}
+
+QString hex6(qint32 value)
+{
+    return QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QString elapsedText(const QElapsedTimer &clock)
+{
+    const qint64 seconds = clock.elapsed() / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// One data line: address, sixteen bytes in hex (an extra blank after the eighth), then the bytes
+// as characters with "." for anything outside 32..126. A pair that is no hex number is shown as
+// received, with "." in the character column.
+QString dataLine(qint32 address, const QString &hex)
+{
+    QString line = hex6(address) + u' ';
+    QString ascii;
+    for (int i = 0; i < 16; ++i) {
+        const QString pair = hex.mid(i * 2, 2).toUpper();
+        bool ok = false;
+        const uint byte = pair.toUInt(&ok, 16);
+        line += pair + u' ';
+        if (i == 7)
+            line += u' ';
+        ascii += ok && byte >= 32 && byte <= 126 ? QChar(byte) : QChar(u'.');
+    }
+    return line + QStringLiteral("  ") + ascii;
+}
+
+} // namespace
+
+// --- Flash image --------------------------------------------------------------------------------
+
+bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
+{
+    setCancel(false);
+    emit DumpMessage(QStringLiteral("Initialize Local Image"));
+    m_dumpExpected = BlockBytes;
+    if (sb < 0 || eb >= FlashBlocks || sb > eb || FilePath.isEmpty()) {
+        AddLog(QStringLiteral("<<< Invalid dump range %1-%2 >>>").arg(sb).arg(eb));
+        emit Beep();
+        return false;
+    }
+
+    // A full dump over an existing image is built beside it and replaces it only when complete,
+    // so a broken run never costs the old image. Otherwise blocks go straight to their places.
+    const QFileInfo info(FilePath);
+    const bool fullOverExisting = info.exists() && sb == 0 && eb == FlashBlocks - 1;
+    const QString work = fullOverExisting ? FilePath + QStringLiteral(".part") : FilePath;
+    QString error;
+    bool prepared = true;
+    if (!info.exists() || fullOverExisting)
+        prepared = createImage(work, &error);
+    else if (info.size() < ImageBytes)
+        prepared = padImage(work, info.size(), &error); // a short image would fill with zeros
+    if (!prepared) {
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
+        emit Beep();
+        return false;
+    }
+
+    emit DumpMessage(QStringLiteral("Get FLASH Image"));
+    AddLog(LoadMessage(5569, {generalDate()}));
+    m_result = true;
+    setBinDumpPath(work);
+    setBinaryRetry(false);
+    bool ok = dumpBlocks(sb, eb);
+    setBinDumpPath(FilePath);
+
+    if (fullOverExisting) {
+        if (ok && !replaceImage(work, FilePath, &error)) {
+            AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
+            ok = false;
+        }
+        if (!ok) {
+            QFile::remove(work);
+            AddLog(QStringLiteral("<<< Dump incomplete: the previous image is kept >>>"));
+        }
+    }
+    if (!ok) {
+        setStatus(XchgIdle);
+        emit Beep();
+    }
+    return ok;
+}
+
+bool uclKdif::dumpBlocks(int sb, int eb)
+{
+    for (int i = sb; i <= eb; ++i) {
+        const QString block = QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+        m_dumpPosition = i * BlockBytes;
+        m_dumpReceived = 0;
+        // The state is set before sending: a frame that cannot leave fails the block at once.
+        setStatus(XchgBinary);
+        DataSend(Frame::build(QStringLiteral("EP,R,") + block), true);
+        waitWhileNotCanceled(XchgBinary);
+        emit DumpMessage(QStringLiteral("Get FLASH Image ") + block);
+        AddLog(LoadMessage(5570, {generalDate()}));
+        if (m_status != XchgDone || m_cancel)
+            return false;
+    }
+    return m_result;
+}
+
+// --- Memory listing -----------------------------------------------------------------------------
+
+bool uclKdif::GetRomDump2(const QString &FileNames)
+{
+    AddLog(LoadMessage(5569, {generalDate()}));
+    QElapsedTimer clock;
+    clock.start();
+
+    QSaveFile file(FileNames);
+    if (!file.open(QIODevice::WriteOnly)) {
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+        return false;
+    }
+    m_listingFile = &file;
+    writeListing(QStringLiteral(";\tTQ-5000  Data Logger Program"));
+    writeListing(QStringLiteral(";\tFlush ROM Dump (EF) List ") + generalDate());
+    writeListing(QStringLiteral(";\tTovel Varda Co.,Ltd."));
+    writeListing(QString());
+    m_listCount = 0;
+    m_listAddress.fill(0);
+    m_listText.fill(QString());
+
+    m_result = true;
+    setCancel(false);
+    exchange(QStringLiteral("EF,R,"), XchgListing);
+    const bool done = m_status == XchgDone && m_result;
+
+    // Lines of an unfinished block are padded with erased bytes so the block prints whole.
+    if (m_listCount > 0) {
+        while (m_listCount < 16) {
+            m_listAddress[static_cast<size_t>(m_listCount)] = m_listAddress[static_cast<size_t>(m_listCount - 1)] + 16;
+            m_listText[static_cast<size_t>(m_listCount)] = QString(32, u'F');
+            ++m_listCount;
+        }
+        printListingBlock();
+    }
+    writeListing(QString());
+    writeListing(QStringLiteral(";\tTotal Download Time = ") + elapsedText(clock));
+    m_listingFile = nullptr;
+    const bool saved = file.commit();
+    if (!saved)
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+
+    if (done && saved)
+        return true;
+    setStatus(XchgIdle);
+    return false;
+}
+
+void uclKdif::addListingLine(qint32 address, const QString &hex)
+{
+    m_listAddress[static_cast<size_t>(m_listCount)] = address;
+    m_listText[static_cast<size_t>(m_listCount)] = hex;
+    if (++m_listCount == 16) {
+        printListingBlock();
+        m_listCount = 0;
+    }
+}
+
+void uclKdif::printListingBlock()
+{
+    writeListing(QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
+    writeListing(QString(74, u'-'));
+    for (size_t i = 0; i < 16; ++i)
+        writeListing(dataLine(m_listAddress[i], m_listText[i]));
+    writeListing(QString());
+    emit DumpMessage(QStringLiteral("Get Dump ") + hex6(m_listAddress[0]) + u'-' + hex6(m_listAddress[15] + 15));
+}
+
+// One CR LF line into the open listing; nothing when no listing is open. Write errors are kept by
+// the file and reported when it is committed.
+void uclKdif::writeListing(const QString &line)
+{
+    if (m_listingFile)
+        m_listingFile->write((line + QStringLiteral("\r\n")).toLatin1());
+}

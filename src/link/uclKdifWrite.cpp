@@ -1,0 +1,198 @@
+// The write operation of uclKdif: the changed settings groups go to the instrument in a fixed
+// order, one write command per group.
+
+#include "link/uclKdif.h"
+
+#include "app/Messages.h"
+#include "link/FieldCodec.h"
+#include "link/Frame.h"
+#include "model/clsInstrument.h"
+
+#include <QElapsedTimer>
+#include <QTime>
+
+namespace {
+
+using FieldCodec::writeDec;
+using FieldCodec::writeHex4;
+using FieldCodec::writeText;
+
+// One run of the write plan. Once a write fails, every later step is skipped.
+class WriteRun
+{
+public:
+    explicit WriteRun(uclKdif &link) : m_link(link) {}
+
+    // Sends one write if the run is still good; true when it was confirmed (Done).
+    bool step(const QString &text)
+    {
+        if (!m_ok)
+            return false;
+        m_link.setStatus(uclKdif::XchgWaitWrite);
+        m_link.DataSend(Frame::build(text), true);
+        m_link.waitWhile(uclKdif::XchgWaitWrite);
+        if (m_link.Status() == uclKdif::XchgDone)
+            m_written = true;
+        else
+            m_ok = false;
+        return m_ok;
+    }
+
+    // A level write counts only when the instrument echoed the very frame sent.
+    bool echoedStep(const QString &text)
+    {
+        const QString frame = Frame::build(text);
+        return step(text) && m_link.CurrentFrame() == frame;
+    }
+
+    bool ok() const { return m_ok; }
+    bool written() const { return m_written; }
+
+private:
+    uclKdif &m_link;
+    bool m_ok = true;
+    bool m_written = false;
+};
+
+template <typename Flag>
+bool anyChannel(Flag flag)
+{
+    for (int i = 0; i < clsInstrument::Channels; ++i)
+        if (flag(i))
+            return true;
+    return false;
+}
+
+QString levels(const clsInstrument &m, float (clsInstrument::*level)(int) const)
+{
+    QStringList fields;
+    for (int i = 0; i < clsInstrument::Channels; ++i)
+        fields << FieldCodec::writeNum5((m.*level)(i), m.GasPoint(i));
+    return fields.join(u',');
+}
+
+// Warnings ("A1") and alarms ("A2"), each cleared only on an exact echo. A pass whose flags are
+// clear sends nothing; three passes give an unconfirmed echo two more tries.
+void writeLevels(WriteRun &run, clsInstrument &m)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        if (anyChannel([&m](int i) { return m.Change_Warn(i); })
+            && run.echoedStep(QStringLiteral("A1,W,") + levels(m, &clsInstrument::Warning)))
+            for (int i = 0; i < clsInstrument::Channels; ++i)
+                m.setChange_Warn(i, false);
+        if (anyChannel([&m](int i) { return m.Change_Alarm(i); })
+            && run.echoedStep(QStringLiteral("A2,W,") + levels(m, &clsInstrument::Alarm)))
+            for (int i = 0; i < clsInstrument::Channels; ++i)
+                m.setChange_Alarm(i, false);
+    }
+}
+
+void writeIdentity(WriteRun &run, clsInstrument &m)
+{
+    if (m.Change_SpecNo() && run.step(QStringLiteral("BS,W,") + writeText(m.SpecNo(), 10)))
+        m.setChange_SpecNo(false);
+    if (m.Change_UserID() && run.step(QStringLiteral("XZ,W,") + writeText(m.UserID(), 16)))
+        m.setChange_UserID(false);
+    if (m.Change_StationID() && run.step(QStringLiteral("XS,W,****,") + writeText(m.StationID(), 16)))
+        m.setChange_StationID(false);
+    if (m.Change_SerialNo() && run.step(QStringLiteral("IN,W,") + writeText(m.SerialNo(), 20)))
+        m.setChange_SerialNo(false);
+    if (m.Change_DummySerial() && run.step(QStringLiteral("HN,W,") + writeText(m.DummySerial(), 20)))
+        m.setChange_DummySerial(false);
+}
+
+void writeGases(WriteRun &run, clsInstrument &m)
+{
+    if (anyChannel([&m](int i) { return m.Change_GasEnable(i); })) {
+        QStringList records;
+        for (int i = 0; i < clsInstrument::Channels; ++i)
+            records << FieldCodec::writeGasRecord(m.GasRecordOf(i));
+        if (run.step(QStringLiteral("GJ,W,") + records.join(u',')))
+            for (int i = 0; i < clsInstrument::Channels; ++i)
+                m.setChange_GasEnable(i, false);
+    }
+    if ((m.Change_LSData(0) || m.Change_LSData(1))
+        && run.step(QStringLiteral("LS,W,") + FieldCodec::writeLsEntry(m.LSEntry(0))
+                    + FieldCodec::writeLsEntry(m.LSEntry(1)))) {
+        m.setChange_LSData(0, false);
+        m.setChange_LSData(1, false);
+    }
+}
+
+void writeConfiguration(WriteRun &run, clsInstrument &m)
+{
+    if (m.Change_AlarmMode() && run.step(QStringLiteral("AP,W,") + writeDec(m.AlarmMode())))
+        m.setChange_AlarmMode(false);
+    if (m.Change_DispCalLimit() && run.step(QStringLiteral("SD,W,") + FieldCodec::writeFlag(m.DispCalLimit())))
+        m.setChange_DispCalLimit(false);
+    if (m.Change_CalCheck() && run.step(QStringLiteral("SM,W,") + writeDec(m.CalCheck())))
+        m.setChange_CalCheck(false);
+    if (m.Change_Confirmation() && run.step(QStringLiteral("XB,W,") + writeDec(m.Confirmation())))
+        m.setChange_Confirmation(false);
+    if (m.Change_LogOverWrite() && run.step(QStringLiteral("XW,W,") + writeDec(m.LogOverWrite())))
+        m.setChange_LogOverWrite(false);
+    if (m.Change_LcdBackLight() && run.step(QStringLiteral("XT,W,") + writeHex4(m.LcdBackLight())))
+        m.setChange_LcdBackLight(false);
+    if (m.Change_autoBackLight() && run.step(QStringLiteral("UQ,W,") + writeDec(m.autoBackLight())))
+        m.setChange_autoBackLight(false);
+    // The alarm function flag stays as it is: the main window keeps showing it as the user's choice.
+    if (m.Change_AlarmOnOff())
+        run.step(QStringLiteral("AF,W,") + writeDec(m.AlarmOnOff()));
+    if (m.Change_AlarmO2() && run.step(QStringLiteral("AT,W,") + writeDec(m.AlarmO2())))
+        m.setChange_AlarmO2(false);
+}
+
+void writeLimitsAndStations(WriteRun &run, clsInstrument &m)
+{
+    if (m.Change_CalLimit() && run.step(QStringLiteral("SC,W,") + writeHex4(m.CalLimit())))
+        m.setChange_CalLimit(false);
+    if (m.Change_Interval() && run.step(QStringLiteral("XP,W,") + writeHex4(m.Intervals())))
+        m.setChange_Interval(false);
+    if (m.Change_AutoZero() && run.step(QStringLiteral("SJ,W,") + writeDec(m.AutoZero())))
+        m.setChange_AutoZero(false);
+    if (m.Change_DemandZero() && run.step(QStringLiteral("SG,W,") + writeDec(m.DemandZero())))
+        m.setChange_DemandZero(false);
+    for (int n = 0; n < clsInstrument::Stations; ++n)
+        if (m.Change_StationList(n)
+            && run.step(QStringLiteral("XS,W,") + writeHex4(n) + u',' + writeText(m.StationList(n), 16)))
+            m.setChange_StationList(n, false);
+}
+
+QString elapsedText(const QElapsedTimer &clock)
+{
+    const qint64 seconds = clock.elapsed() / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool uclKdif::SetInstrument(clsInstrument *Instrument)
+{
+    if (!Instrument)
+        return false;
+    setCancel(false);
+    m_result = true;
+    setInstrument(Instrument);
+    clsInstrument &m = *Instrument;
+    QElapsedTimer clock;
+    clock.start();
+    AddLog(LoadMessage(5536, {generalDate()}));
+
+    WriteRun run(*this);
+    writeIdentity(run, m);
+    writeGases(run, m);
+    writeConfiguration(run, m);
+    writeLevels(run, m);
+    writeLimitsAndStations(run, m);
+    if (run.written())
+        run.step(QStringLiteral("DW,W,"));
+
+    if (run.ok())
+        AddLog(LoadMessage(5537, {generalDate(), elapsedText(clock)}));
+    else
+        AddLog(LoadMessage(5538, {generalDate()}));
+    return run.written() && run.ok();
+}

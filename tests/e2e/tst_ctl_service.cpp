@@ -1,0 +1,176 @@
+// tq5000ctl's service commands: against the built-in simulator; the raw flash dump (binary blocks
+// through the real serial port path) and a write with its read-back over a pseudo-terminal.
+
+#include "SimDevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+class tst_ctl_service : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
+    static QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.05"));
+        return env;
+    }
+
+    Run ctl(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(TQ_CTL_PATH), args);
+        Run r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLatin1(p.readAllStandardOutput());
+        r.err = QString::fromLatin1(p.readAllStandardError());
+        return r;
+    }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile f(tmp.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A simulator on a pseudo-terminal; returns its device path.
+    QString startSim(QProcess &sim)
+    {
+        sim.setProcessEnvironment(environment());
+        sim.start(QStringLiteral(TQ_SIM_PATH), {QStringLiteral("--pty")});
+        if (!sim.waitForStarted(10000))
+            return {};
+        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
+            sim.waitForReadyRead(100);
+        return QString::fromLatin1(sim.readLine()).trimmed();
+    }
+
+private Q_SLOTS:
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out"); // the start of standard output, or of the error line
+        QTest::newRow("clock") << QStringList{"clock"} << 0 << "CLOCK: set to 20";
+        QTest::newRow("pump hi") << QStringList{"pump", "hi"} << 0 << "PUMP: HI\n";
+        QTest::newRow("pump fast") << QStringList{"pump", "fast"} << 2 << "tq5000ctl: usage: pump lo|hi|off";
+        QTest::newRow("check-data") << QStringList{"check-data"} << 0 << "check data written\n";
+        QTest::newRow("clear-data") << QStringList{"clear-data"} << 0 << "data log cleared\n";
+        QTest::newRow("clear-power-log") << QStringList{"clear-power-log"} << 0 << "power log cleared\n";
+        QTest::newRow("defaults") << QStringList{"defaults"} << 0 << "factory defaults restored\n";
+        QTest::newRow("power-off") << QStringList{"power-off"} << 0 << "instrument switched off\n";
+        QTest::newRow("zero") << QStringList{"zero"} << 0 << "ZERO CALIBRATION: finished\nCH1: calibrated\n";
+        QTest::newRow("span 1=50 3=25.0") << QStringList{"span", "1=50", "3=25.0"} << 0
+                                          << "SPAN CALIBRATION: finished\nCH1: calibrated\nCH3: calibrated\n";
+        QTest::newRow("span 6=1") << QStringList{"span", "6=1"} << 2 << "tq5000ctl: usage: span";
+        QTest::newRow("span 1=abc") << QStringList{"span", "1=abc"} << 2 << "tq5000ctl: usage: span";
+        QTest::newRow("live --count 2") << QStringList{"live", "--count", "2"} << 0 << "CH1 ";
+        QTest::newRow("live --count 0") << QStringList{"live", "--count", "0"} << 2 << "tq5000ctl: usage: live";
+        QTest::newRow("dump-flash without file") << QStringList{"dump-flash"} << 2 << "tq5000ctl: usage: dump-flash";
+        QTest::newRow("dump-flash --first 9 --last 8")
+            << QStringList{"dump-flash", "x.bin", "--first", "9", "--last", "8"} << 2 << "tq5000ctl: --first 9 is behind";
+        QTest::newRow("dump-list") << QStringList{"dump-list", "DumpEF.dat"} << 0 << "LISTING: written to ";
+        QTest::newRow("write without file") << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json";
+        QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2 << "tq5000ctl: zero takes no arguments";
+    }
+
+    void commands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        const Run r = ctl(QStringList{QStringLiteral("--simulate")} + args);
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        QVERIFY2((status == 0 ? r.out : r.err).startsWith(out), qPrintable(r.out + r.err));
+        if (status == 0)
+            QCOMPARE(r.err, QString()); // progress goes to stderr only on a terminal
+    }
+
+    void jsonReadings()
+    {
+        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("live"),
+                           QStringLiteral("--count"), QStringLiteral("3")});
+        QCOMPARE(r.status, 0);
+        const QJsonArray readings = QJsonDocument::fromJson(r.out.toLatin1()).object().value(u"readings").toArray();
+        QCOMPARE(readings.size(), 3);
+        QCOMPARE(readings.at(0).toArray().size(), 5);
+        QVERIFY(readings.at(0).toArray().at(1).toDouble() > 20.0);
+    }
+
+    // A file naming one warning level writes the level group with the instrument's own values for
+    // the other channels; a read afterwards gives the values back.
+    void writeThenRead()
+    {
+        QProcess sim;
+        const QString device = startSim(sim);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+        QFile json(tmp.filePath(QStringLiteral("settings.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"UserID": "E2E-1", "Warning": [15], "AlarmMode": 2})");
+        json.close();
+        QFile bad(tmp.filePath(QStringLiteral("bad.json")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(R"({"UserID": "X", "NoSuchKey": 1})");
+        bad.close();
+
+        const Run refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
+        const Run written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
+        const Run read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
+        sim.terminate();
+        sim.waitForFinished(5000);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("NoSuchKey")), qPrintable(refused.err));
+        QVERIFY2(written.status == 0, qPrintable(written.err));
+        QVERIFY(written.out.startsWith(QStringLiteral("WRITE: 3 settings written")));
+        QVERIFY2(read.status == 0, qPrintable(read.err));
+        const QJsonObject o = QJsonDocument::fromJson(read.out.toLatin1()).object();
+        QCOMPARE(o.value(u"UserID").toString(), QStringLiteral("E2E-1"));
+        QCOMPARE(o.value(u"AlarmMode").toInt(), 2);
+        const QJsonArray warning = o.value(u"Warning").toArray();
+        QCOMPARE(warning.at(0).toDouble(), 15.0);
+        QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
+    }
+
+    // Blocks 2..5 through QSerialPort land at their offsets of a fresh, otherwise erased image.
+    void flashDumpOverPty()
+    {
+        QProcess sim;
+        const QString device = startSim(sim);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+
+        const Run r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"), QStringLiteral("flash.bin"),
+                           QStringLiteral("--first"), QStringLiteral("2"), QStringLiteral("--last"), QStringLiteral("5")});
+        sim.terminate();
+        sim.waitForFinished(5000);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QByteArray image = readFile(QStringLiteral("flash.bin"));
+        const QByteArray flash = SimDevice().flashImage();
+        QCOMPARE(image.size(), flash.size());
+        QCOMPARE(image.mid(1024, 2048), flash.mid(1024, 2048));
+        QCOMPARE(image.left(1024), QByteArray(1024, '\xFF'));
+        QCOMPARE(image.mid(3072), QByteArray(flash.size() - 3072, '\xFF'));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ctl_service)
+#include "tst_ctl_service.moc"
