@@ -326,6 +326,29 @@ private Q_SLOTS:
         QCOMPARE(Config.FactoryRecordSuffix, QStringLiteral("a/b"));
     }
 
+    // The pump box sends the pump code; a level chosen with the pump off sends nothing.
+    void pumpCodes()
+    {
+        QVERIFY(openConnected());
+        QStringList sent;
+        connect(w->simulator(), &SimInstrument::commandReceived, w, [&sent](const QByteArray &text) {
+            if (text.startsWith("BP,W,"))
+                sent.append(QString::fromLatin1(text.mid(5)));
+        });
+        auto *pump = control<QCheckBox>("Check1");
+        auto *lo = control<QRadioButton>("Option1(0)");
+        auto *hi = control<QRadioButton>("Option1(1)");
+        QTest::mouseClick(hi, Qt::LeftButton);
+        QCOMPARE(sent, QStringList());
+        QTest::mouseClick(pump, Qt::LeftButton);
+        QCOMPARE(sent, QStringList{"01"});
+        QTest::mouseClick(lo, Qt::LeftButton);
+        QCOMPARE(sent, (QStringList{"01", "10"}));
+        QTest::mouseClick(pump, Qt::LeftButton);
+        QCOMPARE(sent, (QStringList{"01", "10", "00"}));
+        QVERIFY(cmdON()->isEnabled());
+    }
+
     // Options grid: headers, labels, "-----", fixed-colour cells, red for pairs in the wrong order
     // and values out of range.
     void optionsGridDisplay()

@@ -16,18 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
-
-// Bridge until the maintenance operations reach this branch.
-template <typename Link>
-void setPump(Link &link, const QString &code)
-{
-    if constexpr (requires { link.SetPump(code); })
-        link.SetPump(code);
-}
-
-} // namespace
-
 void frmMain::cmdON_Click()
 {
     switchAlarm(QStringLiteral("1"));
@@ -61,7 +49,7 @@ void frmMain::Option1_Click()
 void frmMain::sendPump()
 {
     beginOperation();
-    setPump(*m_link, PumpCode(m_Check1->isChecked(), m_Option1[1]->isChecked()));
+    m_link->SetPump(PumpCode(m_Check1->isChecked(), m_Option1[1]->isChecked()));
     endOperation();
 }
 
