@@ -44,9 +44,12 @@ private Q_SLOTS:
     void cleanup()
     {
         PasswordAccepted = true; // windows still open close without asking
-        const QWidgetList all = QApplication::topLevelWidgets();
-        for (QWidget *w : all)
-            delete w;
+        // Deleting a window also deletes the top-level pop-ups it owns (combo box lists).
+        QList<QPointer<QWidget>> all;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            all.append(w);
+        for (const QPointer<QWidget> &w : std::as_const(all))
+            delete w.data();
         boxes.reset();
         ResetAppGlobals();
     }

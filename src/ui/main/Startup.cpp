@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -71,6 +73,18 @@ int Startup::run()
     m_password->setAttribute(Qt::WA_DeleteOnClose);
     m_password->show();
 
+    if (qEnvironmentVariable("TQ_AUTOPASSWORD") == QLatin1String("1")) {
+        QPointer<frmPassword> gate = m_password;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [gate] {
+                if (!gate)
+                    return;
+                gate->findChild<QLineEdit *>(QStringLiteral("txtPass"))->setText(AppPassword);
+                gate->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+            },
+            Qt::QueuedConnection);
+    }
     if (qEnvironmentVariable("TQ_BENCH_EXIT_AT") == QLatin1String("password")) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

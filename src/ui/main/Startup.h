@@ -13,7 +13,8 @@ class frmPassword;
 //
 // Hidden switch for the start-up benchmark: with TQ_BENCH_EXIT_AT=password in the environment the
 // program prints "TQ_BENCH password-shown" on stdout once the gate is on screen and the event loop
-// runs, and ends with status 0.
+// runs, and ends with status 0. With TQ_AUTOPASSWORD=1 the gate is answered with the password at
+// once (the screenshot script and the benchmarks drive the program that way).
 class Startup
 {
 public:

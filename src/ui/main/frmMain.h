@@ -1,18 +1,227 @@
 #pragma once
 
+#include "model/clsInstrument.h"
+
+#include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+class SimInstrument;
+class StatusLamp;
+class TqGrid;
+class frmUpload;
+class uclKdif;
 
-// The program's working window. For now it only shows its title and a line of text; the panels,
-// the link and the message log come in later.
+// The program's working window. It owns the link to the instrument (uclKD4103) and the shared
+// settings model, shows the connection state and the alarm function, and carries the service
+// panels.
+//
+// Layout: the window opens at the size of the alarm panel fraAlarmOnOff (4455 x 3255 twips), which
+// sits at the top left; the service panels (commands, status, lamps, message log, Exit) lie beyond
+// it to the right and below and show when the window is enlarged.
+//
+// Lifecycle: construction runs the load steps (defaults, initialisation, link set-up, port,
+// serial log); the first activation hands the model to the link and lets it probe for the
+// instrument; from then on the link's events drive the lamps, the alarm buttons and the log.
+// Closing asks "End ?", then writes the configuration file and closes the port.
+//
+// Control arrays are reached by index (cmdDown(1), lblOption(5) ...); their objectName is the
+// name with the index in brackets ("cmdDown(1)").
+//
+// Hidden hooks for scripts (environment): TQ_SCREENSHOT=path saves the whole window as a PNG once
+// the instrument is connected and its alarm state shown, then quits; TQ_BENCH_EXIT_AT=onoff prints
+// "TQ_BENCH onoff-shown ms=<time since the window was created>" when the state is first shown and
+// quits; TQ_BENCH_EXIT_AT=read reads the instrument then and prints
+// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>".
 class frmMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Appends one line to the message log in `color` and scrolls to it.
+    void AddInfo(const QString &Info, const QColor &Colors);
+    // Reads every setting of the instrument into the model, with its log lines; true on success.
+    bool ReadInstrument();
+    // Panel enable rule, station list, identifier fields, ROM number and the options grid.
+    void RefreshDisplay();
+    // Sets up the link's transport and opens it: --simulate, --socket, --port, else the USB IrDA
+    // converter. Returns true when the USB converter was found.
+    bool OpenPort();
+
+    uclKdif *link() const { return m_link; }
+    clsInstrument &instrument() { return m_instrument; }
+    // The built-in simulated instrument in demo mode (--simulate); null otherwise.
+    SimInstrument *simulator() const { return m_sim; }
+    QString ModelDataPath() const { return m_modelDataPath; }
+    bool FirstActivation() const { return m_firstActivation; }
+    // Latest live readings (Densty) and whether any arrived.
+    const std::array<float, 5> &latestReadings() const { return m_readings; }
+    bool readingsArrived() const { return m_readingsArrived; }
+
+    // Control arrays.
+    QPushButton *cmdDown(int index) const;
+    QPushButton *cmdOption(int index) const;
+    QLabel *lblOption(int index) const;
+    QLineEdit *txtOption(int index) const;
+    QLabel *lblInst(int index) const;
+    StatusLamp *shpStatus(int index) const;
+    QLabel *lblStatus(int index) const;
+
+    // The size the window needs to show every panel.
+    QSize fullLayoutSize() const { return m_fullSize; }
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_lblMessage;
+    // frmMainLayout.cpp: controls and their places.
+    void buildControls();
+    QGroupBox *buildAlarmPanel();
+    QGroupBox *buildReadPanel();
+    QGroupBox *buildWritePanel();
+    QGroupBox *buildSettingPanel();
+    QGroupBox *buildStatusPanel();
+    QGroupBox *buildTransferPanel();
+    void placePanels();
+    void emphasiseAlarmPanel();
+    void showAlarmState(const QString &text);
+    int twipsX(double twips) const;
+    int twipsY(double twips) const;
+
+    // frmMainLoad.cpp: load, initialisation, first activation, clock, closing.
+    void loadSteps();
+    void fillCombustibleDefaults();
+    void initialise();
+    void applyDefaultSettings();
+    void configureLink();
+    void prepareSerialLog();
+    void applyModeVisibility();
+    void runFirstActivation();
+    void onClockTick();
+    void reopenVanishedPort();
+    void applyPanelEnableRule();
+    bool hasData() const;
+    void unload();
+    void startScriptHooks();
+
+    // frmMainEvents.cpp: the link's events.
+    void connectLinkEvents();
+    void onConnect(const QString &text);
+    void onConnectRetry(qint16 count);
+    void onInterMessage(const QString &text);
+    void onDumpMessage(const QString &text);
+    void onLinkLost();
+    void onIrDAError(qint16 number);
+    void onDensty(float v1, float v2, float v3, float v4, float v5);
+    void setAlarmButtons(bool on);
+    void updateAlarmButtons();
+
+    // frmMainCommands.cpp: alarm panel and quick commands.
+    void cmdON_Click();
+    void cmdOFF_Click();
+    void switchAlarm(const QString &value);
+    void Check1_Click();
+    void Option1_Click();
+    void sendPump();
+    void cmbStation_Click(int index);
+    void cmbInterval_Click(int index);
+    bool txtOption_KeyPress(int index, QKeyEvent *key);
+    void txtOption_Validate(int index);
+    void txtSuffix_Validate();
+    void cmdExit_Click();
+    void beginOperation();
+    void endOperation();
+    void setCommandPanelsEnabled(bool on);
+
+    // frmMainRead.cpp: reading and the display.
+    void cmdDown_Click(int index);
+    void commandInstruments();
+    void writeAdList();
+    void checkClockOffset();
+    void fillStationList();
+
+    // frmMainGrid.cpp: the options grid.
+    void setupOptionGrid();
+    void buildOptionGrid();
+    void fillOptionRow(int channel);
+    void colourOptionGrid();
+
+    // Controls.
+    QWidget *m_canvas = nullptr;
+    QGroupBox *m_fraAlarmOnOff = nullptr;
+    QLabel *m_Label1 = nullptr;
+    QPushButton *m_cmdON = nullptr;
+    QPushButton *m_cmdOFF = nullptr;
+    QLineEdit *m_txtONOFF = nullptr;
+    QLabel *m_lblMessage = nullptr;
+    QLabel *m_Picture1 = nullptr;
+    std::array<QGroupBox *, 3> m_fraCommand{};
+    std::array<QGroupBox *, 3> m_fraInCommand{};
+    std::array<QPushButton *, 6> m_cmdDown{};
+    QPushButton *m_cmdFRAMDump = nullptr;
+    QGroupBox *m_Frame1 = nullptr;
+    QCheckBox *m_Check1 = nullptr;
+    std::array<QRadioButton *, 2> m_Option1{};
+    QLabel *m_lblSuffix = nullptr;
+    QLineEdit *m_txtSuffix = nullptr;
+    std::array<QPushButton *, 9> m_cmdOption{};
+    QPushButton *m_cmdExportSetting = nullptr;
+    QPushButton *m_cmdImportSetting = nullptr;
+    QPushButton *m_cmdFactorySetting = nullptr;
+    QGroupBox *m_fraStatus = nullptr;
+    std::array<QLabel *, 8> m_lblOption{};
+    std::array<QLineEdit *, 3> m_txtOption{};
+    QComboBox *m_cmbStation = nullptr;
+    QComboBox *m_cmbInterval = nullptr;
+    std::array<QLabel *, 10> m_lblInst{};
+    TqGrid *m_vfgOption = nullptr;
+    QGroupBox *m_fraTransStatus = nullptr;
+    std::array<StatusLamp *, 4> m_shpStatus{};
+    std::array<QLabel *, 4> m_lblStatus{};
+    QTextEdit *m_rtbLog = nullptr;
+    QPushButton *m_cmdExit = nullptr;
+    QTimer *m_tmrInter = nullptr;
+    QPointer<frmUpload> m_upload;
+
+    // Link and model.
+    uclKdif *m_link = nullptr;
+    clsInstrument m_instrument;
+    SimInstrument *m_sim = nullptr;
+
+    // Window state.
+    bool m_firstActivation = true;
+    bool m_unloaded = false;
+    QString m_modelDataPath;
+    QString m_clockTag;     // lblOption(5).Tag: the last second shown
+    bool m_alarmButtonsOn = false; // what the link's events decided
+    int m_operations = 0;   // link operations running from this window
+    std::array<float, 5> m_readings{};
+    bool m_readingsArrived = false;
+    QSize m_fullSize;
+    // How a port that vanished is opened again: not at all (never opened), the same device, or
+    // the USB converter found again.
+    enum class Reopen { Never, Same, Converter };
+    static constexpr int ReopenTicks = 20; // clock ticks between two attempts
+    Reopen m_reopen = Reopen::Never;
+    int m_reopenTicks = 0;
+    bool m_gridBusy = false;
+    QElapsedTimer m_sinceCreated; // for the benchmark hook // GridBusy: the options grid is being rebuilt
 };

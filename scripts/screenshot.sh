@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: starts the program under Xvfb in demo mode (--simulate), answers the
+# password gate, waits until the simulated instrument is connected and its alarm state shown, reads
+# its settings, enlarges the window to show every panel and saves it.
+#   scripts/screenshot.sh [OUTPUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+tq_install_deps
+if ! command -v xvfb-run >/dev/null; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq xvfb xauth >/dev/null
+fi
+tq_build build >/dev/null
+
+out=$(realpath -m "${1:-docs/screenshot.png}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A fixed locale and size keep the picture the same from run to run.
+LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT="$out" TQ_INSTANCE_LOCK="$work/lock" \
+    timeout 60 xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
+    ./build/bin/TQ5000AlarmOnOff --simulate --dir "$work"
+echo "$out"

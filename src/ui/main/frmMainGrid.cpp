@@ -1,0 +1,113 @@
+// frmMain: the options grid vfgOption (alarm points of the five gas channels), display side.
+#include "ui/main/frmMain.h"
+
+#include "app/AppConfig.h"
+#include "app/Messages.h"
+#include "app/NumberText.h"
+#include "model/GasValues.h"
+#include "ui/grid/TqGrid.h"
+#include "ui/main/MainWindowRules.h"
+
+namespace {
+
+constexpr int HeaderRows = 2;
+constexpr int Channels = 5;
+const QColor Black(0, 0, 0);
+const QColor Red(255, 0, 0);
+
+} // namespace
+
+void frmMain::setupOptionGrid()
+{
+    TqGrid *g = m_vfgOption;
+    g->setCols(7);
+    g->setRows(HeaderRows + Channels);
+    g->setFixedRows(HeaderRows);
+    g->setFixedCols(1);
+    g->setDefaultAlignment(Qt::AlignCenter);
+    g->setEditable(false);
+    g->setMergeRow(0, true);
+    for (int col = 2; col <= 5; ++col)
+        g->setCellText(0, col, LoadMessage(5672));
+    for (int col = 0; col <= 6; ++col)
+        g->setCellText(1, col, LoadMessage(5648 + col));
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    buildOptionGrid();
+}
+
+void frmMain::buildOptionGrid()
+{
+    m_gridBusy = true;
+    for (int ch = 0; ch < Channels; ++ch)
+        fillOptionRow(ch);
+    colourOptionGrid();
+    TqGrid *g = m_vfgOption;
+    g->autoSize(0, 1);
+    // The value columns share one width, wide enough for the widest header.
+    int width = g->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 16;
+    for (int col = 2; col <= 6; ++col)
+        width = qMax(width, g->fontMetrics().horizontalAdvance(g->cellText(1, col)) + 16);
+    for (int col = 2; col <= 6; ++col)
+        g->setColWidth(col, width);
+    g->setColWidth(0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
+    m_gridBusy = false;
+}
+
+// One channel's row: label, Enable box and the five values; cells that take no input carry the
+// fixed-cell colour.
+void frmMain::fillOptionRow(int channel)
+{
+    TqGrid *g = m_vfgOption;
+    const clsInstrument &m = m_instrument;
+    const int row = HeaderRows + channel;
+    const bool data = hasData();
+    const bool locked = Config.GasLocked[std::size_t(channel)];
+
+    g->setCellText(row, 0, GasLabel(m.GasName(channel), m.GasUnit(channel), m.GasFullScale(channel), m.GasPoint(channel)));
+    for (int col = 1; col <= 6; ++col) {
+        const bool unavailable = GridCellUnavailable(data, channel, col, locked);
+        g->setCellBackColor(row, col, unavailable ? g->backColorFixed() : QColor());
+        g->setCellForeColor(row, col, Black);
+    }
+    if (!data) {
+        g->setCellChecked(row, 1, TqGrid::CheckState::None);
+        for (int col = 2; col <= 6; ++col)
+            g->setCellText(row, col, QString());
+        return;
+    }
+    g->setCellChecked(row, 1, m.GasEnabled(channel) ? TqGrid::CheckState::Checked : TqGrid::CheckState::Unchecked);
+    const qint16 points = m.GasPoint(channel);
+    const float values[5] = {m.Warning(channel), m.Alarm(channel), m.Stel(channel), m.Twa(channel), m.AutoCalib(channel)};
+    for (int i = 0; i < 5; ++i)
+        g->setCellText(row, 2 + i, GridValueText(values[i], points));
+}
+
+// Red text for a warning/alarm pair in the wrong order and for values outside their range.
+void frmMain::colourOptionGrid()
+{
+    TqGrid *g = m_vfgOption;
+    auto unavailable = [g](int row, int col) { return g->cellBackColor(row, col) == g->backColorFixed(); };
+
+    for (int ch = 0; ch < Channels; ++ch) {
+        const int row = HeaderRows + ch;
+        if (unavailable(row, 2))
+            continue;
+        const QColor color = LevelsConsistent(m_instrument, ch) ? Black : Red;
+        g->setCellForeColor(row, 2, color);
+        g->setCellForeColor(row, 3, color);
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+        const int row = HeaderRows + ch;
+        const int lastCol = ch >= 2 ? 5 : 3;
+        for (int col = 2; col <= lastCol; ++col) {
+            const QString text = g->cellText(row, col);
+            if (!IsNumeric(text))
+                continue;
+            const auto kind = static_cast<LevelKind>(col - 2);
+            if (!LevelInRange(m_instrument, ch, kind, float(ToNumber(text))))
+                g->setCellForeColor(row, col, Red);
+        }
+    }
+}

@@ -1,0 +1,169 @@
+// frmMain: reading the instrument, the "Instruments" command and the display refresh.
+#include "ui/main/frmMain.h"
+
+#include "app/AppConfig.h"
+#include "app/AppGlobals.h"
+#include "app/Conversions.h"
+#include "app/Messages.h"
+#include "app/TextFilters.h"
+#include "link/LinkGlobals.h"
+#include "link/uclKdif.h"
+#include "ui/main/MainWindowRules.h"
+#include "ui/main/frmUpload.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+QString nowText()
+{
+    return GeneralDateText(QDateTime::currentDateTime());
+}
+
+} // namespace
+
+void frmMain::cmdDown_Click(int index)
+{
+    switch (index) {
+    case 1:
+        commandInstruments();
+        break;
+    default:
+        // "Download", "Power Off" and "Get & Save" are not offered yet.
+        return;
+    }
+    checkClockOffset();
+}
+
+// "Instruments": read every setting with the progress window up and the command panels locked.
+void frmMain::commandInstruments()
+{
+    beginOperation();
+    auto *upload = new frmUpload;
+    upload->setAttribute(Qt::WA_DeleteOnClose, false);
+    upload->setWindowTitle(LoadMessage(6056));
+    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
+    connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
+    m_upload = upload;
+    upload->show();
+
+    if (ReadInstrument())
+        applyPanelEnableRule();
+
+    delete m_upload;
+    endOperation();
+}
+
+// More than a day between the instrument's clock and the PC's is worth a word.
+void frmMain::checkClockOffset()
+{
+    if (std::abs(m_instrument.SysDateOffset().value()) > 1.0)
+        AddInfo(LoadMessage(5591), LogColor::Failure);
+}
+
+bool frmMain::ReadInstrument()
+{
+    setCursor(Qt::WaitCursor);
+    bool result = false;
+    if (!m_link->Connected()) {
+        AddInfo(LoadMessage(5417), LogColor::Failure);
+        m_link->AddLog(LoadMessage(5522, {nowText()}));
+    } else {
+        AddInfo(LoadMessage(5414), LogColor::Progress);
+        m_link->AddLog(LoadMessage(5517, {nowText()}));
+        QElapsedTimer clock;
+        clock.start();
+        const bool read = m_link->GetInstrument(&m_instrument);
+        if (read) {
+            m_instrument.setCommFlags(-1);
+            m_instrument.setImportFlag(0);
+            // A locked sensor is always fitted, whatever the instrument says.
+            for (int ch = 0; ch < 4; ++ch) {
+                if (!m_instrument.GasEnabled(ch) && Config.GasLocked[std::size_t(ch)])
+                    m_instrument.setGasEnabled(ch, true);
+            }
+            m_txtSuffix->setText(Config.FactoryRecordSuffix);
+            RefreshDisplay();
+            m_link->GetLatestHistory(&m_instrument);
+            writeAdList();
+            AddInfo(LoadMessage(5415), LogColor::Progress);
+            m_link->AddLog(LoadMessage(5519, {nowText(), ElapsedText(clock.elapsed())}));
+            result = true;
+        } else if (m_link->Cancel()) {
+            AddInfo(LoadMessage(5462), LogColor::Failure);
+            m_link->AddLog(LoadMessage(5589, {nowText()}));
+        } else {
+            // A read that stopped part-way is a failed read, answer or not.
+            AddInfo(LoadMessage(5416), LogColor::Failure);
+            m_link->AddLog(LoadMessage(5520));
+            if (m_instrument.FailLine() == QLatin1String("HC,R"))
+                AddInfo(LoadMessage(5590), LogColor::Failure);
+            m_link->AddLog(LoadMessage(5521, {nowText(), ElapsedText(clock.elapsed())}));
+        }
+    }
+    unsetCursor();
+    return result;
+}
+
+void frmMain::writeAdList()
+{
+    AddInfo(QStringLiteral("TQ-5000 Analog to Digital Converter Values List"), LogColor::AdList);
+    for (int ch = 0; ch < AdChannels; ++ch) {
+        const qint16 mv = m_instrument.AnalogValue(ch);
+        AddInfo(AdLine(ch, mv), AdInRange(ch, mv) ? LogColor::AdList : LogColor::Failure);
+    }
+}
+
+void frmMain::RefreshDisplay()
+{
+    applyPanelEnableRule();
+    fillStationList();
+
+    const qint32 status = m_link->Status();
+    if (status == uclKdif::XchgReset || status == 1 || !hasData()) {
+        for (QLineEdit *t : m_txtOption)
+            t->clear();
+        m_cmbInterval->setCurrentIndex(5);
+        m_lblInst[7]->clear();
+        m_lblInst[9]->clear();
+    } else {
+        m_txtOption[0]->setText(m_instrument.SerialNo());
+        m_txtOption[1]->setText(m_instrument.StationID());
+        m_txtOption[2]->setText(m_instrument.UserID());
+        m_cmbInterval->setCurrentIndex(IntervalCode(m_instrument.Intervals()));
+        if (m_instrument.CommFlags() != 0) {
+            m_lblInst[7]->setText(QStringLiteral("%1").arg(m_instrument.RomNumber(), 5, 10, QLatin1Char('0')));
+            m_lblInst[9]->setText(m_instrument.SUM());
+        } else {
+            m_lblInst[7]->clear();
+            m_lblInst[9]->clear();
+        }
+    }
+
+    for (int ch = 0; ch < 4; ++ch) {
+        const float own = m_instrument.AutoCalib(ch);
+        Config.FactAutoCal[std::size_t(ch)] = own == -101.0f ? DefaultSettings.AutoCalib(ch) : own;
+    }
+    buildOptionGrid();
+}
+
+// The 128 station names; the one matching the station identifier (blanks aside) is selected.
+void frmMain::fillStationList()
+{
+    m_cmbStation->clear();
+    const QString station = TrimBlanks(m_instrument.StationID());
+    int selected = 0;
+    for (int i = 0; i < 128; ++i) {
+        const QString name = m_instrument.StationList(i);
+        m_cmbStation->addItem(name);
+        if (TrimBlanks(name) == station)
+            selected = i;
+    }
+    m_cmbStation->setCurrentIndex(selected);
+}
