@@ -55,14 +55,22 @@ int CmdWrite(CtlSession &s)
     }
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
-    SettingsJson::fromJson(doc.object(), model);
-    CtlSession::progress(QStringLiteral("writing %1 settings...").arg(check.stored.size()));
+    // Only what differs from the instrument is sent, so a file from "read --json" with one value
+    // edited writes one group, not the whole instrument.
+    const SettingsJson::Result applied = SettingsJson::fromJson(doc.object(), model, SettingsJson::Store::ChangedOnly);
+    if (applied.changed.isEmpty()) {
+        CtlPrint(s, QStringLiteral("WRITE: nothing to write; the instrument already holds these settings"),
+                 QJsonObject{{QStringLiteral("written"), QJsonArray()},
+                             {QStringLiteral("ignored"), QJsonArray::fromStringList(check.readOnly)}});
+        return ExitDone;
+    }
+    CtlSession::progress(QStringLiteral("writing %1 settings...").arg(applied.changed.size()));
     if (!k.SetInstrument(&model)) {
         CtlSession::fail(QStringLiteral("the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
         return ExitFailed;
     }
-    CtlPrint(s, QStringLiteral("WRITE: %1 settings written (%2)").arg(check.stored.size()).arg(check.stored.join(QStringLiteral(", "))),
-             QJsonObject{{QStringLiteral("written"), QJsonArray::fromStringList(check.stored)},
+    CtlPrint(s, QStringLiteral("WRITE: %1 settings written (%2)").arg(applied.changed.size()).arg(applied.changed.join(QStringLiteral(", "))),
+             QJsonObject{{QStringLiteral("written"), QJsonArray::fromStringList(applied.changed)},
                          {QStringLiteral("ignored"), QJsonArray::fromStringList(check.readOnly)}});
     return ExitDone;
 }

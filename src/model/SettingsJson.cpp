@@ -376,9 +376,23 @@ QJsonObject toJson(const clsInstrument &model)
     return o;
 }
 
-Result fromJson(const QJsonObject &json, clsInstrument &model)
+Result fromJson(const QJsonObject &json, clsInstrument &model, Store store)
 {
     Result r;
+    // With Store::ChangedOnly each value is first stored into a copy: only a value that reads back
+    // differently from the model's own is stored (and raises its change flag).
+    std::optional<M> probe;
+    if (store == Store::ChangedOnly)
+        probe.emplace(model);
+    auto apply = [&](const Property &p, int i, const QJsonValue &v) {
+        if (probe) {
+            p.set(*probe, i, v);
+            if (p.get(*probe, i) == p.get(model, i))
+                return false;
+        }
+        p.set(model, i, v);
+        return true;
+    };
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
         const Property *p = find(it.key());
         if (!p) {
@@ -394,14 +408,17 @@ Result fromJson(const QJsonObject &json, clsInstrument &model)
             r.errors << it.key() + QStringLiteral(": ") + problem;
             continue;
         }
+        bool changed = false;
         if (p->count == 0) {
-            p->set(model, 0, it.value());
+            changed = apply(*p, 0, it.value());
         } else {
             const QJsonArray a = it.value().toArray();
             for (int i = 0; i < a.size(); ++i)
-                p->set(model, i, a.at(i));
+                changed = apply(*p, i, a.at(i)) || changed;
         }
         r.stored << it.key();
+        if (changed)
+            r.changed << it.key();
     }
     return r;
 }

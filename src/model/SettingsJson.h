@@ -24,11 +24,17 @@ struct Result
     QStringList stored;   // keys stored through the setters (their change flags are raised)
     QStringList readOnly; // keys present but not stored
     QStringList errors;   // "Key: reason" for unknown keys and values of the wrong type or range
+    QStringList changed;  // stored keys of which at least one value differed from the model's
+};
+
+enum class Store {
+    All,        // every value goes through its setter (its change flag rises)
+    ChangedOnly // only values that differ from the model's go through their setters
 };
 // Stores every writable key of `json` into `model` through its setters. A key whose value is of the
 // wrong type, out of range, or an array longer than the property is reported in errors and nothing
 // of it is stored; a shorter array stores its entries only.
-Result fromJson(const QJsonObject &json, clsInstrument &model);
+Result fromJson(const QJsonObject &json, clsInstrument &model, Store store = Store::All);
 
 // Every key in the order toJson writes them.
 QStringList keys();

@@ -136,6 +136,17 @@ private Q_SLOTS:
         const Run refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
         const Run written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
         const Run read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
+
+        // The read document given back unchanged writes nothing; with one value edited, only that.
+        QFile full(tmp.filePath(QStringLiteral("full.json")));
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        full.write(read.out.toLatin1());
+        full.close();
+        const Run same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        full.write(read.out.toLatin1().replace("\"UserID\":\"E2E-1\"", "\"UserID\":\"E2E-2\""));
+        full.close();
+        const Run edited = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
         sim.terminate();
         sim.waitForFinished(5000);
         QCOMPARE(refused.status, 2);
@@ -149,6 +160,9 @@ private Q_SLOTS:
         const QJsonArray warning = o.value(u"Warning").toArray();
         QCOMPARE(warning.at(0).toDouble(), 15.0);
         QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
+        QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")), qPrintable(same.out + same.err));
+        QVERIFY2(edited.status == 0 && edited.out.startsWith(QStringLiteral("WRITE: 1 settings written (UserID)")),
+                 qPrintable(edited.out + edited.err));
     }
 
     // Blocks 2..5 through QSerialPort land at their offsets of a fresh, otherwise erased image.
