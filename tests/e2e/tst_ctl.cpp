@@ -1,3 +1,5 @@
+#include "CtlProcess.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,57 +15,7 @@ class tst_ctl : public QObject
 
     QTemporaryDir tmp;
 
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.1"));
-        return env;
-    }
-
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-
-    Run ctl(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH), args);
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLatin1(p.readAllStandardOutput());
-        r.err = QString::fromLatin1(p.readAllStandardError());
-        return r;
-    }
-
-    // Starts a simulator on a pseudo-terminal and returns its device path.
-    QString startSim(QProcess &sim, const QStringList &args)
-    {
-        sim.setProcessEnvironment(environment());
-        sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
-        if (!sim.waitForStarted(10000))
-            return {};
-        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
-            sim.waitForReadyRead(100);
-        return QString::fromLatin1(sim.readLine()).trimmed();
-    }
-
-    static void stopSim(QProcess &sim)
-    {
-        sim.terminate();
-        if (!sim.waitForFinished(5000))
-            sim.kill();
-        sim.waitForFinished();
-    }
+    CtlRun ctl(const QStringList &args) { return RunCtl(tmp.path(), args); }
 
 private Q_SLOTS:
     void commands_data()
@@ -101,15 +53,15 @@ private Q_SLOTS:
         QFETCH(QString, lastErr);
 
         QProcess sim;
-        const QString device = startSim(sim, simArgs);
+        const QString device = StartPtySim(sim, simArgs);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
-        Run r;
+        CtlRun r;
         for (qsizetype i = 0; i < runs.size(); ++i) {
             r = ctl(QStringList{QStringLiteral("--port"), device} + runs.at(i));
             QVERIFY2(r.status == statuses.at(i), qPrintable(QStringLiteral("run %1: status %2, stderr %3")
                                                               .arg(i).arg(r.status).arg(r.err)));
         }
-        stopSim(sim);
+        StopSim(sim);
         QCOMPARE(r.out, lastOut);
         if (lastErr.isEmpty())
             QCOMPARE(r.err, QString());
@@ -122,10 +74,10 @@ private Q_SLOTS:
     {
         // The instrument stays busy for good; Ctrl+C must end the clear as failed, not hang.
         QProcess sim;
-        const QString device = startSim(sim, {QStringLiteral("--busy-polls"), QStringLiteral("100000")});
+        const QString device = StartPtySim(sim, {QStringLiteral("--busy-polls"), QStringLiteral("100000")});
         QVERIFY(device.startsWith(u'/'));
         QProcess p;
-        p.setProcessEnvironment(environment());
+        p.setProcessEnvironment(ScaledEnvironment(QStringLiteral("0.1")));
         p.setWorkingDirectory(tmp.path());
         p.start(QStringLiteral(TQ_CTL_PATH), {QStringLiteral("--port"), device, QStringLiteral("clear-data")});
         QVERIFY(p.waitForStarted(10000));
@@ -137,7 +89,7 @@ private Q_SLOTS:
                                  20000);
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(20000));
-        stopSim(sim);
+        StopSim(sim);
         QCOMPARE(p.exitCode(), 1);
         QVERIFY(QString::fromLatin1(p.readAllStandardError()).contains(QStringLiteral("interrupted")));
     }
@@ -158,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, err);
-        const Run r = ctl(args);
+        const CtlRun r = ctl(args);
         QVERIFY2(r.status == status, qPrintable(r.err));
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         if (status == 0) {

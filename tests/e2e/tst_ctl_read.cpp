@@ -1,6 +1,7 @@
 // tq5000ctl read: against the in-process simulator (--simulate) and against tq5000-sim over a
 // pseudo-terminal with faults, parsed back as the settings JSON.
 
+#include "CtlProcess.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 
@@ -16,45 +17,15 @@ class tst_ctl_read : public QObject
 
     QTemporaryDir tmp;
 
-    struct Run
-    {
-        int status = -1;
-        QByteArray out;
-        QString err;
-    };
-
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.1"));
-        return env;
-    }
-
-    Run ctl(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH), args);
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = QString::fromLatin1(p.readAllStandardError());
-        return r;
-    }
+    CtlRun ctl(const QStringList &args) { return RunCtl(tmp.path(), args); }
 
 private Q_SLOTS:
     void jsonReadsBack()
     {
-        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("read")});
+        const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("read")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toLatin1(), &error);
         QVERIFY2(doc.isObject(), qPrintable(error.errorString()));
         const QJsonObject json = doc.object();
 
@@ -83,9 +54,9 @@ private Q_SLOTS:
 
     void textShowsTheSettings()
     {
-        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("read")});
+        const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("read")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        const QString out = QString::fromLatin1(r.out);
+        const QString out = r.out;
         QVERIFY2(out.contains(QStringLiteral("SerialNo           TQ5K-24A-000123\n")), qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("1  O2               25.0 vol%     0.1 19.5    18.0")));
         QVERIFY(out.contains(QStringLiteral("  127 Point 128")));
@@ -104,16 +75,12 @@ private Q_SLOTS:
         QFETCH(QStringList, simArgs);
         QFETCH(QString, errorText);
         QProcess sim;
-        sim.setProcessEnvironment(environment());
-        sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + simArgs);
-        QVERIFY(sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.waitForReadyRead(0), 10000);
-        const QString device = QString::fromLatin1(sim.readLine()).trimmed();
+        const QString device = StartPtySim(sim, simArgs);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
 
-        const Run r = ctl({QStringLiteral("--port"), device, QStringLiteral("--timeout"), QStringLiteral("1"),
+        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("--timeout"), QStringLiteral("1"),
                            QStringLiteral("--json"), QStringLiteral("read")});
-        sim.terminate();
-        sim.waitForFinished(5000);
+        StopSim(sim);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(errorText), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());

@@ -1,6 +1,7 @@
 // tq5000ctl's service commands: against the built-in simulator; the raw flash dump (binary blocks
 // through the real serial port path) and a write with its read-back over a pseudo-terminal.
 
+#include "CtlProcess.h"
 #include "SimDevice.h"
 
 #include <QJsonArray>
@@ -15,54 +16,14 @@ class tst_ctl_service : public QObject
 
     QTemporaryDir tmp;
 
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    static inline const QString kScale = QStringLiteral("0.05");
 
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TQ_TIME_SCALE"), QStringLiteral("0.05"));
-        return env;
-    }
-
-    Run ctl(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH), args);
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLatin1(p.readAllStandardOutput());
-        r.err = QString::fromLatin1(p.readAllStandardError());
-        return r;
-    }
+    CtlRun ctl(const QStringList &args) { return RunCtl(tmp.path(), args, kScale); }
 
     QByteArray readFile(const QString &name) const
     {
         QFile f(tmp.filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // A simulator on a pseudo-terminal; returns its device path.
-    QString startSim(QProcess &sim)
-    {
-        sim.setProcessEnvironment(environment());
-        sim.start(QStringLiteral(TQ_SIM_PATH), {QStringLiteral("--pty")});
-        if (!sim.waitForStarted(10000))
-            return {};
-        for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
-            sim.waitForReadyRead(100);
-        return QString::fromLatin1(sim.readLine()).trimmed();
     }
 
 private Q_SLOTS:
@@ -99,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, out);
-        const Run r = ctl(QStringList{QStringLiteral("--simulate")} + args);
+        const CtlRun r = ctl(QStringList{QStringLiteral("--simulate")} + args);
         QVERIFY2(r.status == status, qPrintable(r.err));
         QVERIFY2((status == 0 ? r.out : r.err).startsWith(out), qPrintable(r.out + r.err));
         if (status == 0)
@@ -108,7 +69,7 @@ private Q_SLOTS:
 
     void jsonReadings()
     {
-        const Run r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("live"),
+        const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("live"),
                            QStringLiteral("--count"), QStringLiteral("3")});
         QCOMPARE(r.status, 0);
         const QJsonArray readings = QJsonDocument::fromJson(r.out.toLatin1()).object().value(u"readings").toArray();
@@ -122,7 +83,7 @@ private Q_SLOTS:
     void writeThenRead()
     {
         QProcess sim;
-        const QString device = startSim(sim);
+        const QString device = StartPtySim(sim, {}, kScale);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
         QFile json(tmp.filePath(QStringLiteral("settings.json")));
         QVERIFY(json.open(QIODevice::WriteOnly));
@@ -133,22 +94,21 @@ private Q_SLOTS:
         bad.write(R"({"UserID": "X", "NoSuchKey": 1})");
         bad.close();
 
-        const Run refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
-        const Run written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
-        const Run read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
+        const CtlRun refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
+        const CtlRun written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
+        const CtlRun read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
 
         // The read document given back unchanged writes nothing; with one value edited, only that.
         QFile full(tmp.filePath(QStringLiteral("full.json")));
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(read.out.toLatin1());
         full.close();
-        const Run same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        const CtlRun same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(read.out.toLatin1().replace("\"UserID\":\"E2E-1\"", "\"UserID\":\"E2E-2\""));
         full.close();
-        const Run edited = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
-        sim.terminate();
-        sim.waitForFinished(5000);
+        const CtlRun edited = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        StopSim(sim);
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral("NoSuchKey")), qPrintable(refused.err));
         QVERIFY2(written.status == 0, qPrintable(written.err));
@@ -169,13 +129,12 @@ private Q_SLOTS:
     void flashDumpOverPty()
     {
         QProcess sim;
-        const QString device = startSim(sim);
+        const QString device = StartPtySim(sim, {}, kScale);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
 
-        const Run r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"), QStringLiteral("flash.bin"),
+        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"), QStringLiteral("flash.bin"),
                            QStringLiteral("--first"), QStringLiteral("2"), QStringLiteral("--last"), QStringLiteral("5")});
-        sim.terminate();
-        sim.waitForFinished(5000);
+        StopSim(sim);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QByteArray image = readFile(QStringLiteral("flash.bin"));
         const QByteArray flash = SimDevice().flashImage();

@@ -1,0 +1,62 @@
+#pragma once
+
+// Runs tq5000ctl and tq5000-sim as processes for the end-to-end tests. The targets define
+// TQ_CTL_PATH and TQ_SIM_PATH. Every process runs under a scaled clock (TQ_TIME_SCALE) so waits
+// that must run out (probes, time-outs, 5 s polls) stay short.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct CtlRun
+{
+    int status = -1; // -1: crashed or hung
+    QString out;
+    QString err;
+};
+
+inline QProcessEnvironment ScaledEnvironment(const QString &scale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TQ_TIME_SCALE"), scale);
+    return env;
+}
+
+// tq5000ctl with `args`, run in `dir`.
+inline CtlRun RunCtl(const QString &dir, const QStringList &args, const QString &scale = QStringLiteral("0.1"))
+{
+    QProcess p;
+    p.setProcessEnvironment(ScaledEnvironment(scale));
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(TQ_CTL_PATH), args);
+    CtlRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLatin1(p.readAllStandardOutput());
+    r.err = QString::fromLatin1(p.readAllStandardError());
+    return r;
+}
+
+// Starts tq5000-sim on a pseudo-terminal with `args`; returns the device path it printed.
+inline QString StartPtySim(QProcess &sim, const QStringList &args = {}, const QString &scale = QStringLiteral("0.1"))
+{
+    sim.setProcessEnvironment(ScaledEnvironment(scale));
+    sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
+    if (!sim.waitForStarted(10000))
+        return {};
+    for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
+        sim.waitForReadyRead(100);
+    return QString::fromLatin1(sim.readLine()).trimmed();
+}
+
+inline void StopSim(QProcess &sim)
+{
+    sim.terminate();
+    if (!sim.waitForFinished(5000))
+        sim.kill();
+    sim.waitForFinished();
+}
