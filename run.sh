@@ -3,7 +3,10 @@
 # With no USB IrDA converter attached (and no --port/--socket given) the program starts against
 # the built-in simulated instrument (--simulate).
 set -euo pipefail
+# The program's start directory (configuration file, serial log) is where run.sh was called from.
+caller_dir=$PWD
 cd "$(dirname "$0")"
+repo_dir=$PWD
 source scripts/deps.sh
 tq_install_deps
 tq_build build
@@ -25,4 +28,5 @@ case " $* " in
     *" --port "*|*" --socket "*|*" --simulate "*) ;;
     *) converter_present || args+=(--simulate) ;;
 esac
-exec ./build/bin/TQ5000AlarmOnOff "${args[@]}"
+cd "$caller_dir"
+exec "$repo_dir/build/bin/TQ5000AlarmOnOff" "${args[@]}"
