@@ -11,6 +11,7 @@
 #include "model/clsInstrument.h"
 
 #include "SimInstrument.h"
+#include "SimStats.h"
 #include "SimTransport.h"
 
 #include <QCoreApplication>
@@ -118,38 +119,6 @@ bool overPty(const QString &logDir, const QStringList &simOptions, Figures *f)
     return ok;
 }
 
-struct Row
-{
-    QString command;
-    qint64 commandNs = 0;
-    qint64 answerDoneNs = -1;
-    int answerBytes = 0;
-};
-
-// The simulator's statistics: seq,"command",command_ns,answer_done_ns,answer_bytes.
-QList<Row> readStats(const QString &path)
-{
-    QList<Row> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(QLatin1String("seq")))
-            continue;
-        const qsizetype open = line.indexOf(u'"');
-        const qsizetype close = line.lastIndexOf(u'"');
-        if (open < 0 || close <= open)
-            continue;
-        const QStringList rest = line.mid(close + 2).split(u',');
-        if (rest.size() != 3)
-            continue;
-        rows.append({line.mid(open + 1, close - open - 1), rest.at(0).toLongLong(), rest.at(1).toLongLong(),
-                     rest.at(2).toInt()});
-    }
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,7 +160,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "paced read failed\n");
         return 1;
     }
-    const QList<Row> rows = readStats(stats);
+    QList<StatsRow> rows = ReadSimStats(stats);
     qsizetype first = 0;
     while (first < rows.size() && rows.at(first).command != QLatin1String("VP,R,"))
         ++first;
@@ -200,14 +169,11 @@ int main(int argc, char *argv[])
                      static_cast<long long>(rows.size() - first));
         return 1;
     }
+    rows = rows.mid(first);
     double lineNs = 0;
-    double hostNs = 0;
-    for (qsizetype i = first; i < rows.size(); ++i) {
-        const Row &r = rows.at(i);
+    for (const StatsRow &r : rows)
         lineNs += (r.command.size() + FrameOverhead + r.answerBytes) * 10.0 / Baud * 1e9;
-        if (i + 1 < rows.size())
-            hostNs += double(rows.at(i + 1).commandNs - r.answerDoneNs);
-    }
+    const double hostNs = HostReactionNs(rows);
     std::printf("  pseudo-terminal at %d baud:  wall %.1f ms, CPU of the program %.1f ms\n", Baud, paced.wallMs,
                 paced.cpuMs);
     std::printf("    L (line time) %.1f ms, H (program's share) %.1f ms, (L + H) / L = %.2f\n", lineNs / 1e6,

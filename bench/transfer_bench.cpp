@@ -10,6 +10,7 @@
 //
 //   transfer_bench [dump|write|all]      default: all
 #include "SimDevice.h"
+#include "SimStats.h"
 #include "link/SerialTransport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -63,36 +64,6 @@ private:
     SerialTransport m_inner;
 };
 
-struct Row
-{
-    QString command;
-    qint64 commandNs = 0;
-    qint64 answerDoneNs = -1;
-    qint64 answerBytes = 0;
-};
-
-QList<Row> readStats(const QString &path)
-{
-    QList<Row> rows;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return rows;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith("seq"))
-            continue;
-        // seq,"command",command_ns,answer_done_ns,answer_bytes; the command is quoted and may hold commas.
-        const qsizetype close = line.lastIndexOf('"');
-        const QList<QByteArray> tail = line.mid(close + 2).split(',');
-        if (close < 0 || tail.size() != 3)
-            continue;
-        rows.append({QString::fromLatin1(line.mid(line.indexOf('"') + 1, close - line.indexOf('"') - 1)),
-                     tail.at(0).toLongLong(), tail.at(1).toLongLong(), tail.at(2).toLongLong()});
-    }
-    return rows;
-}
-
 struct Session
 {
     QTemporaryDir dir;
@@ -123,12 +94,12 @@ struct Session
         return QTest::qWaitFor([this] { return link->Connected() && link->Status() == uclKdif::XchgDone; }, 10000);
     }
 
-    QList<Row> stop()
+    QList<StatsRow> stop()
     {
         link.reset();
         sim.terminate();
         sim.waitForFinished(5000);
-        return readStats(statsPath());
+        return ReadSimStats(statsPath());
     }
 };
 
@@ -149,19 +120,14 @@ bool measure(const char *name, const QString &simExe, const std::function<bool(S
     const double wallMs = wall.nsecsElapsed() / 1e6;
     const double cpuMs = double(std::clock() - cpu0) * 1000.0 / CLOCKS_PER_SEC;
     const qint64 requestBytes = s.wire->bytes - bytesBefore;
-    const QList<Row> rows = s.stop().mid(framesBefore);
+    const QList<StatsRow> rows = s.stop().mid(framesBefore);
     if (!ok || rows.isEmpty()) {
         std::fprintf(stderr, "%s: the operation failed\n", name);
         return false;
     }
 
-    qint64 answerBytes = 0;
-    double reactionNs = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        answerBytes += rows[i].answerBytes;
-        if (i + 1 < rows.size() && rows[i].answerDoneNs >= 0)
-            reactionNs += double(rows[i + 1].commandNs - rows[i].answerDoneNs);
-    }
+    const qint64 answerBytes = AnswerBytes(rows);
+    const double reactionNs = HostReactionNs(rows);
     const double wireMs = double(requestBytes + answerBytes) * 10.0 / Baud * 1000.0;
     const double reactionMs = reactionNs / 1e6;
     std::printf("%s: %lld exchanges, %lld request + %lld answer bytes\n", name, static_cast<long long>(rows.size()),
