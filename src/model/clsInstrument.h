@@ -45,6 +45,9 @@ public:
     static constexpr int UserIDDashes = 16, StationIDDashes = 16, SerialNoDashes = 20, DummySerialDashes = 20;
 
     clsInstrument();
+    // The accessor tables stay one line per property: the formatter would spread each setter over
+    // five lines and hide the pattern.
+    // clang-format off
 
     // ---- Identity: stored trimmed; a text blank after trimming becomes a row of dashes ----------
     QString UserID() const { return m_UserID; }
@@ -437,6 +440,7 @@ public:
     // the log values keep what they had, and so do the flags that ClearChangeFlags leaves alone.
     void ClearDatas();
 
+    // clang-format on
 private:
     enum CalibGroup { C1, C2, C8, CW, CY, CV, CX, CB, CE, CK, CC, CF, CM, CA, CD, CL, C3, C4, C5, CN, OG, VG, V2,
                       CalibGroupCount };
