@@ -58,7 +58,8 @@ std::optional<QByteArray> runOnce(const QString &exitAt, double *wallMs)
 
 double field(const QByteArray &output, const char *pattern)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QLatin1String(pattern)).match(QString::fromLatin1(output));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QLatin1String(pattern)).match(QString::fromLatin1(output));
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
@@ -100,8 +101,11 @@ int main(int argc, char *argv[])
 
     const Stats a = stats(gate), b = stats(onOff), c = stats(peak);
     std::printf("%d runs each, offscreen, simulated instrument\n", runs);
-    std::printf("process start to password gate:   median %7.1f ms  (min %.1f, max %.1f)\n", a.median, a.min, a.max);
-    std::printf("password accepted to ON/OFF shown: median %7.1f ms  (min %.1f, max %.1f)\n", b.median, b.min, b.max);
-    std::printf("peak resident set after full read: median %7.1f MiB (min %.1f, max %.1f)\n", c.median, c.min, c.max);
+    std::printf("process start to password gate:   median %7.1f ms  (min %.1f, max %.1f)\n", a.median, a.min,
+                a.max);
+    std::printf("password accepted to ON/OFF shown: median %7.1f ms  (min %.1f, max %.1f)\n", b.median, b.min,
+                b.max);
+    std::printf("peak resident set after full read: median %7.1f MiB (min %.1f, max %.1f)\n", c.median, c.min,
+                c.max);
     return 0;
 }

@@ -114,8 +114,8 @@ void exchanges(const char *name, Rig &rig, int count)
         ok += rig.exchange(QStringLiteral("AF,R,")) ? 1 : 0;
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    std::printf("%-28s %d/%d exchanges in %.3f s: %.0f exchanges/s, host CPU %.1f us per exchange\n", name, ok,
-                count, seconds, count / seconds, cpu / count * 1e6);
+    std::printf("%-28s %d/%d exchanges in %.3f s: %.0f exchanges/s, host CPU %.1f us per exchange\n", name,
+                ok, count, seconds, count / seconds, cpu / count * 1e6);
 }
 
 void silentWait()

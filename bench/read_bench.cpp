@@ -150,12 +150,13 @@ int main(int argc, char *argv[])
     }
     std::printf("full read, 180 exchanges, median of %d runs\n", runs);
     std::printf("  in-process (link + simulator): wall %.1f ms, CPU %.1f ms\n", median(wall), median(cpu));
-    std::printf("  pseudo-terminal, unpaced:      wall %.1f ms, CPU of the program %.1f ms\n", median(ptyWall),
-                median(ptyCpu));
+    std::printf("  pseudo-terminal, unpaced:      wall %.1f ms, CPU of the program %.1f ms\n",
+                median(ptyWall), median(ptyCpu));
 
     const QString stats = tmp.filePath(QStringLiteral("stats.csv"));
     Figures paced;
-    if (!overPty(tmp.path(), {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--stats"), stats},
+    if (!overPty(tmp.path(),
+                 {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--stats"), stats},
                  &paced)) {
         std::fprintf(stderr, "paced read failed\n");
         return 1;
@@ -174,8 +175,8 @@ int main(int argc, char *argv[])
     for (const StatsRow &r : rows)
         lineNs += (r.command.size() + FrameOverhead + r.answerBytes) * 10.0 / Baud * 1e9;
     const double hostNs = HostReactionNs(rows);
-    std::printf("  pseudo-terminal at %d baud:  wall %.1f ms, CPU of the program %.1f ms\n", Baud, paced.wallMs,
-                paced.cpuMs);
+    std::printf("  pseudo-terminal at %d baud:  wall %.1f ms, CPU of the program %.1f ms\n", Baud,
+                paced.wallMs, paced.cpuMs);
     std::printf("    L (line time) %.1f ms, H (program's share) %.1f ms, (L + H) / L = %.2f\n", lineNs / 1e6,
                 hostNs / 1e6, (lineNs + hostNs) / lineNs);
     return 0;

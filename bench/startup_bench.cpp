@@ -37,8 +37,8 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         p.start(QStringLiteral(TQ_APP_PATH), {});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0
-            || !p.readAllStandardOutput().contains("TQ_BENCH password-shown")) {
+        if (!p.waitForFinished(30000) || p.exitCode() != 0 ||
+            !p.readAllStandardOutput().contains("TQ_BENCH password-shown")) {
             std::fprintf(stderr, "run %d failed: %s\n%s\n", i + 1, qPrintable(p.errorString()),
                          p.readAllStandardError().constData());
             return 1;
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     const qsizetype n = times.size();
     const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    std::printf("start-up to password gate, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", runs, median,
-                times.first(), times.last());
+    std::printf("start-up to password gate, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", runs,
+                median, times.first(), times.last());
     return 0;
 }

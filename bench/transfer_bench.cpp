@@ -91,7 +91,8 @@ struct Session
         link->setTransport(std::move(t));
         link->setPortOpen(true);
         link->setStatus(uclKdif::XchgDone);
-        return QTest::qWaitFor([this] { return link->Connected() && link->Status() == uclKdif::XchgDone; }, 10000);
+        return QTest::qWaitFor([this] { return link->Connected() && link->Status() == uclKdif::XchgDone; },
+                               10000);
     }
 
     QList<StatsRow> stop()
@@ -130,10 +131,11 @@ bool measure(const char *name, const QString &simExe, const std::function<bool(S
     const double reactionNs = HostReactionNs(rows);
     const double wireMs = double(requestBytes + answerBytes) * 10.0 / Baud * 1000.0;
     const double reactionMs = reactionNs / 1e6;
-    std::printf("%s: %lld exchanges, %lld request + %lld answer bytes\n", name, static_cast<long long>(rows.size()),
-                static_cast<long long>(requestBytes), static_cast<long long>(answerBytes));
-    std::printf("  L (wire lower bound) %.1f ms, H (host reaction) %.1f ms, (L + H) / L = %.3f\n", wireMs, reactionMs,
-                (wireMs + reactionMs) / wireMs);
+    std::printf("%s: %lld exchanges, %lld request + %lld answer bytes\n", name,
+                static_cast<long long>(rows.size()), static_cast<long long>(requestBytes),
+                static_cast<long long>(answerBytes));
+    std::printf("  L (wire lower bound) %.1f ms, H (host reaction) %.1f ms, (L + H) / L = %.3f\n", wireMs,
+                reactionMs, (wireMs + reactionMs) / wireMs);
     std::printf("  host CPU %.1f ms, wall %.1f ms (wall / L = %.3f)\n", cpuMs, wallMs, wallMs / wireMs);
     return true;
 }
@@ -152,22 +154,27 @@ int main(int argc, char *argv[])
     bool ok = true;
 
     if (which != u"write") {
-        ok = measure("full flash dump", simExe, [](Session &s) {
-                 const QString image = s.dir.filePath(QStringLiteral("flash.bin"));
-                 if (!s.link->GetBinDump(image, 0, 1023))
-                     return false;
-                 QFile f(image);
-                 const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == SimDevice().flashImage();
-                 if (!same)
-                     std::fprintf(stderr, "full flash dump: the image differs from the instrument's\n");
-                 return same;
-             }) && ok;
+        ok = measure(
+                 "full flash dump", simExe,
+                 [](Session &s) {
+                     const QString image = s.dir.filePath(QStringLiteral("flash.bin"));
+                     if (!s.link->GetBinDump(image, 0, 1023))
+                         return false;
+                     QFile f(image);
+                     const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == SimDevice().flashImage();
+                     if (!same)
+                         std::fprintf(stderr, "full flash dump: the image differs from the instrument's\n");
+                     return same;
+                 }) &&
+             ok;
     }
     if (which != u"dump") {
-        ok = measure("full SetInstrument", simExe, [](Session &s) {
-                 s.model.SetChangeFlags(true, true);
-                 return s.link->SetInstrument(&s.model);
-             }) && ok;
+        ok = measure("full SetInstrument", simExe,
+                     [](Session &s) {
+                         s.model.SetChangeFlags(true, true);
+                         return s.link->SetInstrument(&s.model);
+                     }) &&
+             ok;
     }
     return ok ? 0 : 1;
 }

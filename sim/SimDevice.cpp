@@ -10,7 +10,21 @@
 namespace {
 
 // The form in which a write carries its fields, checked before the value is stored.
-enum class Form { Text, Dec, Hex, Flag, DecToHex, DecToFlag, Levels, GasRecords, LsEntries, Count, Numeric, Choice, Any };
+enum class Form {
+    Text,
+    Dec,
+    Hex,
+    Flag,
+    DecToHex,
+    DecToFlag,
+    Levels,
+    GasRecords,
+    LsEntries,
+    Count,
+    Numeric,
+    Choice,
+    Any
+};
 
 struct WriteRule
 {
@@ -20,23 +34,23 @@ struct WriteRule
 };
 
 const WriteRule kWriteRules[] = {
-    {"XZ", Form::Text, 0},      {"IN", Form::Text, 0},      {"HN", Form::Text, 0},
-    {"BS", Form::Text, 0},      {"AP", Form::Dec, 0},       {"XP", Form::Hex, 0},
-    {"SD", Form::Flag, 0},      {"SM", Form::Dec, 0},       {"SC", Form::Hex, 0},
-    {"XB", Form::DecToHex, 0},  {"XW", Form::Dec, 0},       {"XT", Form::Hex, 0},
+    {"XZ", Form::Text, 0},      {"IN", Form::Text, 0},       {"HN", Form::Text, 0},
+    {"BS", Form::Text, 0},      {"AP", Form::Dec, 0},        {"XP", Form::Hex, 0},
+    {"SD", Form::Flag, 0},      {"SM", Form::Dec, 0},        {"SC", Form::Hex, 0},
+    {"XB", Form::DecToHex, 0},  {"XW", Form::Dec, 0},        {"XT", Form::Hex, 0},
     {"HF", Form::Hex, 0},       {"GJ", Form::GasRecords, 0}, {"A1", Form::Levels, 0},
-    {"A2", Form::Levels, 0},    {"AS", Form::Levels, 0},    {"AW", Form::Levels, 0},
-    {"AT", Form::Dec, 0},       {"SG", Form::DecToFlag, 0}, {"SJ", Form::DecToFlag, 0},
-    {"CP", Form::Hex, 0},       {"UQ", Form::Dec, 0},       {"AF", Form::Dec, 0},
-    {"LS", Form::LsEntries, 0}, {"LP", Form::Dec, 0},       {"AM", Form::Dec, 0},
-    {"UJ", Form::Choice, 0},    {"BP", Form::Any, 0},       {"UZ", Form::Any, 0},
-    {"UG", Form::Any, 0},       {"BU", Form::Count, 4},     {"WB", Form::Count, 3},
-    {"C1", Form::Count, 8},     {"C2", Form::Count, 8},     {"C8", Form::Count, 4},
-    {"C5", Form::Count, 4},     {"CW", Form::Count, 2},     {"CV", Form::Count, 2},
-    {"CB", Form::Count, 4},     {"CC", Form::Count, 4},     {"CA", Form::Count, 4},
-    {"C3", Form::Count, 4},     {"C4", Form::Count, 4},     {"CY", Form::Numeric, 0},
-    {"CX", Form::Numeric, 0},   {"CE", Form::Numeric, 0},   {"CK", Form::Numeric, 0},
-    {"CF", Form::Numeric, 0},   {"CM", Form::Numeric, 0},   {"CD", Form::Numeric, 0},
+    {"A2", Form::Levels, 0},    {"AS", Form::Levels, 0},     {"AW", Form::Levels, 0},
+    {"AT", Form::Dec, 0},       {"SG", Form::DecToFlag, 0},  {"SJ", Form::DecToFlag, 0},
+    {"CP", Form::Hex, 0},       {"UQ", Form::Dec, 0},        {"AF", Form::Dec, 0},
+    {"LS", Form::LsEntries, 0}, {"LP", Form::Dec, 0},        {"AM", Form::Dec, 0},
+    {"UJ", Form::Choice, 0},    {"BP", Form::Any, 0},        {"UZ", Form::Any, 0},
+    {"UG", Form::Any, 0},       {"BU", Form::Count, 4},      {"WB", Form::Count, 3},
+    {"C1", Form::Count, 8},     {"C2", Form::Count, 8},      {"C8", Form::Count, 4},
+    {"C5", Form::Count, 4},     {"CW", Form::Count, 2},      {"CV", Form::Count, 2},
+    {"CB", Form::Count, 4},     {"CC", Form::Count, 4},      {"CA", Form::Count, 4},
+    {"C3", Form::Count, 4},     {"C4", Form::Count, 4},      {"CY", Form::Numeric, 0},
+    {"CX", Form::Numeric, 0},   {"CE", Form::Numeric, 0},    {"CK", Form::Numeric, 0},
+    {"CF", Form::Numeric, 0},   {"CM", Form::Numeric, 0},    {"CD", Form::Numeric, 0},
     {"CL", Form::Numeric, 0},
 };
 
@@ -219,7 +233,9 @@ void SimDevice::factoryReset()
     m_stationId = "STATION-A       ";
     m_stations.clear();
     for (int n = 0; n < Stations; ++n)
-        m_stations.append(QByteArray("Point ").append(QByteArray::number(n + 1).rightJustified(3, '0')).leftJustified(16, ' '));
+        m_stations.append(QByteArray("Point ")
+                              .append(QByteArray::number(n + 1).rightJustified(3, '0'))
+                              .leftJustified(16, ' '));
     for (int i = 0; i < Channels; ++i)
         m_zeroError[i] = kZeroError[i];
     m_zeroResult = "00000";
@@ -273,16 +289,11 @@ SimReply SimDevice::handle(const QByteArray &text)
     const QByteArray code = text.left(2);
     const QByteArray request = text.mid(5);
     switch (text.at(3)) {
-    case 'R':
-        return answerRead(code, request);
-    case 'W':
-        return answerWrite(code, request, text);
-    case 'C':
-        return answerCheck(code);
-    case 'E':
-        return answerExecute(code);
-    default:
-        return one(nakText(text));
+    case 'R': return answerRead(code, request);
+    case 'W': return answerWrite(code, request, text);
+    case 'C': return answerCheck(code);
+    case 'E': return answerExecute(code);
+    default: return one(nakText(text));
     }
 }
 
@@ -396,18 +407,13 @@ SimReply SimDevice::answerWrite(const QByteArray &code, const QByteArray &reques
     bool ok = true;
     switch (rule->form) {
     case Form::Text:
-    case Form::Any:
-        break;
-    case Form::Dec:
-        ok = isDec(request);
-        break;
+    case Form::Any: break;
+    case Form::Dec: ok = isDec(request); break;
     case Form::Hex:
         ok = isHex(request);
         stored = request.trimmed().toUpper();
         break;
-    case Form::Flag:
-        ok = request == "0" || request == "1";
-        break;
+    case Form::Flag: ok = request == "0" || request == "1"; break;
     case Form::DecToHex:
         ok = isDec(request);
         stored = QByteArray::number(request.trimmed().toInt() & 0xFFFF, 16).toUpper().rightJustified(4, '0');
@@ -438,15 +444,9 @@ SimReply SimDevice::answerWrite(const QByteArray &code, const QByteArray &reques
         }
         break;
     }
-    case Form::Count:
-        ok = fields.size() == rule->count;
-        break;
-    case Form::Numeric:
-        ok = fields.size() == 1 && isNumeric(request);
-        break;
-    case Form::Choice:
-        ok = request == "0" || request == "1" || request == "2";
-        break;
+    case Form::Count: ok = fields.size() == rule->count; break;
+    case Form::Numeric: ok = fields.size() == 1 && isNumeric(request); break;
+    case Form::Choice: ok = request == "0" || request == "1" || request == "2"; break;
     }
     if (!ok)
         return one(nakText(head));
@@ -496,7 +496,10 @@ void SimDevice::finishAction(const QByteArray &code)
 
 void SimDevice::finishZeroCalibration()
 {
-    const QByteArray date = QDateTime::currentDateTime().addSecs(m_clockOffset).toString(QStringLiteral("yyMMddHHmmss")).toLatin1();
+    const QByteArray date = QDateTime::currentDateTime()
+                                .addSecs(m_clockOffset)
+                                .toString(QStringLiteral("yyMMddHHmmss"))
+                                .toLatin1();
     QList<QByteArray> history = m_fields.value("SO").split(',');
     m_zeroResult.clear();
     for (int ch = 0; ch < Channels; ++ch) {
@@ -523,7 +526,10 @@ QByteArray SimDevice::clockText() const
 {
     if (m_invalidClock)
         return "241341256161"; // month 13, hour 25: twelve digits that are no date
-    return QDateTime::currentDateTime().addSecs(m_clockOffset).toString(QStringLiteral("yyMMddHHmmss")).toLatin1();
+    return QDateTime::currentDateTime()
+        .addSecs(m_clockOffset)
+        .toString(QStringLiteral("yyMMddHHmmss"))
+        .toLatin1();
 }
 
 QByteArray SimDevice::readings()
@@ -547,9 +553,9 @@ QList<QByteArray> SimDevice::listing() const
     QList<QByteArray> frames;
     for (int offset = 0, n = 1; offset < m_listingBytes; offset += kFrameBytes, ++n) {
         const QByteArray bytes = m_flash.mid(offset, qMin(kFrameBytes, m_listingBytes - offset));
-        frames.append("EF,R," + QByteArray::number(offset, 16).toUpper().rightJustified(6, '0') + ','
-                      + QByteArray::number(n) + ',' + QByteArray::number(bytes.size()) + ','
-                      + bytes.toHex().toUpper());
+        frames.append("EF,R," + QByteArray::number(offset, 16).toUpper().rightJustified(6, '0') + ',' +
+                      QByteArray::number(n) + ',' + QByteArray::number(bytes.size()) + ',' +
+                      bytes.toHex().toUpper());
     }
     return frames;
 }

@@ -30,8 +30,7 @@ QByteArray visible(const QByteArray &text)
 
 } // namespace
 
-SimInstrument::SimInstrument(QObject *parent)
-    : QObject(parent)
+SimInstrument::SimInstrument(QObject *parent) : QObject(parent)
 {
     m_clock.start();
     m_pumpTimer.setSingleShot(true);
@@ -234,7 +233,8 @@ void SimInstrument::pump()
         emit bytesToHost(chunk);
     }
     if (!m_out.isEmpty()) {
-        const qint64 nextNs = m_baud > 0 ? m_txStartNs + (m_handedSinceStart + 1) * byteNs - m_clock.nsecsElapsed() : 0;
+        const qint64 nextNs =
+            m_baud > 0 ? m_txStartNs + (m_handedSinceStart + 1) * byteNs - m_clock.nsecsElapsed() : 0;
         schedulePump(qMax<qint64>(0, nextNs));
     } else if (m_unplugWhenSent) {
         // Give the endpoint time to deliver the last answer: closing a pseudo-terminal master or
@@ -256,8 +256,9 @@ bool SimInstrument::writeStats(const QString &path, QString *error) const
                      "seq,command,command_ns,answer_done_ns,answer_bytes\r\n";
     for (qsizetype i = 0; i < m_exchanges.size(); ++i) {
         const Exchange &e = m_exchanges.at(i);
-        out += QByteArray::number(i + 1) + ",\"" + visible(e.command) + "\"," + QByteArray::number(e.commandNs) + ','
-               + QByteArray::number(e.answerDoneNs) + ',' + QByteArray::number(e.answerBytes) + "\r\n";
+        out += QByteArray::number(i + 1) + ",\"" + visible(e.command) + "\"," +
+               QByteArray::number(e.commandNs) + ',' + QByteArray::number(e.answerDoneNs) + ',' +
+               QByteArray::number(e.answerBytes) + "\r\n";
     }
     if (file.write(out) != out.size() || !file.commit()) {
         if (error)

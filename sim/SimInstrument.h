@@ -32,8 +32,8 @@ class SimInstrument : public QObject
 public:
     struct Exchange
     {
-        QByteArray command;      // the received text ("RC,R,"; acknowledgements start with ACK/NAK)
-        qint64 commandNs = 0;    // the frame's last byte had arrived
+        QByteArray command;       // the received text ("RC,R,"; acknowledgements start with ACK/NAK)
+        qint64 commandNs = 0;     // the frame's last byte had arrived
         qint64 answerDoneNs = -1; // the answer's last byte was handed to the line; -1 no answer
         int answerBytes = 0;
     };

@@ -53,22 +53,33 @@ bool SimOptions::parse(const QStringList &args, QString *error)
     p.setApplicationDescription(QStringLiteral("Simulated TQ-5000 instrument"));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("pty"), QStringLiteral("Serve on a pseudo-terminal; its path is the first line of output.")},
-        {QStringLiteral("tcp"), QStringLiteral("Serve on 127.0.0.1:PORT (0: any free port); the address is the first line of output."), QStringLiteral("PORT")},
+        {QStringLiteral("pty"),
+         QStringLiteral("Serve on a pseudo-terminal; its path is the first line of output.")},
+        {QStringLiteral("tcp"),
+         QStringLiteral(
+             "Serve on 127.0.0.1:PORT (0: any free port); the address is the first line of output."),
+         QStringLiteral("PORT")},
         {QStringLiteral("model"), QStringLiteral("Model text answered to RC,R."), QStringLiteral("TEXT")},
         {QStringLiteral("baud"), QStringLiteral("Pace answers at this baud rate."), QStringLiteral("N")},
-        {QStringLiteral("no-sensor"), QStringLiteral("Leave channel CH (0-4) without sensor."), QStringLiteral("CH")},
-        {QStringLiteral("busy-polls"), QStringLiteral("Completion polls answered busy."), QStringLiteral("N")},
+        {QStringLiteral("no-sensor"), QStringLiteral("Leave channel CH (0-4) without sensor."),
+         QStringLiteral("CH")},
+        {QStringLiteral("busy-polls"), QStringLiteral("Completion polls answered busy."),
+         QStringLiteral("N")},
         {QStringLiteral("power-off-ms"), QStringLiteral("Silence after power-off."), QStringLiteral("MS")},
-        {QStringLiteral("clock-offset"), QStringLiteral("Instrument clock minus host clock."), QStringLiteral("S")},
+        {QStringLiteral("clock-offset"), QStringLiteral("Instrument clock minus host clock."),
+         QStringLiteral("S")},
         {QStringLiteral("listing-bytes"), QStringLiteral("Length of the EF listing."), QStringLiteral("N")},
-        {QStringLiteral("split"), QStringLiteral("Hand answers over N bytes at a time."), QStringLiteral("N")},
+        {QStringLiteral("split"), QStringLiteral("Hand answers over N bytes at a time."),
+         QStringLiteral("N")},
         {QStringLiteral("invalid-clock"), QStringLiteral("Answer HC,R with a date that does not exist.")},
-        {QStringLiteral("unplug-after"), QStringLiteral("Unplug after answering N commands."), QStringLiteral("N")},
-        {QStringLiteral("stats"), QStringLiteral("Write exchange times to FILE at exit."), QStringLiteral("FILE")},
+        {QStringLiteral("unplug-after"), QStringLiteral("Unplug after answering N commands."),
+         QStringLiteral("N")},
+        {QStringLiteral("stats"), QStringLiteral("Write exchange times to FILE at exit."),
+         QStringLiteral("FILE")},
     });
     for (const FaultOption &f : kFaultOptions)
-        p.addOption({QLatin1String(f.name), QStringLiteral("Fault CODE[:COUNT|always]."), QStringLiteral("SPEC")});
+        p.addOption(
+            {QLatin1String(f.name), QStringLiteral("Fault CODE[:COUNT|always]."), QStringLiteral("SPEC")});
     if (!p.parse(args)) {
         *error = p.errorText();
         return false;
@@ -85,7 +96,11 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         const QString key = QLatin1String(name);
         if (!p.isSet(key) || toInt(p.value(key), low, high, out))
             return true;
-        *error = QStringLiteral("--%1: not a number from %2 to %3: %4").arg(key).arg(low).arg(high).arg(p.value(key));
+        *error = QStringLiteral("--%1: not a number from %2 to %3: %4")
+                     .arg(key)
+                     .arg(low)
+                     .arg(high)
+                     .arg(p.value(key));
         return false;
     };
     if (p.isSet(QStringLiteral("pty")) && p.isSet(QStringLiteral("tcp"))) {
@@ -94,11 +109,11 @@ bool SimOptions::parse(const QStringList &args, QString *error)
     }
     int tcpPort = 0;
     int offset = static_cast<int>(clockOffset);
-    if (!number("tcp", 0, 65535, &tcpPort) || !number("baud", 0, 10000000, &baud)
-        || !number("busy-polls", 0, 1000000, &busyPolls) || !number("power-off-ms", 0, 3600000, &powerOffMs)
-        || !number("clock-offset", -1000000000, 1000000000, &offset)
-        || !number("listing-bytes", 1, 524288, &listingBytes) || !number("split", 0, 1000000, &split)
-        || !number("unplug-after", 0, 1000000000, &unplugAfter))
+    if (!number("tcp", 0, 65535, &tcpPort) || !number("baud", 0, 10000000, &baud) ||
+        !number("busy-polls", 0, 1000000, &busyPolls) || !number("power-off-ms", 0, 3600000, &powerOffMs) ||
+        !number("clock-offset", -1000000000, 1000000000, &offset) ||
+        !number("listing-bytes", 1, 524288, &listingBytes) || !number("split", 0, 1000000, &split) ||
+        !number("unplug-after", 0, 1000000000, &unplugAfter))
         return false;
     clockOffset = offset;
     if (p.isSet(QStringLiteral("tcp"))) {
@@ -121,7 +136,8 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         for (const QString &spec : p.values(QLatin1String(f.name))) {
             Fault fault{f.fault, {}, 1};
             if (!parseFault(spec, &fault.code, &fault.times)) {
-                *error = QStringLiteral("--%1: expected CODE[:COUNT|always]: %2").arg(QLatin1String(f.name), spec);
+                *error =
+                    QStringLiteral("--%1: expected CODE[:COUNT|always]: %2").arg(QLatin1String(f.name), spec);
                 return false;
             }
             faults.append(fault);

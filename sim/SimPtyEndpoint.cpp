@@ -11,8 +11,7 @@
 #include <unistd.h>
 
 SimPtyEndpoint::SimPtyEndpoint(SimInstrument *instrument, QObject *parent)
-    : QObject(parent)
-    , m_instrument(instrument)
+    : QObject(parent), m_instrument(instrument)
 {
     connect(m_instrument, &SimInstrument::bytesToHost, this, &SimPtyEndpoint::send);
     connect(m_instrument, &SimInstrument::unplugged, this, &SimPtyEndpoint::close);
@@ -28,7 +27,8 @@ bool SimPtyEndpoint::open(QString *error)
     close();
     auto fail = [&](const char *step) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                                  QString::fromLocal8Bit(std::strerror(errno)));
         close();
         return false;
     };

@@ -5,8 +5,7 @@
 #include <QTcpSocket>
 
 SimTcpEndpoint::SimTcpEndpoint(SimInstrument *instrument, QObject *parent)
-    : QObject(parent)
-    , m_instrument(instrument)
+    : QObject(parent), m_instrument(instrument)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SimTcpEndpoint::accept);
     connect(m_instrument, &SimInstrument::bytesToHost, this, [this](const QByteArray &bytes) {
@@ -35,7 +34,8 @@ void SimTcpEndpoint::accept()
         }
         m_client = socket;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_instrument->receive(socket->readAll()); });
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, socket] { m_instrument->receive(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }

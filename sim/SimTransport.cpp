@@ -3,8 +3,7 @@
 #include "SimInstrument.h"
 
 SimTransport::SimTransport(SimInstrument *instrument, QObject *parent)
-    : Transport(parent)
-    , m_instrument(instrument ? instrument : new SimInstrument(this))
+    : Transport(parent), m_instrument(instrument ? instrument : new SimInstrument(this))
 {
     connect(m_instrument, &SimInstrument::bytesToHost, this, &SimTransport::fromInstrument);
     connect(m_instrument, &SimInstrument::unplugged, this, &SimTransport::onUnplugged);
@@ -33,7 +32,11 @@ bool SimTransport::write(const QByteArray &bytes)
     if (!m_open || !m_instrument)
         return false;
     QMetaObject::invokeMethod(
-        m_instrument, [instrument = m_instrument, bytes] { if (instrument) instrument->receive(bytes); },
+        m_instrument,
+        [instrument = m_instrument, bytes] {
+            if (instrument)
+                instrument->receive(bytes);
+        },
         Qt::QueuedConnection);
     return true;
 }
@@ -59,13 +62,16 @@ void SimTransport::onUnplugged()
         return;
     // Like a serial port that vanishes: the lines drop while the port still counts as open, so
     // the host sees the change; then the port closes.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_open)
-            return;
-        emit commEvent(3);
-        emit commEvent(4);
-        close();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_open)
+                return;
+            emit commEvent(3);
+            emit commEvent(4);
+            close();
+        },
+        Qt::QueuedConnection);
 }
 
 bool SimTransport::linesOn() const
@@ -75,5 +81,6 @@ bool SimTransport::linesOn() const
 
 void SimTransport::postEvent(int code)
 {
-    QMetaObject::invokeMethod(this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);
 }

@@ -32,7 +32,8 @@ bool quitOnSignals(QCoreApplication &app)
         return false;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction sa {};
+    struct sigaction sa
+    { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -54,7 +55,8 @@ int main(int argc, char *argv[])
     SimOptions options;
     QString error;
     if (!options.parse(app.arguments(), &error)) {
-        const bool help = app.arguments().contains(QStringLiteral("--help")) || app.arguments().contains(QStringLiteral("-h"));
+        const bool help = app.arguments().contains(QStringLiteral("--help")) ||
+                          app.arguments().contains(QStringLiteral("-h"));
         std::fprintf(help ? stdout : stderr, "%s%s", help ? "" : "tq5000-sim: ", qPrintable(error));
         std::fprintf(help ? stdout : stderr, "\n");
         return help ? 0 : 2;
@@ -76,7 +78,8 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(pty.slavePath()));
     } else {
         if (!tcp.listen(options.port, &error)) {
-            std::fprintf(stderr, "tq5000-sim: cannot listen on 127.0.0.1:%u: %s\n", options.port, qPrintable(error));
+            std::fprintf(stderr, "tq5000-sim: cannot listen on 127.0.0.1:%u: %s\n", options.port,
+                         qPrintable(error));
             return 1;
         }
         std::printf("127.0.0.1:%u\n", tcp.port());
@@ -86,7 +89,8 @@ int main(int argc, char *argv[])
     app.exec();
 
     if (!options.statsFile.isEmpty() && !sim.writeStats(options.statsFile, &error)) {
-        std::fprintf(stderr, "tq5000-sim: cannot write %s: %s\n", qPrintable(options.statsFile), qPrintable(error));
+        std::fprintf(stderr, "tq5000-sim: cannot write %s: %s\n", qPrintable(options.statsFile),
+                     qPrintable(error));
         return 1;
     }
     return 0;

@@ -29,8 +29,8 @@ struct AppConfig
     bool AutoRemoveEnabled = false; // "Auto Load Mode", second flag; carried only
     std::array<float, CalibRanges> CalibRange{}; // "Calib. Range": span range of gases 1..4
 
-    float ConvParam = 0.0f;   // "Conv Param": conversion parameter
-    bool ConvSwitch = false;  // "Conv Param": conversion switch (reading always clears it)
+    float ConvParam = 0.0f;  // "Conv Param": conversion parameter
+    bool ConvSwitch = false; // "Conv Param": conversion switch (reading always clears it)
     std::array<QString, 2> ConvUnit{QStringLiteral("%LEL"), QStringLiteral("VOL%")};
 
     qint16 CalUnitOnWait = 0;  // "CalUnitOnWait": seconds after zero calibration, calibration unit on
@@ -43,16 +43,16 @@ struct AppConfig
     float WindowWidth = 7680.0f;
     float WindowHeight = 5760.0f;
 
-    std::array<float, 2> PrtWidth{};      // "Prt Width": print line widths (data line, scale line)
-    bool CompletelyView = false;          // "Completely View"
-    std::array<qint16, 2> TrendSearch{};  // "Trend Search": events searched before, after
+    std::array<float, 2> PrtWidth{};     // "Prt Width": print line widths (data line, scale line)
+    bool CompletelyView = false;         // "Completely View"
+    std::array<qint16, 2> TrendSearch{}; // "Trend Search": events searched before, after
     std::array<std::array<float, 2>, ChannelPairs> ChannelValues{}; // "ch0".."ch9": value pairs
     qint16 LimitDays = 0; // "LimitDays": days before a due date from which the date is marked
 
     // Per-channel application tables of the "Gas Inst" lines.
-    std::array<bool, LockedSlots> GasLocked{};      // locked flag
-    std::array<float, GasChannels> FactAutoCal{};   // factory auto-calibration value (-101 not set)
-    std::array<qint32, GasChannels> GraphColor{};   // graph colour, 0x00BBGGRR
+    std::array<bool, LockedSlots> GasLocked{};    // locked flag
+    std::array<float, GasChannels> FactAutoCal{}; // factory auto-calibration value (-101 not set)
+    std::array<qint32, GasChannels> GraphColor{}; // graph colour, 0x00BBGGRR
 
     CombustibleGasTable CombustibleGases{}; // "ChgGas" lines
 

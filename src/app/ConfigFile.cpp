@@ -129,10 +129,12 @@ QStringList fileLines(const QDateTime &now)
       << QStringLiteral(";      Last update = ") + QLocale::system().toString(now, QLocale::ShortFormat)
       << QStringLiteral(";         Delimiter is tab,comma(,) character")
       << QStringLiteral(";           This file is changed set menu") << semi
-      << QStringLiteral(";      Written by the program when it closes: edit it only while the program is not running.")
+      << QStringLiteral(
+             ";      Written by the program when it closes: edit it only while the program is not running.")
       << semi << empty;
     l << entry(QStringLiteral("Execute Count"), {intText(executeCount)})
-      << entry(QStringLiteral("Serial Log File"), {c.SerialLogFile ? QStringLiteral("ON") : QStringLiteral("OFF")})
+      << entry(QStringLiteral("Serial Log File"),
+               {c.SerialLogFile ? QStringLiteral("ON") : QStringLiteral("OFF")})
       << entry(QStringLiteral("Factory Record Suffix"), {quoted(c.FactoryRecordSuffix)})
       << entry(QStringLiteral("IrCOMM Num"), {intText(IrCommNum)})
       << entry(QStringLiteral("COMM Settings"), {CommSettings})
@@ -140,33 +142,42 @@ QStringList fileLines(const QDateTime &now)
       << entry(QStringLiteral("Delay"), {nonZeroOr(c.Delay, 300)})
       << entry(QStringLiteral("Retry"), {nonZeroOr(c.Retry, 3)});
     l << empty << semi << QStringLiteral("; Formats = Autoload enable, Auto remove data enable") << semi
-      << entry(QStringLiteral("Auto Load Mode"), {truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled)});
-    l << empty << semi << QStringLiteral("; Formats = Name , Size , Bold , Italic , Underline (Font setting)") << semi
-      << entry(QStringLiteral("Font"), {quoted(font.family()), FormatMask(font.pointSizeF(), QStringLiteral("#0.####")),
-                                         truthText(font.bold()), truthText(font.italic()), truthText(font.underline())});
+      << entry(QStringLiteral("Auto Load Mode"),
+               {truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled)});
+    l << empty << semi << QStringLiteral("; Formats = Name , Size , Bold , Italic , Underline (Font setting)")
+      << semi
+      << entry(QStringLiteral("Font"),
+               {quoted(font.family()), FormatMask(font.pointSizeF(), QStringLiteral("#0.####")),
+                truthText(font.bold()), truthText(font.italic()), truthText(font.underline())});
     l << empty << semi
-      << QStringLiteral("; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4") << semi
-      << entry(QStringLiteral("Graph Color"), {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                                                QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
-                                                QStringLiteral("0")});
-    l << empty << semi << QStringLiteral("; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)") << semi
+      << QStringLiteral("; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4")
+      << semi
+      << entry(QStringLiteral("Graph Color"),
+               {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
+    l << empty << semi
+      << QStringLiteral("; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)") << semi
       << entry(QStringLiteral("Calib. Range"), {singleText(c.CalibRange[0]), singleText(c.CalibRange[1]),
-                                                 singleText(c.CalibRange[2]), singleText(c.CalibRange[3])});
+                                                singleText(c.CalibRange[2]), singleText(c.CalibRange[3])});
     l << empty << semi << QStringLiteral("; Gas Instrument Information.") << semi
       << QStringLiteral("; CalibLimit, BackLightTime, AlarmPattern, IntervalCycle, Cal Disp,  Cal Proc")
-      << entry(QStringLiteral("DefaultValue1"), {intText(d.CalLimit()), intText(d.LcdBackLight()), intText(d.AlarmMode()),
-                                                  intText(d.Intervals()), intText(d.DispCalLimit()), intText(d.CalCheck())})
+      << entry(QStringLiteral("DefaultValue1"),
+               {intText(d.CalLimit()), intText(d.LcdBackLight()), intText(d.AlarmMode()),
+                intText(d.Intervals()), intText(d.DispCalLimit()), intText(d.CalCheck())})
       << QStringLiteral("; Overwrite, FlowDA, Oxy alarm type, Auto Zero, Demand Zero, Enabled UserPassword")
-      << entry(QStringLiteral("DefaultValue2"), {intText(d.LogOverWrite()), intText(d.FlowValue()), intText(d.AlarmO2()),
-                                                  intText(d.AutoZero()), intText(d.DemandZero()), intText(d.UseUserPassword())});
+      << entry(QStringLiteral("DefaultValue2"),
+               {intText(d.LogOverWrite()), intText(d.FlowValue()), intText(d.AlarmO2()),
+                intText(d.AutoZero()), intText(d.DemandZero()), intText(d.UseUserPassword())});
     l << semi << QStringLiteral("; Gas Instrument Information.")
-      << QStringLiteral("; Format = No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , TWA , "
-                        "Digit , FullSacle , AutoCal ,  Fact AutoCal. , GraphColor")
+      << QStringLiteral(
+             "; Format = No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , TWA , "
+             "Digit , FullSacle , AutoCal ,  Fact AutoCal. , GraphColor")
       << semi << gasInstLines();
     l << empty << entry(QStringLiteral("Conv Param"), {singleText(c.ConvParam), truthText(c.ConvSwitch)});
     l << empty << semi << QStringLiteral(";Changed Gas Lists")
-      << QStringLiteral("; Format = GasNo , No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , "
-                        "TWA , Digit , FullSacle , AutoCal")
+      << QStringLiteral(
+             "; Format = GasNo , No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , "
+             "TWA , Digit , FullSacle , AutoCal")
       << semi << chgGasLines();
     l << semi << QStringLiteral("; Calibration Timer 1 : Cal.Unit On After Zero Calib, Bitween wait time.")
       << entry(QStringLiteral("CalUnitOnWait"), {intText(c.CalUnitOnWait)})
@@ -176,16 +187,18 @@ QStringList fileLines(const QDateTime &now)
       << entry(QStringLiteral("CalSpanOffWait"), {intText(c.CalSpanOffWait)});
     l << empty << QStringLiteral("; ") << QStringLiteral("; Format = SerialNo,StationID,UserID")
       << entry(QStringLiteral("Data Select"), {truthText(false), truthText(false), truthText(false)});
-    l << empty << semi << QStringLiteral("; Formats = Form status , Form Width , Form Height (Twips value)") << semi
-      << entry(QStringLiteral("Size Values"), {intText(c.WindowState), singleText(c.WindowWidth), singleText(c.WindowHeight)});
-    l << empty << semi << QStringLiteral("; Formats = Printing Data Line Width, Printing Scale Line Width") << semi
-      << entry(QStringLiteral("Prt Width"), {singleText(c.PrtWidth[0]), singleText(c.PrtWidth[1])});
+    l << empty << semi << QStringLiteral("; Formats = Form status , Form Width , Form Height (Twips value)")
+      << semi
+      << entry(QStringLiteral("Size Values"),
+               {intText(c.WindowState), singleText(c.WindowWidth), singleText(c.WindowHeight)});
+    l << empty << semi << QStringLiteral("; Formats = Printing Data Line Width, Printing Scale Line Width")
+      << semi << entry(QStringLiteral("Prt Width"), {singleText(c.PrtWidth[0]), singleText(c.PrtWidth[1])});
     l << empty << semi << QStringLiteral("; Format = True or False") << semi
       << entry(QStringLiteral("Completely View"), {truthText(c.CompletelyView)});
     l << empty << semi << QStringLiteral("; ; Format = Before Event , After Event") << semi
       << entry(QStringLiteral("Trend Search"), {intText(c.TrendSearch[0]), intText(c.TrendSearch[1])});
-    l << empty << semi << QStringLiteral("; Format = Days before a due date from which the date is marked") << semi
-      << entry(QStringLiteral("LimitDays"), {intText(c.LimitDays)});
+    l << empty << semi << QStringLiteral("; Format = Days before a due date from which the date is marked")
+      << semi << entry(QStringLiteral("LimitDays"), {intText(c.LimitDays)});
     l << empty << semi << channelValueLines();
     l << semi << entry(QStringLiteral("TQ-5567"), {Scramble(Scramble(AppPassword))});
     return l;
@@ -197,7 +210,7 @@ QStringList fileLines(const QDateTime &now)
 class Entry
 {
 public:
-    explicit Entry(const clsToken &tokens) : m_tokens(tokens) {}
+    explicit Entry(const clsToken &tokens) : m_tokens(tokens) { }
 
     QString text(int i) const { return i < m_tokens.TokenCount() ? m_tokens.Tokens(i) : QString(); }
     bool isNumber(int i) const { return IsNumeric(text(i)); }
@@ -226,8 +239,9 @@ int tableIndex(const Entry &e, int field, int count, const char *what)
 {
     const int index = e.int16(field, 0) - 1;
     if (index < 0 || index >= count)
-        throw TqError(TqError::SubscriptOutOfRange,
-                      QStringLiteral("%1 number %2 outside 1..%3").arg(QLatin1String(what), e.text(field)).arg(count));
+        throw TqError(
+            TqError::SubscriptOutOfRange,
+            QStringLiteral("%1 number %2 outside 1..%3").arg(QLatin1String(what), e.text(field)).arg(count));
     return index;
 }
 

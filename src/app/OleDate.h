@@ -16,7 +16,7 @@ class OleDate
 {
 public:
     constexpr OleDate() = default;
-    constexpr explicit OleDate(double days) : m_days(days) {}
+    constexpr explicit OleDate(double days) : m_days(days) { }
 
     // The stored day count (as written above, not the linear one).
     constexpr double value() const { return m_days; }

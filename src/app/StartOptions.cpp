@@ -43,8 +43,8 @@ StartOptions ParseStartOptions(const QStringList &arguments)
                 hasValue = true;
             }
         }
-        const bool takesValue = name == QLatin1String("--port") || name == QLatin1String("--socket")
-                                || name == QLatin1String("--dir");
+        const bool takesValue = name == QLatin1String("--port") || name == QLatin1String("--socket") ||
+                                name == QLatin1String("--dir");
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 opts.error = QStringLiteral("%1 needs a value").arg(name);
@@ -60,7 +60,9 @@ StartOptions ParseStartOptions(const QStringList &arguments)
             ++transports;
         } else if (name == QLatin1String("--socket")) {
             if (!parseSocket(value, opts))
-                opts.error = QStringLiteral("--socket needs HOST:PORT with a port from 1 to 65535, not \"%1\"").arg(value);
+                opts.error =
+                    QStringLiteral("--socket needs HOST:PORT with a port from 1 to 65535, not \"%1\"")
+                        .arg(value);
             ++transports;
         } else if (name == QLatin1String("--simulate")) {
             if (hasValue)

@@ -11,7 +11,8 @@ bool isAsciiLetterOrDigit(char16_t c)
 
 bool isStationChar(char16_t c)
 {
-    return isAsciiLetterOrDigit(c) || c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'>' || c == u'<';
+    return isAsciiLetterOrDigit(c) || c == u' ' || c == u'-' || c == u'_' || c == u'/' || c == u'>' ||
+           c == u'<';
 }
 
 } // namespace

@@ -9,9 +9,15 @@
 class TqError : public std::runtime_error
 {
 public:
-    enum Code { InvalidCall = 5, Overflow = 6, SubscriptOutOfRange = 9, TypeMismatch = 13, ResourceNotFound = 326 };
+    enum Code {
+        InvalidCall = 5,
+        Overflow = 6,
+        SubscriptOutOfRange = 9,
+        TypeMismatch = 13,
+        ResourceNotFound = 326
+    };
 
-    TqError(Code code, const QString &what) : std::runtime_error(what.toStdString()), m_code(code) {}
+    TqError(Code code, const QString &what) : std::runtime_error(what.toStdString()), m_code(code) { }
     Code code() const { return m_code; }
 
 private:

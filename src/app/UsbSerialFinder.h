@@ -23,9 +23,9 @@ public:
 
     struct Choice
     {
-        int count = 0;        // converters found
-        qint16 commNum = 0;   // non-zero exactly when one converter was found
-        QString device;       // its system location; empty unless one was found
+        int count = 0;      // converters found
+        qint16 commNum = 0; // non-zero exactly when one converter was found
+        QString device;     // its system location; empty unless one was found
         bool tooMany() const { return count >= 2; }
     };
 

@@ -109,9 +109,7 @@ void clsToken::Tokenize()
             // The comment text goes into the next slot without being counted as a token.
             setTokens(m_tokenCount, m_source.mid(p + 1));
             return;
-        case Plain:
-            current += c;
-            break;
+        case Plain: current += c; break;
         }
     }
     if (!current.isEmpty())

@@ -1,8 +1,8 @@
 // Calibration commands: zero and span calibration, and live readings.
 
+#include "app/TimeSource.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
-#include "app/TimeSource.h"
 #include "link/uclKdif.h"
 
 #include <QEventLoop>
@@ -27,10 +27,13 @@ void printResults(CtlSession &s, const QString &title, const std::array<bool, Ch
         if (!asked[static_cast<size_t>(i)])
             continue;
         const bool ok = (s.link().*status)(i);
-        lines << QStringLiteral("CH%1: %2").arg(i + 1).arg(ok ? QStringLiteral("calibrated") : QStringLiteral("not calibrated"));
+        lines << QStringLiteral("CH%1: %2")
+                     .arg(i + 1)
+                     .arg(ok ? QStringLiteral("calibrated") : QStringLiteral("not calibrated"));
         results.append(QJsonObject{{QStringLiteral("channel"), i + 1}, {QStringLiteral("calibrated"), ok}});
     }
-    CtlPrint(s, lines.join(u'\n'), QJsonObject{{QStringLiteral("calibration"), title}, {QStringLiteral("channels"), results}});
+    CtlPrint(s, lines.join(u'\n'),
+             QJsonObject{{QStringLiteral("calibration"), title}, {QStringLiteral("channels"), results}});
 }
 
 } // namespace
@@ -66,8 +69,10 @@ int CmdSpan(CtlSession &s)
         const int ch = parts.size() == 2 ? parts.at(0).toInt(&chOk) : 0;
         const QString value = parts.size() == 2 ? parts.at(1).trimmed() : QString();
         const double v = value.toDouble(&valueOk);
-        if (!chOk || ch < 1 || ch > Channels || !valueOk || v < 0 || value.size() > 5 || asked[static_cast<size_t>(ch - 1)]) {
-            CtlSession::fail(QStringLiteral("usage: span CH=VALUE ... (channels 1-5, each once, values of up to 5 characters)"));
+        if (!chOk || ch < 1 || ch > Channels || !valueOk || v < 0 || value.size() > 5 ||
+            asked[static_cast<size_t>(ch - 1)]) {
+            CtlSession::fail(QStringLiteral(
+                "usage: span CH=VALUE ... (channels 1-5, each once, values of up to 5 characters)"));
             return ExitUsage;
         }
         asked[static_cast<size_t>(ch - 1)] = true;
@@ -83,7 +88,9 @@ int CmdSpan(CtlSession &s)
     QString concentrations;
     for (int i = 0; i < Channels; ++i) {
         flags += asked[static_cast<size_t>(i)] ? u'1' : u'0';
-        concentrations += u',' + (asked[static_cast<size_t>(i)] ? values[static_cast<size_t>(i)].rightJustified(5) : QStringLiteral("*****"));
+        concentrations +=
+            u',' + (asked[static_cast<size_t>(i)] ? values[static_cast<size_t>(i)].rightJustified(5)
+                                                  : QStringLiteral("*****"));
     }
     CtlSession::progress(QStringLiteral("span calibration running..."));
     if (!s.link().SpanCal(flags + concentrations)) {

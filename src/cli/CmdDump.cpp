@@ -48,17 +48,26 @@ int CmdDumpFlash(CtlSession &s)
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
     uclKdif &k = s.link();
-    const auto progress = QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
+    const auto progress =
+        QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
     const bool ok = k.GetBinDump(file, first, last);
     QObject::disconnect(progress);
     if (!ok) {
-        CtlSession::fail(k.BinaryRetry() ? QStringLiteral("the flash dump stopped: a block was not answered in time")
-                                         : QStringLiteral("the flash dump failed"));
+        CtlSession::fail(k.BinaryRetry()
+                             ? QStringLiteral("the flash dump stopped: a block was not answered in time")
+                             : QStringLiteral("the flash dump failed"));
         return ExitFailed;
     }
     const int blocks = last - first + 1;
-    CtlPrint(s, QStringLiteral("FLASH: blocks %1-%2 (%3 bytes) written to %4").arg(first).arg(last).arg(blocks * 512).arg(file),
-             QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("first"), first}, {QStringLiteral("last"), last},
+    CtlPrint(s,
+             QStringLiteral("FLASH: blocks %1-%2 (%3 bytes) written to %4")
+                 .arg(first)
+                 .arg(last)
+                 .arg(blocks * 512)
+                 .arg(file),
+             QJsonObject{{QStringLiteral("file"), file},
+                         {QStringLiteral("first"), first},
+                         {QStringLiteral("last"), last},
                          {QStringLiteral("bytes"), blocks * 512}});
     return ExitDone;
 }
@@ -72,13 +81,15 @@ int CmdDumpList(CtlSession &s)
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
     uclKdif &k = s.link();
-    const auto progress = QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
+    const auto progress =
+        QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
     const bool ok = k.GetRomDump2(file);
     QObject::disconnect(progress);
     if (!ok) {
         CtlSession::fail(QStringLiteral("the memory listing failed (see SerialLog.log)"));
         return ExitFailed;
     }
-    CtlPrint(s, QStringLiteral("LISTING: written to %1").arg(file), QJsonObject{{QStringLiteral("file"), file}});
+    CtlPrint(s, QStringLiteral("LISTING: written to %1").arg(file),
+             QJsonObject{{QStringLiteral("file"), file}});
     return ExitDone;
 }

@@ -61,9 +61,10 @@ int CmdPump(CtlSession &s)
     const QStringList &args = s.options().args;
     const QString level = args.size() == 1 ? args.first().toLower() : QString();
     // The pump code holds one flag per level: low first, then high.
-    const QString code = level == u"lo" ? QStringLiteral("10") : level == u"hi" ? QStringLiteral("01")
-                         : level == u"off"                       ? QStringLiteral("00")
-                                                                 : QString();
+    const QString code = level == u"lo"    ? QStringLiteral("10")
+                         : level == u"hi"  ? QStringLiteral("01")
+                         : level == u"off" ? QStringLiteral("00")
+                                           : QString();
     if (code.isEmpty()) {
         CtlSession::fail(QStringLiteral("usage: pump lo|hi|off"));
         return ExitUsage;
@@ -72,20 +73,23 @@ int CmdPump(CtlSession &s)
         CtlSession::fail(QStringLiteral("the instrument did not take the pump setting"));
         return ExitFailed;
     }
-    CtlPrint(s, QStringLiteral("PUMP: %1").arg(level.toUpper()), QJsonObject{{QStringLiteral("pump"), level}});
+    CtlPrint(s, QStringLiteral("PUMP: %1").arg(level.toUpper()),
+             QJsonObject{{QStringLiteral("pump"), level}});
     return ExitDone;
 }
 
 int CmdCheckData(CtlSession &s)
 {
-    return simple(s, QStringLiteral("check-data"), &uclKdif::SetCheckData, QStringLiteral("check data written"),
+    return simple(s, QStringLiteral("check-data"), &uclKdif::SetCheckData,
+                  QStringLiteral("check data written"),
                   QStringLiteral("the instrument refused the check data"));
 }
 
 int CmdClearData(CtlSession &s)
 {
-    return simple(s, QStringLiteral("clear-data"), &uclKdif::BodyDataClear, QStringLiteral("data log cleared"),
-                  QStringLiteral("the data log was not cleared"), QStringLiteral("clearing the data log..."));
+    return simple(s, QStringLiteral("clear-data"), &uclKdif::BodyDataClear,
+                  QStringLiteral("data log cleared"), QStringLiteral("the data log was not cleared"),
+                  QStringLiteral("clearing the data log..."));
 }
 
 int CmdClearPowerLog(CtlSession &s)
@@ -98,7 +102,8 @@ int CmdClearPowerLog(CtlSession &s)
 int CmdDefaults(CtlSession &s)
 {
     return simple(s, QStringLiteral("defaults"), &uclKdif::DefaultInstrument,
-                  QStringLiteral("factory defaults restored"), QStringLiteral("the factory defaults were not restored"),
+                  QStringLiteral("factory defaults restored"),
+                  QStringLiteral("the factory defaults were not restored"),
                   QStringLiteral("restoring the factory defaults..."));
 }
 

@@ -19,7 +19,8 @@ namespace {
 QString dateText(OleDate d)
 {
     const QDateTime dt = d.toDateTime();
-    return d.value() == -101.0 || !dt.isValid() ? QStringLiteral("-") : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return d.value() == -101.0 || !dt.isValid() ? QStringLiteral("-")
+                                                : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString valueText(const QJsonValue &v)
@@ -61,10 +62,13 @@ QString channelsText(const clsInstrument &m)
         }
         out += QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
                    .arg(i)
-                   .arg(m.GasName(i).leftJustified(10), FormatReading(m.GasFullScale(i), p, false, 1).rightJustified(10),
-                        m.GasUnit(i).leftJustified(5), FormatReading(m.GasDesit(i), p, false, 1).rightJustified(6),
-                        level(m.Warning(i)), level(m.Alarm(i)), level(m.Stel(i)), level(m.Twa(i)))
-                   .arg(dateText(m.CalibDate(i)).leftJustified(19), FormatReading(m.CalibBefore(i), p, false, 1).leftJustified(7),
+                   .arg(m.GasName(i).leftJustified(10),
+                        FormatReading(m.GasFullScale(i), p, false, 1).rightJustified(10),
+                        m.GasUnit(i).leftJustified(5),
+                        FormatReading(m.GasDesit(i), p, false, 1).rightJustified(6), level(m.Warning(i)),
+                        level(m.Alarm(i)), level(m.Stel(i)), level(m.Twa(i)))
+                   .arg(dateText(m.CalibDate(i)).leftJustified(19),
+                        FormatReading(m.CalibBefore(i), p, false, 1).leftJustified(7),
                         FormatReading(m.CalibAfter(i), p, false, 1));
     }
     return out;
@@ -76,7 +80,8 @@ QString tablesText(const clsInstrument &m)
     for (int e = 0; e < clsInstrument::LSEntries; ++e)
         out += QStringLiteral("  %1 %2 %3 %4 %5 elem %6 ratio %7\n")
                    .arg(m.LS_No(e))
-                   .arg(m.LS_Name(e), QString::number(m.LS_FullScale(e)), QString::number(m.LS_Digit(e)), m.LS_Unit(e))
+                   .arg(m.LS_Name(e), QString::number(m.LS_FullScale(e)), QString::number(m.LS_Digit(e)),
+                        m.LS_Unit(e))
                    .arg(m.LS_elem_vol(e))
                    .arg(m.LS_Ratio(e));
     out += QStringLiteral("Gas library (LI)\n");
@@ -85,7 +90,8 @@ QString tablesText(const clsInstrument &m)
             continue;
         out += QStringLiteral("  %1 %2 %3 %4 %5 elem %6 ratio %7\n")
                    .arg(e, 2)
-                   .arg(m.LI_Name(e), QString::number(m.LI_FullScale(e)), QString::number(m.LI_Digit(e)), m.LI_Unit(e))
+                   .arg(m.LI_Name(e), QString::number(m.LI_FullScale(e)), QString::number(m.LI_Digit(e)),
+                        m.LI_Unit(e))
                    .arg(m.LI_elem_vol(e))
                    .arg(m.LI_Ratio(e));
     }
@@ -98,9 +104,10 @@ QString restText(const clsInstrument &m)
     for (int i = 0; i < clsInstrument::AnalogValues; ++i)
         out += QString::number(m.AnalogValue(i)) + u' ';
     out += QStringLiteral("\nCalibration constants\n");
-    for (const char *code : {"C1", "C2", "C8", "C5", "CW", "CV", "CB", "CC", "CA", "C3", "C4", "CY", "CX", "CE", "CK",
-                             "CF", "CM", "CD", "CL", "OG", "VG", "V2"})
-        out += QStringLiteral("  %1 %2\n").arg(QLatin1String(code), m.CalibFields(QLatin1String(code)).join(u','));
+    for (const char *code : {"C1", "C2", "C8", "C5", "CW", "CV", "CB", "CC", "CA", "C3", "C4",
+                             "CY", "CX", "CE", "CK", "CF", "CM", "CD", "CL", "OG", "VG", "V2"})
+        out += QStringLiteral("  %1 %2\n")
+                   .arg(QLatin1String(code), m.CalibFields(QLatin1String(code)).join(u','));
     out += QStringLiteral("Stations\n");
     for (int n = 0; n < clsInstrument::Stations; ++n)
         out += QStringLiteral("  %1 %2\n").arg(n, 3, 10, QLatin1Char('0')).arg(m.StationList(n));
@@ -110,11 +117,11 @@ QString restText(const clsInstrument &m)
 QString settingsText(const clsInstrument &m, const QJsonObject &json)
 {
     const double offsetSeconds = m.SysDateOffset().value() * 86400.0;
-    return QStringLiteral("Model              %1\n").arg(InstrumentModel)
-           + QStringLiteral("SysDate            %1 (%2 s from this computer's clock)\n")
-                 .arg(dateText(m.SysDate()))
-                 .arg(qRound64(offsetSeconds))
-           + scalarsText(json) + channelsText(m) + tablesText(m) + restText(m);
+    return QStringLiteral("Model              %1\n").arg(InstrumentModel) +
+           QStringLiteral("SysDate            %1 (%2 s from this computer's clock)\n")
+               .arg(dateText(m.SysDate()))
+               .arg(qRound64(offsetSeconds)) +
+           scalarsText(json) + channelsText(m) + tablesText(m) + restText(m);
 }
 
 } // namespace
@@ -133,8 +140,9 @@ int CmdRead(CtlSession &s)
     if (!link.GetInstrument(&model)) {
         CtlSession::fail(QStringLiteral("the read failed at \"%1\"").arg(link.ReadFailCommand()));
         if (model.FailLine() == u"HC,R")
-            CtlSession::fail(QStringLiteral("FailLine HC,R: the instrument's clock holds no valid date; set the clock "
-                                            "and read again"));
+            CtlSession::fail(
+                QStringLiteral("FailLine HC,R: the instrument's clock holds no valid date; set the clock "
+                               "and read again"));
         else if (!model.FailLine().isEmpty())
             CtlSession::fail(QStringLiteral("FailLine %1").arg(model.FailLine()));
         return ExitFailed;

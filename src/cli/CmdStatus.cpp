@@ -48,7 +48,8 @@ int CmdAlarm(CtlSession &s)
     // Only the instrument's own echo of the new value counts: clear what the connect sequence
     // reported so that a silent write cannot pass for success.
     s.clearOnOff();
-    const bool done = s.link().AlarmFunctionOnOff(want == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool done =
+        s.link().AlarmFunctionOnOff(want == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
     if (InstrumentModel != SupportedModel) {
         CtlSession::fail(QStringLiteral("not a supported model: %1").arg(InstrumentModel));
         return ExitFailed;

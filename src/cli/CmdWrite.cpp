@@ -30,7 +30,8 @@ int CmdWrite(CtlSession &s)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject()) {
-        CtlSession::fail(QStringLiteral("%1: not a JSON object (%2)").arg(args.first(), parseError.errorString()));
+        CtlSession::fail(
+            QStringLiteral("%1: not a JSON object (%2)").arg(args.first(), parseError.errorString()));
         return ExitUsage;
     }
 
@@ -57,7 +58,8 @@ int CmdWrite(CtlSession &s)
     model.setChange_AlarmOnOff(false);
     // Only what differs from the instrument is sent, so a file from "read --json" with one value
     // edited writes one group, not the whole instrument.
-    const SettingsJson::Result applied = SettingsJson::fromJson(doc.object(), model, SettingsJson::Store::ChangedOnly);
+    const SettingsJson::Result applied =
+        SettingsJson::fromJson(doc.object(), model, SettingsJson::Store::ChangedOnly);
     if (applied.changed.isEmpty()) {
         CtlPrint(s, QStringLiteral("WRITE: nothing to write; the instrument already holds these settings"),
                  QJsonObject{{QStringLiteral("written"), QJsonArray()},
@@ -66,10 +68,14 @@ int CmdWrite(CtlSession &s)
     }
     CtlSession::progress(QStringLiteral("writing %1 settings...").arg(applied.changed.size()));
     if (!k.SetInstrument(&model)) {
-        CtlSession::fail(QStringLiteral("the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
+        CtlSession::fail(QStringLiteral(
+            "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
         return ExitFailed;
     }
-    CtlPrint(s, QStringLiteral("WRITE: %1 settings written (%2)").arg(applied.changed.size()).arg(applied.changed.join(QStringLiteral(", "))),
+    CtlPrint(s,
+             QStringLiteral("WRITE: %1 settings written (%2)")
+                 .arg(applied.changed.size())
+                 .arg(applied.changed.join(QStringLiteral(", "))),
              QJsonObject{{QStringLiteral("written"), QJsonArray::fromStringList(applied.changed)},
                          {QStringLiteral("ignored"), QJsonArray::fromStringList(check.readOnly)}});
     return ExitDone;

@@ -20,7 +20,8 @@ bool takeInt(const QStringList &a, int &i, int lo, int hi, int &out, QString &er
     bool ok = false;
     const int n = v.toInt(&ok);
     if (!ok || n < lo || n > hi) {
-        error = QStringLiteral("option %1 takes a whole number from %2 to %3").arg(a.at(i - 1)).arg(lo).arg(hi);
+        error =
+            QStringLiteral("option %1 takes a whole number from %2 to %3").arg(a.at(i - 1)).arg(lo).arg(hi);
         return false;
     }
     out = n;

@@ -16,13 +16,13 @@ struct CtlOptions
     quint16 socketPort = 0;
     QString settings = QStringLiteral("921600,n,8,1");
     int retry = 3;
-    int timeout = 3;    // seconds per answer
-    QString dir;        // start directory; empty: the current directory
+    int timeout = 3; // seconds per answer
+    QString dir;     // start directory; empty: the current directory
     bool json = false;
     QString command;
     QStringList args;
 
-    QString error;      // non-empty: a usage error, in one line
+    QString error; // non-empty: a usage error, in one line
 
     static CtlOptions parse(const QStringList &arguments); // arguments without the program name
     static QString usage();

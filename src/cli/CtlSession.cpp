@@ -1,11 +1,11 @@
 #include "cli/CtlSession.h"
 
+#include "SimInstrument.h"
+#include "SimTransport.h"
 #include "app/AppGlobals.h"
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
 #include "link/uclKdif.h"
-#include "SimInstrument.h"
-#include "SimTransport.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -133,7 +133,8 @@ int CtlSession::open()
         try {
             k.setSettings(m_options.settings);
         } catch (const std::exception &) {
-            fail(QStringLiteral("--settings: \"%1\" is not of the form 921600,n,8,1").arg(m_options.settings));
+            fail(
+                QStringLiteral("--settings: \"%1\" is not of the form 921600,n,8,1").arg(m_options.settings));
             return ExitUsage;
         }
         break;
@@ -155,8 +156,8 @@ int CtlSession::waitConnected()
     // Connected and the probe's exchange finished (the alarm function was read inside it), the
     // probes used up, or the line lost. The deadline covers a line that never comes up.
     auto settled = [&] {
-        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || !m_alarmMessage.isEmpty() || m_lost
-               || m_interrupted;
+        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || !m_alarmMessage.isEmpty() ||
+               m_lost || m_interrupted;
     };
     if (!settled()) {
         QEventLoop loop;

@@ -18,8 +18,7 @@ std::optional<double> numberOf(const QString &text)
 }
 
 // Classic integer conversion: halves to the even neighbour, then a range check.
-template <typename Int>
-std::optional<Int> toInteger(std::optional<double> value)
+template <typename Int> std::optional<Int> toInteger(std::optional<double> value)
 {
     if (!value)
         return std::nullopt;
@@ -217,8 +216,8 @@ QString writeDate12(const QDateTime &dt)
     const QDate d = dt.date();
     const QTime t = dt.time();
     const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    return two(d.year() % 100) + two(d.month()) + two(d.day()) + two(t.hour()) + two(t.minute())
-           + two(t.second());
+    return two(d.year() % 100) + two(d.month()) + two(d.day()) + two(t.hour()) + two(t.minute()) +
+           two(t.second());
 }
 
 std::optional<OleDate> readDate12(const QString &field)
@@ -237,8 +236,8 @@ QString writeGasRecord(const GasRecord &record)
 {
     if (!record.enabled)
         return noSensorRecord();
-    return writeText(record.name, 11) + writeNum5(record.fullScale, record.points)
-           + writeNum5(record.resolution, record.points) + writeText(record.unit, 4);
+    return writeText(record.name, 11) + writeNum5(record.fullScale, record.points) +
+           writeNum5(record.resolution, record.points) + writeText(record.unit, 4);
 }
 
 std::optional<GasRecord> readGasRecord(const QString &field)
@@ -264,10 +263,10 @@ std::optional<GasRecord> readGasRecord(const QString &field)
 QString writeLsEntry(const GasTableEntry &entry)
 {
     const QString comma = QStringLiteral(",");
-    return QStringLiteral("00") + comma + writeText(entry.name, 10) + comma
-           + writeNum5(entry.fullScale, entry.point) + comma + writeNum5(entry.digit, entry.point) + comma
-           + writeText(entry.unit, 4) + comma + writeHex4(entry.elemVol) + comma + writeHexSingle(entry.ratio)
-           + comma;
+    return QStringLiteral("00") + comma + writeText(entry.name, 10) + comma +
+           writeNum5(entry.fullScale, entry.point) + comma + writeNum5(entry.digit, entry.point) + comma +
+           writeText(entry.unit, 4) + comma + writeHex4(entry.elemVol) + comma + writeHexSingle(entry.ratio) +
+           comma;
 }
 
 std::optional<GasTableEntry> readGasTableEntry(const QStringList &fields, GasTable table)

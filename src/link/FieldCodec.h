@@ -59,8 +59,14 @@ std::optional<qint32> readDec32(const QString &field);
 // value goes as its two's complement (-1 gives "FFFF" / "FF"); a value wider than the field keeps
 // only its low digits (0x1FF as hex2 is "FF"): the field width is part of the wire format.
 QString writeHex(qint32 value, int digits);
-inline QString writeHex2(qint32 value) { return writeHex(value, 2); }
-inline QString writeHex4(qint32 value) { return writeHex(value, 4); }
+inline QString writeHex2(qint32 value)
+{
+    return writeHex(value, 2);
+}
+inline QString writeHex4(qint32 value)
+{
+    return writeHex(value, 4);
+}
 // Any number of hex digits (upper or lower case, leading zeros allowed, nothing else). For a 16-bit
 // property values up to FFFF are taken as two's complement ("FFFF" -1, "8000" -32768); for a
 // 32-bit property up to FFFFFFFF ("FFFF" 65535). Empty when not hex or too large.

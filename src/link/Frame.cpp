@@ -67,9 +67,7 @@ QString Frame::visible(QStringView frame)
         case ETB: out += QStringLiteral("[ETB]"); break;
         case SUB: out += QStringLiteral("[SUB]"); break;
         case ESC: out += QStringLiteral("[ESC]"); break;
-        default:
-            out += QStringLiteral("[%1]").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper();
-            break;
+        default: out += QStringLiteral("[%1]").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper(); break;
         }
     }
     return out;

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-SerialLog::SerialLog(const QString &directory) : m_directory(directory) {}
+SerialLog::SerialLog(const QString &directory) : m_directory(directory) { }
 
 void SerialLog::setDirectory(const QString &directory)
 {
@@ -16,8 +16,8 @@ void SerialLog::setDirectory(const QString &directory)
 
 QString SerialLog::filePath(const QString &directory, int generation)
 {
-    const QString name = generation > 0 ? QStringLiteral("SerialLog%1.log").arg(generation)
-                                        : QStringLiteral("SerialLog.log");
+    const QString name =
+        generation > 0 ? QStringLiteral("SerialLog%1.log").arg(generation) : QStringLiteral("SerialLog.log");
     const QDir dir(directory.isEmpty() ? QDir::currentPath() : directory);
     return dir.filePath(name);
 }
@@ -29,11 +29,11 @@ QString SerialLog::filePath() const
 
 bool SerialLog::addLine(const QString &text)
 {
-    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + u' ' + text
-                         + QStringLiteral("\r\n");
+    const QString line =
+        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + u' ' + text + QStringLiteral("\r\n");
     QFile file(filePath());
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append)
-                    && file.write(line.toLatin1()) == line.size() && file.flush();
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                    file.write(line.toLatin1()) == line.size() && file.flush();
     if (!ok && !m_failureReported) {
         m_failureReported = true;
         std::fprintf(stderr, "Serial log %s cannot be written (%s); going on without it.\n",

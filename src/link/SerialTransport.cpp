@@ -141,7 +141,8 @@ bool SerialTransport::open()
         const QString name = portName();
         switch (m_port.error()) {
         case QSerialPort::PermissionError:
-            m_errorText = QStringLiteral("Port %1 is in use by another program or access is denied.").arg(name);
+            m_errorText =
+                QStringLiteral("Port %1 is in use by another program or access is denied.").arg(name);
             break;
         case QSerialPort::DeviceNotFoundError:
             m_errorText = QStringLiteral("Port %1 does not exist.").arg(name);
@@ -167,10 +168,13 @@ bool SerialTransport::open()
     m_port.clearError();
     // Report lines that are already on (or cannot be read) so that probing starts.
     if (this->cts() || this->dsr())
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_port.isOpen())
-                emit commEvent(EvCts);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_port.isOpen())
+                    emit commEvent(EvCts);
+            },
+            Qt::QueuedConnection);
     return true;
 }
 
@@ -250,8 +254,8 @@ void SerialTransport::poll()
         return;
     // Qt 6.4 can leave the read notifier off after a stale errno: fetch waiting bytes here so an
     // answer is never stuck in the driver. Waits 0 ms.
-    if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(0)
-        && m_port.error() == QSerialPort::TimeoutError)
+    if (m_port.bytesAvailable() == 0 && !m_port.waitForReadyRead(0) &&
+        m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError(); // nothing waiting: not an error
     if (m_vanished || !m_port.isOpen() || !m_linesReadable)
         return;
@@ -277,9 +281,7 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
     if (m_vanished)
         return;
     switch (error) {
-    case QSerialPort::ResourceError:
-        portVanished();
-        break;
+    case QSerialPort::ResourceError: portVanished(); break;
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
         // One read or write error can be a hiccup; a repeat, or a device file that is gone, means
@@ -313,10 +315,13 @@ void SerialTransport::portVanished()
     // Queued: the error may come from inside write() or a read notification. The lines-off event
     // goes out while the port still counts as open, so the engine handles it; then the port is
     // closed once.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_port.isOpen())
-            return;
-        emit commEvent(EvCts);
-        close();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_port.isOpen())
+                return;
+            emit commEvent(EvCts);
+            close();
+        },
+        Qt::QueuedConnection);
 }

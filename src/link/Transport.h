@@ -49,7 +49,7 @@ public:
     virtual QString errorText() const { return {}; }
 
     // Called on the engine's 100 ms tick: poll modem lines, drain a stuck port.
-    virtual void poll() {}
+    virtual void poll() { }
 
 Q_SIGNALS:
     void commEvent(int code);

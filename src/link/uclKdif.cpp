@@ -12,11 +12,11 @@
 #include <QEventLoop>
 
 uclKdif::uclKdif(QObject *parent)
-    : QObject(parent),
-      m_serial(new SerialTransport(this)),
-      m_socket(new SocketTransport(this)),
-      m_ownModel(std::make_unique<clsInstrument>()),
-      m_instrument(m_ownModel.get())
+    : QObject(parent)
+    , m_serial(new SerialTransport(this))
+    , m_socket(new SocketTransport(this))
+    , m_ownModel(std::make_unique<clsInstrument>())
+    , m_instrument(m_ownModel.get())
 {
     attachTransport(m_serial);
     attachTransport(m_socket);

@@ -264,7 +264,7 @@ public:
     bool RunDensty() const { return m_densTimer.isActive(); }
     void setRunDensty(bool on);
     // Write-only and ignored; kept for hosts that set it.
-    void setSystemBlock(bool) {}
+    void setSystemBlock(bool) { }
 
 Q_SIGNALS:
     void OnConnect(const QString &MessageString);
@@ -289,10 +289,10 @@ private:
     // One decoded answer as the rules see it.
     struct Answer
     {
-        QString frame;     // STX … terminator
-        QChar status;      // first character after the code: ACK, NAK, SUB …
-        QString code;      // code and access letter, e.g. "AF,R"
-        QString fields;    // field text after "AF,R,", CRs turned into ","
+        QString frame;  // STX … terminator
+        QChar status;   // first character after the code: ACK, NAK, SUB …
+        QString code;   // code and access letter, e.g. "AF,R"
+        QString fields; // field text after "AF,R,", CRs turned into ","
         QStringList tokens;
         QString field(qsizetype i) const { return i < tokens.size() ? tokens.at(i) : QString(); }
     };
@@ -428,9 +428,9 @@ private:
     SerialLog m_log;
 
     // Writing, maintenance, dumps and calibration.
-    QString m_zeroStatus;          // "SZ,C" result: five characters, "0" = channel calibrated
-    QString m_spanStatus;          // "S1,W"/"S2,W" result, the same form
-    QString m_zResult;             // "SN,W" result: empty when the instrument refused the value
+    QString m_zeroStatus; // "SZ,C" result: five characters, "0" = channel calibrated
+    QString m_spanStatus; // "S1,W"/"S2,W" result, the same form
+    QString m_zResult;    // "SN,W" result: empty when the instrument refused the value
     std::array<qint32, 16> m_listAddress{};
     std::array<QString, 16> m_listText;
     int m_listCount = 0;

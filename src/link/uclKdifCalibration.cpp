@@ -152,7 +152,6 @@ void uclKdif::densityTick()
         AddLog(LoadMessage(5560, {generalDate()}));
         setStatus(XchgIdle);
         break;
-    default:
-        break;
+    default: break;
     }
 }

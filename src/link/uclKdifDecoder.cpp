@@ -12,7 +12,6 @@
 #include "link/LinkGlobals.h"
 #include "model/clsInstrument.h"
 
-
 bool uclKdif::decode(const QString &frame)
 {
     if (frame.size() < 15) {

@@ -202,7 +202,8 @@ bool uclKdif::GetRomDump2(const QString &FileNames)
     // Lines of an unfinished block are padded with erased bytes so the block prints whole.
     if (m_listCount > 0) {
         while (m_listCount < 16) {
-            m_listAddress[static_cast<size_t>(m_listCount)] = m_listAddress[static_cast<size_t>(m_listCount - 1)] + 16;
+            m_listAddress[static_cast<size_t>(m_listCount)] =
+                m_listAddress[static_cast<size_t>(m_listCount - 1)] + 16;
             m_listText[static_cast<size_t>(m_listCount)] = QString(32, u'F');
             ++m_listCount;
         }
@@ -233,12 +234,14 @@ void uclKdif::addListingLine(qint32 address, const QString &hex)
 
 void uclKdif::printListingBlock()
 {
-    writeListing(QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
+    writeListing(
+        QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
     writeListing(QString(74, u'-'));
     for (size_t i = 0; i < 16; ++i)
         writeListing(dataLine(m_listAddress[i], m_listText[i]));
     writeListing(QString());
-    emit DumpMessage(QStringLiteral("Get Dump ") + hex6(m_listAddress[0]) + u'-' + hex6(m_listAddress[15] + 15));
+    emit DumpMessage(QStringLiteral("Get Dump ") + hex6(m_listAddress[0]) + u'-' +
+                     hex6(m_listAddress[15] + 15));
 }
 
 // One CR LF line into the open listing; nothing when no listing is open. Write errors are kept by

@@ -36,8 +36,8 @@ QString uclKdif::generalDate()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' '
-           + now.time().toString(QStringLiteral("HH:mm:ss"));
+    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
+           now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 // --- Transport events ---------------------------------------------------------------------------
@@ -63,9 +63,7 @@ void uclKdif::onLineEvent(Transport *transport, int code)
     if (!transport->isOpen())
         return;
     switch (code) {
-    case EvData:
-        receiveData(transport);
-        break;
+    case EvData: receiveData(transport); break;
     case EvCts:
     case EvDsr:
         m_retryCount = 0;
@@ -77,31 +75,18 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             emit LinkLost();
         }
         break;
-    case EvBreak:
-        lineError(5542, m_status);
-        break;
-    case EvFraming:
-        lineError(5543, XchgFailed);
-        break;
-    case EvOverrun:
-        lineError(5544, XchgFailed);
-        break;
-    case EvRxOverflow:
-        lineError(5545, XchgFailed);
-        break;
-    case EvParity:
-        lineError(5546, XchgFailed);
-        break;
+    case EvBreak: lineError(5542, m_status); break;
+    case EvFraming: lineError(5543, XchgFailed); break;
+    case EvOverrun: lineError(5544, XchgFailed); break;
+    case EvRxOverflow: lineError(5545, XchgFailed); break;
+    case EvParity: lineError(5546, XchgFailed); break;
     case EvTxFull:
         // Probing fills the buffer of a line with nobody listening; that is not an error.
         if (m_linkStatus != LinkUp)
             lineError(5547, XchgDone);
         break;
-    case EvDcb:
-        lineError(5548, XchgDone);
-        break;
-    default:
-        break;
+    case EvDcb: lineError(5548, XchgDone); break;
+    default: break;
     }
 }
 
@@ -132,7 +117,10 @@ void uclKdif::onSocketEvent(Transport *transport, int code)
     default:
         setStatus(XchgFailed);
         ++m_lineErrors;
-        AddLog(QStringLiteral("IrDA Error[%1][%2] (%3)").arg(generalDate()).arg(code).arg(transport->lastError()));
+        AddLog(QStringLiteral("IrDA Error[%1][%2] (%3)")
+                   .arg(generalDate())
+                   .arg(code)
+                   .arg(transport->lastError()));
         break;
     }
 }
@@ -170,8 +158,8 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
     // overwrite the next block's place (or grow the image past its end).
     const QByteArray part = bytes.left(qMax(0, m_dumpExpected - m_dumpReceived));
     QFile file(m_binDumpPath);
-    const bool ok = file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition)
-                    && file.write(part) == part.size();
+    const bool ok =
+        file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition) && file.write(part) == part.size();
     file.close();
     if (!ok) {
         // Nothing can be gained by waiting for the rest of a block that cannot be stored.
@@ -194,7 +182,8 @@ void uclKdif::queueCutting()
     if (m_cutQueued)
         return;
     m_cutQueued = true;
-    QMetaObject::invokeMethod(this, [this] { cutFrames(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { cutFrames(); }, Qt::QueuedConnection);
 }
 
 void uclKdif::cutFrames()
@@ -285,8 +274,8 @@ void uclKdif::onTick()
         probeTick();
     } else if (m_linkStatus == LinkConnected) {
         timeoutTick();
-    } else if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing
-               || m_status == XchgBinary) {
+    } else if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
+               m_status == XchgBinary) {
         // An operation started on a link that is down still times out instead of waiting forever.
         timeoutTick();
     }
@@ -341,18 +330,14 @@ void uclKdif::timeoutTick()
             m_binaryRetry = true;
             setCancel(true);
             break;
-        default:
-            break;
+        default: break;
         }
         return;
     }
     switch (m_status) {
     case XchgIdle:
-    case XchgDone:
-        break;
-    case XchgCanceled:
-        setStatus(XchgIdle);
-        break;
+    case XchgDone: break;
+    case XchgCanceled: setStatus(XchgIdle); break;
     default:
         setStatus(XchgFailed);
         AnswerSeen = false;

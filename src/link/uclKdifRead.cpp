@@ -31,7 +31,8 @@ QStringList buildReadList()
     put(45, {"UQ,R,"});
     put(48, {"AF,R,", "BS,R,", "LS,R,", "LI,R,01", "LI,R,02", "LI,R,03"});
     for (int n = 0; n < clsInstrument::Stations; ++n)
-        list[66 + n] = QStringLiteral("XS,R,") + QString::number(n, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        list[66 + n] =
+            QStringLiteral("XS,R,") + QString::number(n, 16).toUpper().rightJustified(4, QLatin1Char('0'));
     put(195, {"OG,R,", "VG,R,", "V2,R,"});
     put(199, {"CC,R,", "CF,R,", "CM,R,", "CA,R,", "CD,R,", "CL,R,", "C3,R,", "C4,R,", "C5,R,", "CB,R,",
               "CE,R,", "CK,R,", "C2,R,", "C1,R,", "C8,R,", "CW,R,", "CY,R,", "CV,R,", "CX,R,"});

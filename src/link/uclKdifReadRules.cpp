@@ -28,8 +28,7 @@ namespace {
 using StoreField = bool (*)(clsInstrument &, const QString &);
 using Flag = void (clsInstrument::*)(bool);
 
-template <void (clsInstrument::*Set)(qint16), Flag Clear>
-bool storeDec(clsInstrument &m, const QString &f)
+template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeDec(clsInstrument &m, const QString &f)
 {
     const auto v = readDec(f);
     if (!v)
@@ -39,8 +38,7 @@ bool storeDec(clsInstrument &m, const QString &f)
     return true;
 }
 
-template <void (clsInstrument::*Set)(qint16), Flag Clear>
-bool storeHex(clsInstrument &m, const QString &f)
+template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeHex(clsInstrument &m, const QString &f)
 {
     const auto v = readHex16(f);
     if (!v)
@@ -50,8 +48,7 @@ bool storeHex(clsInstrument &m, const QString &f)
     return true;
 }
 
-template <void (clsInstrument::*Set)(qint16), Flag Clear>
-bool storeFlag(clsInstrument &m, const QString &f)
+template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeFlag(clsInstrument &m, const QString &f)
 {
     (m.*Set)(readFlag(f));
     (m.*Clear)(false);
@@ -347,7 +344,8 @@ bool uclKdif::answerSO_R(const Answer &a)
         }
         // The time belongs to the date beside it; without a date there is nothing to add it to.
         if (allNumeric(f, {0, 2, 4})) {
-            if (const auto date = OleDate::fromParts(2000 + f.mid(0, 2).toInt(), f.mid(2, 2).toInt(), f.mid(4, 2).toInt())) {
+            if (const auto date = OleDate::fromParts(2000 + f.mid(0, 2).toInt(), f.mid(2, 2).toInt(),
+                                                     f.mid(4, 2).toInt())) {
                 OleDate when = *date;
                 if (allNumeric(f, {6, 8, 10}))
                     when = when.addTime(f.mid(6, 2).toInt(), f.mid(8, 2).toInt(), f.mid(10, 2).toInt());

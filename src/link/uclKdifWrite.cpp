@@ -21,7 +21,7 @@ using FieldCodec::writeText;
 class WriteRun
 {
 public:
-    explicit WriteRun(uclKdif &link) : m_link(link) {}
+    explicit WriteRun(uclKdif &link) : m_link(link) { }
 
     // Sends one write if the run is still good; true when it was confirmed (Done).
     bool step(const QString &text)
@@ -54,8 +54,7 @@ private:
     bool m_written = false;
 };
 
-template <typename Flag>
-bool anyChannel(Flag flag)
+template <typename Flag> bool anyChannel(Flag flag)
 {
     for (int i = 0; i < clsInstrument::Channels; ++i)
         if (flag(i))
@@ -76,12 +75,12 @@ QString levels(const clsInstrument &m, float (clsInstrument::*level)(int) const)
 void writeLevels(WriteRun &run, clsInstrument &m)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        if (anyChannel([&m](int i) { return m.Change_Warn(i); })
-            && run.echoedStep(QStringLiteral("A1,W,") + levels(m, &clsInstrument::Warning)))
+        if (anyChannel([&m](int i) { return m.Change_Warn(i); }) &&
+            run.echoedStep(QStringLiteral("A1,W,") + levels(m, &clsInstrument::Warning)))
             for (int i = 0; i < clsInstrument::Channels; ++i)
                 m.setChange_Warn(i, false);
-        if (anyChannel([&m](int i) { return m.Change_Alarm(i); })
-            && run.echoedStep(QStringLiteral("A2,W,") + levels(m, &clsInstrument::Alarm)))
+        if (anyChannel([&m](int i) { return m.Change_Alarm(i); }) &&
+            run.echoedStep(QStringLiteral("A2,W,") + levels(m, &clsInstrument::Alarm)))
             for (int i = 0; i < clsInstrument::Channels; ++i)
                 m.setChange_Alarm(i, false);
     }
@@ -111,9 +110,9 @@ void writeGases(WriteRun &run, clsInstrument &m)
             for (int i = 0; i < clsInstrument::Channels; ++i)
                 m.setChange_GasEnable(i, false);
     }
-    if ((m.Change_LSData(0) || m.Change_LSData(1))
-        && run.step(QStringLiteral("LS,W,") + FieldCodec::writeLsEntry(m.LSEntry(0))
-                    + FieldCodec::writeLsEntry(m.LSEntry(1)))) {
+    if ((m.Change_LSData(0) || m.Change_LSData(1)) &&
+        run.step(QStringLiteral("LS,W,") + FieldCodec::writeLsEntry(m.LSEntry(0)) +
+                 FieldCodec::writeLsEntry(m.LSEntry(1)))) {
         m.setChange_LSData(0, false);
         m.setChange_LSData(1, false);
     }
@@ -123,7 +122,8 @@ void writeConfiguration(WriteRun &run, clsInstrument &m)
 {
     if (m.Change_AlarmMode() && run.step(QStringLiteral("AP,W,") + writeDec(m.AlarmMode())))
         m.setChange_AlarmMode(false);
-    if (m.Change_DispCalLimit() && run.step(QStringLiteral("SD,W,") + FieldCodec::writeFlag(m.DispCalLimit())))
+    if (m.Change_DispCalLimit() &&
+        run.step(QStringLiteral("SD,W,") + FieldCodec::writeFlag(m.DispCalLimit())))
         m.setChange_DispCalLimit(false);
     if (m.Change_CalCheck() && run.step(QStringLiteral("SM,W,") + writeDec(m.CalCheck())))
         m.setChange_CalCheck(false);
@@ -153,8 +153,8 @@ void writeLimitsAndStations(WriteRun &run, clsInstrument &m)
     if (m.Change_DemandZero() && run.step(QStringLiteral("SG,W,") + writeDec(m.DemandZero())))
         m.setChange_DemandZero(false);
     for (int n = 0; n < clsInstrument::Stations; ++n)
-        if (m.Change_StationList(n)
-            && run.step(QStringLiteral("XS,W,") + writeHex4(n) + u',' + writeText(m.StationList(n), 16)))
+        if (m.Change_StationList(n) &&
+            run.step(QStringLiteral("XS,W,") + writeHex4(n) + u',' + writeText(m.StationList(n), 16)))
             m.setChange_StationList(n, false);
 }
 

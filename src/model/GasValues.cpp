@@ -12,16 +12,16 @@ struct SpecialCode
 };
 
 constexpr SpecialCode kSpecialCodes[] = {
-    {56797, "*****"},       {-121, "*****"},        {65287, "?????"},       {-118, "?????"},
-    {65535, "-----"},       {-101, "-----"},        {-102, "NORMAL"},       {-103, "WARNING"},
-    {-104, "ALARM"},        {-105, "STEL"},         {-106, "TWA"},          {-107, "OVER"},
-    {-130, "Fail(Air)"},    {-131, "Fail(Span)"},   {-132, "Fail(Sen.)"},   {-133, "Fail(Com.)"},
-    {-134, "Fail(Ram)"},    {-135, "Fail(Rom)"},    {-136, "Fail(Ext.)"},   {-150, "Fail(ALK.)"},
-    {-151, "Fail(NIMH)"},   {-152, "Fail(FLOW)"},   {-153, "Fail(RAM)"},    {-154, "Fail(ROM)"},
-    {-155, "Fail(FRAM)"},   {-156, "Fail(FLA.)"},   {-157, "Fail(CLO.)"},   {-170, "CAL ON"},
-    {-171, "CAL OFF"},      {-172, "CLEAR"},        {-173, "LEL"},          {-174, "ppm"},
-    {-175, "vol"},          {-176, "ELE ON"},       {-177, "ELE OFF"},      {-178, "CAT ON"},
-    {-179, "CAT OFF"},      {-180, "AIR"},
+    {56797, "*****"},     {-121, "*****"},      {65287, "?????"},     {-118, "?????"},
+    {65535, "-----"},     {-101, "-----"},      {-102, "NORMAL"},     {-103, "WARNING"},
+    {-104, "ALARM"},      {-105, "STEL"},       {-106, "TWA"},        {-107, "OVER"},
+    {-130, "Fail(Air)"},  {-131, "Fail(Span)"}, {-132, "Fail(Sen.)"}, {-133, "Fail(Com.)"},
+    {-134, "Fail(Ram)"},  {-135, "Fail(Rom)"},  {-136, "Fail(Ext.)"}, {-150, "Fail(ALK.)"},
+    {-151, "Fail(NIMH)"}, {-152, "Fail(FLOW)"}, {-153, "Fail(RAM)"},  {-154, "Fail(ROM)"},
+    {-155, "Fail(FRAM)"}, {-156, "Fail(FLA.)"}, {-157, "Fail(CLO.)"}, {-170, "CAL ON"},
+    {-171, "CAL OFF"},    {-172, "CLEAR"},      {-173, "LEL"},        {-174, "ppm"},
+    {-175, "vol"},        {-176, "ELE ON"},     {-177, "ELE OFF"},    {-178, "CAT ON"},
+    {-179, "CAT OFF"},    {-180, "AIR"},
 };
 
 // Decimal places of a reading: 1, 2 or 3, any other count none.
@@ -81,8 +81,9 @@ QString GasLabel(const clsInstrument &model, int channel, bool withFullScale)
         return QStringLiteral("----(---)");
     if (channel == 4 || !withFullScale)
         return name + QLatin1Char('(') + model.GasUnit(channel) + QLatin1Char(')');
-    return name + QLatin1Char('(') + FieldCodec::formatDecimals(model.GasFullScale(channel), model.GasPoint(channel))
-           + model.GasUnit(channel) + QLatin1Char(')');
+    return name + QLatin1Char('(') +
+           FieldCodec::formatDecimals(model.GasFullScale(channel), model.GasPoint(channel)) +
+           model.GasUnit(channel) + QLatin1Char(')');
 }
 
 bool ApplyGasInfoField(const QString &field, clsInstrument &model, int channel)

@@ -18,11 +18,9 @@ using M = clsInstrument;
 
 // --- Value codecs: property type <-> JSON value --------------------------------------------------
 
-template <typename T>
-struct Codec;
+template <typename T> struct Codec;
 
-template <typename Int>
-std::optional<Int> integerOf(const QJsonValue &v)
+template <typename Int> std::optional<Int> integerOf(const QJsonValue &v)
 {
     if (!v.isDouble())
         return std::nullopt;
@@ -32,22 +30,19 @@ std::optional<Int> integerOf(const QJsonValue &v)
     return static_cast<Int>(d);
 }
 
-template <>
-struct Codec<qint16>
+template <> struct Codec<qint16>
 {
     static QJsonValue out(qint16 v) { return v; }
     static std::optional<qint16> in(const QJsonValue &v) { return integerOf<qint16>(v); }
 };
 
-template <>
-struct Codec<qint32>
+template <> struct Codec<qint32>
 {
     static QJsonValue out(qint32 v) { return v; }
     static std::optional<qint32> in(const QJsonValue &v) { return integerOf<qint32>(v); }
 };
 
-template <>
-struct Codec<float>
+template <> struct Codec<float>
 {
     // The single's own 7 significant digits, so 0.1f is written 0.1 and not 0.10000000149.
     static QJsonValue out(float v)
@@ -64,10 +59,12 @@ struct Codec<float>
     }
 };
 
-template <>
-struct Codec<double>
+template <> struct Codec<double>
 {
-    static QJsonValue out(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
+    static QJsonValue out(double v)
+    {
+        return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+    }
     static std::optional<double> in(const QJsonValue &v)
     {
         if (!v.isDouble())
@@ -76,8 +73,7 @@ struct Codec<double>
     }
 };
 
-template <>
-struct Codec<bool>
+template <> struct Codec<bool>
 {
     static QJsonValue out(bool v) { return v; }
     static std::optional<bool> in(const QJsonValue &v)
@@ -88,8 +84,7 @@ struct Codec<bool>
     }
 };
 
-template <>
-struct Codec<QString>
+template <> struct Codec<QString>
 {
     static QJsonValue out(const QString &v) { return v; }
     static std::optional<QString> in(const QJsonValue &v)
@@ -102,8 +97,7 @@ struct Codec<QString>
 
 constexpr double NoDate = -101.0;
 
-template <>
-struct Codec<OleDate>
+template <> struct Codec<OleDate>
 {
     static QJsonValue out(OleDate v)
     {
@@ -134,20 +128,17 @@ struct Property
     std::function<void(M &, int, const QJsonValue &)> set;
 };
 
-template <typename G>
-using ScalarType = std::decay_t<std::invoke_result_t<G, const M &>>;
-template <typename G>
-using IndexedType = std::decay_t<std::invoke_result_t<G, const M &, int>>;
+template <typename G> using ScalarType = std::decay_t<std::invoke_result_t<G, const M &>>;
+template <typename G> using IndexedType = std::decay_t<std::invoke_result_t<G, const M &, int>>;
 
-template <typename G>
-Property readOnly(const char *name, G get)
+template <typename G> Property readOnly(const char *name, G get)
 {
     using T = ScalarType<G>;
-    return {QString::fromLatin1(name), 0, [get](const M &m, int) { return Codec<T>::out((m.*get)()); }, {}, {}};
+    return {
+        QString::fromLatin1(name), 0, [get](const M &m, int) { return Codec<T>::out((m.*get)()); }, {}, {}};
 }
 
-template <typename G, typename S>
-Property scalar(const char *name, G get, S set)
+template <typename G, typename S> Property scalar(const char *name, G get, S set)
 {
     using T = ScalarType<G>;
     Property p = readOnly(name, get);
@@ -156,15 +147,17 @@ Property scalar(const char *name, G get, S set)
     return p;
 }
 
-template <typename G>
-Property readOnlyArray(const char *name, int count, G get)
+template <typename G> Property readOnlyArray(const char *name, int count, G get)
 {
     using T = IndexedType<G>;
-    return {QString::fromLatin1(name), count, [get](const M &m, int i) { return Codec<T>::out((m.*get)(i)); }, {}, {}};
+    return {QString::fromLatin1(name),
+            count,
+            [get](const M &m, int i) { return Codec<T>::out((m.*get)(i)); },
+            {},
+            {}};
 }
 
-template <typename G, typename S>
-Property array(const char *name, int count, G get, S set)
+template <typename G, typename S> Property array(const char *name, int count, G get, S set)
 {
     using T = IndexedType<G>;
     Property p = readOnlyArray(name, count, get);
@@ -192,16 +185,21 @@ Property calibField(const QString &code, int field, const QString &suffix)
 
 void addCalibration(std::vector<Property> &list)
 {
-    const QStringList lelVol8 = {QStringLiteral("lel_zero_f"), QStringLiteral("lel_zero"), QStringLiteral("lel_span_f"),
-                                 QStringLiteral("lel_span"),   QStringLiteral("vol_zero_f"), QStringLiteral("vol_zero"),
+    const QStringList lelVol8 = {QStringLiteral("lel_zero_f"), QStringLiteral("lel_zero"),
+                                 QStringLiteral("lel_span_f"), QStringLiteral("lel_span"),
+                                 QStringLiteral("vol_zero_f"), QStringLiteral("vol_zero"),
                                  QStringLiteral("vol_span_f"), QStringLiteral("vol_span")};
     const QStringList sqTh4 = {QStringLiteral("lel_sq"), QStringLiteral("lel_th"), QStringLiteral("vol_sq"),
                                QStringLiteral("vol_th")};
     const QList<QPair<QString, QStringList>> groups = {
         {QStringLiteral("C1"), lelVol8},
         {QStringLiteral("C2"), lelVol8},
-        {QStringLiteral("C8"), {QStringLiteral("zero_f"), QStringLiteral("zero"), QStringLiteral("span_f"), QStringLiteral("span")}},
-        {QStringLiteral("C5"), {QStringLiteral("lel_zero_f"), QStringLiteral("lel_zero"), QStringLiteral("vol_zero_f"), QStringLiteral("vol_zero")}},
+        {QStringLiteral("C8"),
+         {QStringLiteral("zero_f"), QStringLiteral("zero"), QStringLiteral("span_f"),
+          QStringLiteral("span")}},
+        {QStringLiteral("C5"),
+         {QStringLiteral("lel_zero_f"), QStringLiteral("lel_zero"), QStringLiteral("vol_zero_f"),
+          QStringLiteral("vol_zero")}},
         {QStringLiteral("CW"), {QStringLiteral("sq"), QStringLiteral("th")}},
         {QStringLiteral("CV"), {QStringLiteral("sq"), QStringLiteral("th")}},
         {QStringLiteral("CB"), sqTh4},
@@ -220,8 +218,9 @@ void addCalibration(std::vector<Property> &list)
         {QStringLiteral("CN"), {QStringLiteral("ir"), QStringLiteral("o2")}},
         {QStringLiteral("OG"), {QStringLiteral("lo"), QStringLiteral("hi")}},
         {QStringLiteral("VG"), {QStringLiteral("lo"), QStringLiteral("hi")}},
-        {QStringLiteral("V2"), {QStringLiteral("lo_sq"), QStringLiteral("lo_th"), QStringLiteral("lo_cn"), QStringLiteral("hi_sq"),
-                                QStringLiteral("hi_th"), QStringLiteral("hi_cn"), QStringLiteral("co2_cn")}},
+        {QStringLiteral("V2"),
+         {QStringLiteral("lo_sq"), QStringLiteral("lo_th"), QStringLiteral("lo_cn"), QStringLiteral("hi_sq"),
+          QStringLiteral("hi_th"), QStringLiteral("hi_cn"), QStringLiteral("co2_cn")}},
     };
     for (const auto &[code, suffixes] : groups) {
         for (int k = 0; k < suffixes.size(); ++k)
@@ -242,8 +241,11 @@ const std::vector<Property> &properties()
             readOnly("RomNumber", &M::RomNumber),
             readOnly("SUM", &M::SUM),
             readOnly("SysDate", &M::SysDate),
-            Property{QStringLiteral("SysDateOffset"), 0,
-                     [](const M &m, int) { return QJsonValue(m.SysDateOffset().value()); }, {}, {}},
+            Property{QStringLiteral("SysDateOffset"),
+                     0,
+                     [](const M &m, int) { return QJsonValue(m.SysDateOffset().value()); },
+                     {},
+                     {}},
             // Configuration.
             scalar("AlarmOnOff", &M::AlarmOnOff, &M::setAlarmOnOff),
             scalar("AlarmMode", &M::AlarmMode, &M::setAlarmMode),

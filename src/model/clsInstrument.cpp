@@ -20,8 +20,9 @@ bool isStation(int i)
 void checkIndex(int i, int count, const char *what)
 {
     if (i < 0 || i >= count)
-        throw TqError(TqError::SubscriptOutOfRange,
-                      QStringLiteral("%1 index %2 outside 0..%3").arg(QLatin1String(what)).arg(i).arg(count - 1));
+        throw TqError(
+            TqError::SubscriptOutOfRange,
+            QStringLiteral("%1 index %2 outside 0..%3").arg(QLatin1String(what)).arg(i).arg(count - 1));
 }
 
 } // namespace

@@ -442,11 +442,38 @@ public:
 
     // clang-format on
 private:
-    enum CalibGroup { C1, C2, C8, CW, CY, CV, CX, CB, CE, CK, CC, CF, CM, CA, CD, CL, C3, C4, C5, CN, OG, VG, V2,
-                      CalibGroupCount };
+    enum CalibGroup {
+        C1,
+        C2,
+        C8,
+        CW,
+        CY,
+        CV,
+        CX,
+        CB,
+        CE,
+        CK,
+        CC,
+        CF,
+        CM,
+        CA,
+        CD,
+        CL,
+        C3,
+        C4,
+        C5,
+        CN,
+        OG,
+        VG,
+        V2,
+        CalibGroupCount
+    };
     static constexpr int CalibMaxFields = 8;
     static int calibGroupIndex(const QString &code); // -1 when no group
-    QString calibField(CalibGroup group, int field) const { return m_calib[group][field]; }
+    QString calibField(CalibGroup group, int field) const
+    {
+        return m_calib[group][field];
+    }
     void setCalibField(CalibGroup group, int field, const QString &v)
     {
         m_calib[group][field] = v;
@@ -481,8 +508,7 @@ private:
     LIData &liEntry(int e);
     const LIData &liEntry(int e) const;
 
-    template <typename T>
-    using PerChannel = std::array<T, LevelSlots>;
+    template <typename T> using PerChannel = std::array<T, LevelSlots>;
 
     // Identity
     QString m_UserID, m_StationID, m_SerialNo, m_DummySerial;
@@ -492,7 +518,8 @@ private:
     // Configuration
     qint16 m_HcMode = 0, m_AlarmMode = 0, m_Intervals = 0, m_DispCalLimit = 0, m_CalLimit = 1, m_CalCheck = 0;
     qint16 m_Confirmation = 0, m_LogOverWrite = 0, m_LcdBackLight = 1, m_autoBackLight = 1, m_AlarmOnOff = 1;
-    qint16 m_StelTwaOnOff = 1, m_BumpTime = 2, m_BumpThreshold = 1, m_BumpFailCalTime = 0, m_BumpFailAfter = 1;
+    qint16 m_StelTwaOnOff = 1, m_BumpTime = 2, m_BumpThreshold = 1, m_BumpFailCalTime = 0,
+           m_BumpFailAfter = 1;
     qint16 m_LcBhMode = 0, m_BhTime = 0, m_LcBuzzer = 0, m_AlarmO2 = 1, m_AutoZero = 0, m_DemandZero = 0;
     qint16 m_UseUserPassword = 0, m_pressOffset = 0;
     QString m_UserPassword2, m_SpecType, m_SpecNo;
@@ -514,12 +541,14 @@ private:
     // Channels
     PerChannel<QString> m_GasName, m_GasUnit;
     PerChannel<float> m_GasFullScale{}, m_GasDesit{}, m_Warning{}, m_Alarm{}, m_Stel{}, m_Twa{};
-    PerChannel<float> m_CalibBefore{}, m_CalibAfter{}, m_AutoCalib{}, m_Ratio{}, m_LogMax{}, m_LogMin{}, m_LogAvr{};
+    PerChannel<float> m_CalibBefore{}, m_CalibAfter{}, m_AutoCalib{}, m_Ratio{}, m_LogMax{}, m_LogMin{},
+        m_LogAvr{};
     PerChannel<qint16> m_GasPoint{}, m_Zero{}, m_OverScale{};
     PerChannel<bool> m_GasEnabled{};
     PerChannel<OleDate> m_CalibDate, m_LogMaxDate, m_LogMinDate;
-    PerChannel<bool> m_Change_GasEnable{}, m_Change_GasPoint{}, m_Change_Warn{}, m_Change_Alarm{}, m_Change_Stel{},
-        m_Change_Twa{}, m_Change_AutoCal{}, m_Change_Zero{}, m_Change_OverScale{}, m_Change_Ratio{};
+    PerChannel<bool> m_Change_GasEnable{}, m_Change_GasPoint{}, m_Change_Warn{}, m_Change_Alarm{},
+        m_Change_Stel{}, m_Change_Twa{}, m_Change_AutoCal{}, m_Change_Zero{}, m_Change_OverScale{},
+        m_Change_Ratio{};
 
     // Gas tables
     std::array<LSData, LSEntries> m_LS;

@@ -16,9 +16,9 @@ struct CalibGroupInfo
 
 // In the order of clsInstrument::CalibGroup.
 constexpr CalibGroupInfo kGroups[] = {
-    {"C1", 8, true}, {"C2", 8, true}, {"C8", 4, true}, {"CW", 2, true}, {"CY", 1, true}, {"CV", 2, true},
-    {"CX", 1, true}, {"CB", 4, true}, {"CE", 1, true}, {"CK", 1, true}, {"CC", 4, true}, {"CF", 1, true},
-    {"CM", 1, true}, {"CA", 4, true}, {"CD", 1, true}, {"CL", 1, true}, {"C3", 4, true}, {"C4", 4, true},
+    {"C1", 8, true}, {"C2", 8, true},  {"C8", 4, true},  {"CW", 2, true},  {"CY", 1, true},  {"CV", 2, true},
+    {"CX", 1, true}, {"CB", 4, true},  {"CE", 1, true},  {"CK", 1, true},  {"CC", 4, true},  {"CF", 1, true},
+    {"CM", 1, true}, {"CA", 4, true},  {"CD", 1, true},  {"CL", 1, true},  {"C3", 4, true},  {"C4", 4, true},
     {"C5", 4, true}, {"CN", 2, false}, {"OG", 2, false}, {"VG", 2, false}, {"V2", 7, false},
 };
 
@@ -70,8 +70,9 @@ void clsInstrument::setCalibFields(const QString &code, const QStringList &field
 {
     const int g = requireGroup(calibGroupIndex(code), code);
     if (fields.size() != kGroups[g].fields)
-        throw TqError(TqError::InvalidCall, QStringLiteral("%1 takes %2 fields, not %3")
-                                                .arg(code).arg(kGroups[g].fields).arg(fields.size()));
+        throw TqError(
+            TqError::InvalidCall,
+            QStringLiteral("%1 takes %2 fields, not %3").arg(code).arg(kGroups[g].fields).arg(fields.size()));
     for (int f = 0; f < kGroups[g].fields; ++f)
         m_calib[g][f] = fields.at(f);
     if (kGroups[g].flagged)

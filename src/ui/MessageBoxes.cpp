@@ -22,7 +22,7 @@ MessageBoxes::Answer answerFromEnvironment(const MessageBoxes::Request &request,
     if (request.buttons == MessageBoxes::Buttons::Ok)
         return MessageBoxes::Answer::Ok;
     return value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0 ? MessageBoxes::Answer::No
-                                                                         : MessageBoxes::Answer::Yes;
+                                                                        : MessageBoxes::Answer::Yes;
 }
 
 MessageBoxes::Answer showReal(const MessageBoxes::Request &request, QWidget *parent)

@@ -23,7 +23,8 @@ inline QProcessEnvironment ScaledEnvironment(const QString &scale)
 }
 
 // tq5000ctl with `args`, run in `dir`.
-inline CtlRun RunCtl(const QString &dir, const QStringList &args, const QString &scale = QStringLiteral("0.1"))
+inline CtlRun RunCtl(const QString &dir, const QStringList &args,
+                     const QString &scale = QStringLiteral("0.1"))
 {
     QProcess p;
     p.setProcessEnvironment(ScaledEnvironment(scale));
@@ -42,7 +43,8 @@ inline CtlRun RunCtl(const QString &dir, const QStringList &args, const QString 
 }
 
 // Starts tq5000-sim on a pseudo-terminal with `args`; returns the device path it printed.
-inline QString StartPtySim(QProcess &sim, const QStringList &args = {}, const QString &scale = QStringLiteral("0.1"))
+inline QString StartPtySim(QProcess &sim, const QStringList &args = {},
+                           const QString &scale = QStringLiteral("0.1"))
 {
     sim.setProcessEnvironment(ScaledEnvironment(scale));
     sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);

@@ -27,22 +27,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastErr");
 
         QTest::newRow("status") << QStringList() << QList<QStringList>{{"status"}} << QList<int>{0}
-                                << "MODEL: TQ-5000\nALARM: ON\n" << "";
+                                << "MODEL: TQ-5000\nALARM: ON\n"
+                                << "";
         QTest::newRow("alarm off then status")
-            << QStringList() << QList<QStringList>{{"--json", "alarm", "off"}, {"--json", "status"}} << QList<int>{0, 0}
-            << "{\"alarm\":\"OFF\",\"model\":\"TQ-5000\"}\n" << "";
+            << QStringList() << QList<QStringList>{{"--json", "alarm", "off"}, {"--json", "status"}}
+            << QList<int>{0, 0} << "{\"alarm\":\"OFF\",\"model\":\"TQ-5000\"}\n"
+            << "";
         QTest::newRow("alarm off then on")
             << QStringList() << QList<QStringList>{{"alarm", "off"}, {"alarm", "on"}} << QList<int>{0, 0}
-            << "MODEL: TQ-5000\nALARM: ON\n" << "";
+            << "MODEL: TQ-5000\nALARM: ON\n"
+            << "";
         QTest::newRow("other model") << QStringList{"--model", "TQ-9999"} << QList<QStringList>{{"status"}}
-                                     << QList<int>{1} << "" << "not a supported model: TQ-9999";
-        QTest::newRow("alarm write unanswered")
-            << QStringList{"--silence", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}} << QList<int>{1} << ""
-            << "did not confirm the alarm function OFF";
-        QTest::newRow("silent instrument") << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}}
-                                           << QList<int>{1} << "" << "does not answer";
-        QTest::newRow("alarm usage") << QStringList() << QList<QStringList>{{"alarm", "maybe"}} << QList<int>{2}
-                                     << "" << "usage: alarm on|off";
+                                     << QList<int>{1} << ""
+                                     << "not a supported model: TQ-9999";
+        QTest::newRow("alarm write unanswered") << QStringList{"--silence", "AF,W:always"}
+                                                << QList<QStringList>{{"alarm", "off"}} << QList<int>{1} << ""
+                                                << "did not confirm the alarm function OFF";
+        QTest::newRow("silent instrument")
+            << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}} << QList<int>{1} << ""
+            << "does not answer";
+        QTest::newRow("alarm usage") << QStringList() << QList<QStringList>{{"alarm", "maybe"}}
+                                     << QList<int>{2} << ""
+                                     << "usage: alarm on|off";
     }
     void commands()
     {
@@ -58,8 +64,9 @@ private Q_SLOTS:
         CtlRun r;
         for (qsizetype i = 0; i < runs.size(); ++i) {
             r = ctl(QStringList{QStringLiteral("--port"), device} + runs.at(i));
-            QVERIFY2(r.status == statuses.at(i), qPrintable(QStringLiteral("run %1: status %2, stderr %3")
-                                                              .arg(i).arg(r.status).arg(r.err)));
+            QVERIFY2(
+                r.status == statuses.at(i),
+                qPrintable(QStringLiteral("run %1: status %2, stderr %3").arg(i).arg(r.status).arg(r.err)));
         }
         StopSim(sim);
         QCOMPARE(r.out, lastOut);
@@ -79,13 +86,15 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(ScaledEnvironment(QStringLiteral("0.1")));
         p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH), {QStringLiteral("--port"), device, QStringLiteral("clear-data")});
+        p.start(QStringLiteral(TQ_CTL_PATH),
+                {QStringLiteral("--port"), device, QStringLiteral("clear-data")});
         QVERIFY(p.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(tmp.filePath(QStringLiteral("SerialLog.log"))).size() > 0
-                                     && QString::fromLatin1([&] {
-                                            QFile f(tmp.filePath(QStringLiteral("SerialLog.log")));
-                                            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                                        }()).contains(QStringLiteral("XC,C,")),
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(tmp.filePath(QStringLiteral("SerialLog.log"))).size() > 0 &&
+                                     QString::fromLatin1([&] {
+                                         QFile f(tmp.filePath(QStringLiteral("SerialLog.log")));
+                                         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                                     }())
+                                         .contains(QStringLiteral("XC,C,")),
                                  20000);
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(20000));
@@ -100,10 +109,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("err");
         QTest::newRow("simulate json status") << QStringList{"--simulate", "--json", "status"} << 0 << "";
-        QTest::newRow("missing port") << QStringList{"--port", "/dev/does-not-exist", "status"} << 3 << "tq5000ctl: ";
+        QTest::newRow("missing port")
+            << QStringList{"--port", "/dev/does-not-exist", "status"} << 3 << "tq5000ctl: ";
         QTest::newRow("unknown option") << QStringList{"--bogus", "status"} << 2 << "unknown option --bogus";
         QTest::newRow("unknown command") << QStringList{"--simulate", "fly"} << 2 << "unknown command";
-        QTest::newRow("two transports") << QStringList{"--simulate", "--port", "x", "status"} << 2 << "only one of";
+        QTest::newRow("two transports")
+            << QStringList{"--simulate", "--port", "x", "status"} << 2 << "only one of";
     }
     void simulateAndErrors()
     {

@@ -22,7 +22,8 @@ class tst_ctl_read : public QObject
 private Q_SLOTS:
     void jsonReadsBack()
     {
-        const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("read")});
+        const CtlRun r =
+            ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("read")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(r.out.toLatin1(), &error);
@@ -34,11 +35,13 @@ private Q_SLOTS:
         QCOMPARE(json.value(QStringLiteral("Intervals")).toInt(), 60);
         QCOMPARE(json.value(QStringLiteral("Warning")).toArray(), (QJsonArray{10, 19.5, 5, 25, 10}));
         QCOMPARE(json.value(QStringLiteral("GasName")).toArray().at(2).toString(), QStringLiteral("H2S"));
-        QCOMPARE(json.value(QStringLiteral("CalibDate")).toArray().at(0).toString(), QStringLiteral("2024-01-15T09:30:12"));
+        QCOMPARE(json.value(QStringLiteral("CalibDate")).toArray().at(0).toString(),
+                 QStringLiteral("2024-01-15T09:30:12"));
         QCOMPARE(json.value(QStringLiteral("StationList")).toArray().size(), 128);
         QCOMPARE(json.value(QStringLiteral("LI_Name")).toArray().size(), 31);
         QCOMPARE(json.value(QStringLiteral("C1_lel_zero")).toString(), QStringLiteral("0200"));
-        const QDateTime clock = QDateTime::fromString(json.value(QStringLiteral("SysDate")).toString(), Qt::ISODate);
+        const QDateTime clock =
+            QDateTime::fromString(json.value(QStringLiteral("SysDate")).toString(), Qt::ISODate);
         QVERIFY(qAbs(clock.secsTo(QDateTime::currentDateTime()) - 95) < 5);
 
         // The same document goes back into a model unchanged.
@@ -66,8 +69,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QString>("errorText");
-        QTest::newRow("--silence GJ:always") << QStringList{QStringLiteral("--silence"), QStringLiteral("GJ:always")}
-                                             << "the read failed at \"GJ,R,\"";
+        QTest::newRow("--silence GJ:always")
+            << QStringList{QStringLiteral("--silence"), QStringLiteral("GJ:always")}
+            << "the read failed at \"GJ,R,\"";
         QTest::newRow("--invalid-clock") << QStringList{QStringLiteral("--invalid-clock")} << "FailLine HC,R";
     }
     void failedRead()
@@ -78,8 +82,8 @@ private Q_SLOTS:
         const QString device = StartPtySim(sim, simArgs);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
 
-        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("--timeout"), QStringLiteral("1"),
-                           QStringLiteral("--json"), QStringLiteral("read")});
+        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("--timeout"),
+                              QStringLiteral("1"), QStringLiteral("--json"), QStringLiteral("read")});
         StopSim(sim);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(errorText), qPrintable(r.err));

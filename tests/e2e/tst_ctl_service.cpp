@@ -46,13 +46,18 @@ private Q_SLOTS:
         QTest::newRow("span 6=1") << QStringList{"span", "6=1"} << 2 << "tq5000ctl: usage: span";
         QTest::newRow("span 1=abc") << QStringList{"span", "1=abc"} << 2 << "tq5000ctl: usage: span";
         QTest::newRow("live --count 2") << QStringList{"live", "--count", "2"} << 0 << "CH1 ";
-        QTest::newRow("live --count 0") << QStringList{"live", "--count", "0"} << 2 << "tq5000ctl: usage: live";
-        QTest::newRow("dump-flash without file") << QStringList{"dump-flash"} << 2 << "tq5000ctl: usage: dump-flash";
+        QTest::newRow("live --count 0")
+            << QStringList{"live", "--count", "0"} << 2 << "tq5000ctl: usage: live";
+        QTest::newRow("dump-flash without file")
+            << QStringList{"dump-flash"} << 2 << "tq5000ctl: usage: dump-flash";
         QTest::newRow("dump-flash --first 9 --last 8")
-            << QStringList{"dump-flash", "x.bin", "--first", "9", "--last", "8"} << 2 << "tq5000ctl: --first 9 is behind";
+            << QStringList{"dump-flash", "x.bin", "--first", "9", "--last", "8"} << 2
+            << "tq5000ctl: --first 9 is behind";
         QTest::newRow("dump-list") << QStringList{"dump-list", "DumpEF.dat"} << 0 << "LISTING: written to ";
-        QTest::newRow("write without file") << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json";
-        QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2 << "tq5000ctl: zero takes no arguments";
+        QTest::newRow("write without file")
+            << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json";
+        QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2
+                                    << "tq5000ctl: zero takes no arguments";
     }
 
     void commands()
@@ -70,9 +75,10 @@ private Q_SLOTS:
     void jsonReadings()
     {
         const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("--json"), QStringLiteral("live"),
-                           QStringLiteral("--count"), QStringLiteral("3")});
+                              QStringLiteral("--count"), QStringLiteral("3")});
         QCOMPARE(r.status, 0);
-        const QJsonArray readings = QJsonDocument::fromJson(r.out.toLatin1()).object().value(u"readings").toArray();
+        const QJsonArray readings =
+            QJsonDocument::fromJson(r.out.toLatin1()).object().value(u"readings").toArray();
         QCOMPARE(readings.size(), 3);
         QCOMPARE(readings.at(0).toArray().size(), 5);
         QVERIFY(readings.at(0).toArray().at(1).toDouble() > 20.0);
@@ -94,9 +100,12 @@ private Q_SLOTS:
         bad.write(R"({"UserID": "X", "NoSuchKey": 1})");
         bad.close();
 
-        const CtlRun refused = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
-        const CtlRun written = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
-        const CtlRun read = ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
+        const CtlRun refused =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), bad.fileName()});
+        const CtlRun written =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), json.fileName()});
+        const CtlRun read =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
 
         // The read document given back unchanged writes nothing; with one value edited, only that.
         QFile full(tmp.filePath(QStringLiteral("full.json")));
@@ -107,7 +116,8 @@ private Q_SLOTS:
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(read.out.toLatin1().replace("\"UserID\":\"E2E-1\"", "\"UserID\":\"E2E-2\""));
         full.close();
-        const CtlRun edited = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        const CtlRun edited =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
         StopSim(sim);
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral("NoSuchKey")), qPrintable(refused.err));
@@ -120,8 +130,10 @@ private Q_SLOTS:
         const QJsonArray warning = o.value(u"Warning").toArray();
         QCOMPARE(warning.at(0).toDouble(), 15.0);
         QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
-        QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")), qPrintable(same.out + same.err));
-        QVERIFY2(edited.status == 0 && edited.out.startsWith(QStringLiteral("WRITE: 1 settings written (UserID)")),
+        QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")),
+                 qPrintable(same.out + same.err));
+        QVERIFY2(edited.status == 0 &&
+                     edited.out.startsWith(QStringLiteral("WRITE: 1 settings written (UserID)")),
                  qPrintable(edited.out + edited.err));
     }
 
@@ -132,8 +144,9 @@ private Q_SLOTS:
         const QString device = StartPtySim(sim, {}, kScale);
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
 
-        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"), QStringLiteral("flash.bin"),
-                           QStringLiteral("--first"), QStringLiteral("2"), QStringLiteral("--last"), QStringLiteral("5")});
+        const CtlRun r = ctl({QStringLiteral("--port"), device, QStringLiteral("dump-flash"),
+                              QStringLiteral("flash.bin"), QStringLiteral("--first"), QStringLiteral("2"),
+                              QStringLiteral("--last"), QStringLiteral("5")});
         StopSim(sim);
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QByteArray image = readFile(QStringLiteral("flash.bin"));

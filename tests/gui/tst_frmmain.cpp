@@ -8,11 +8,11 @@
 #include "app/Messages.h"
 #include "app/TimeSource.h"
 #include "link/uclKdif.h"
+#include "ui/dialogs/frmPassword.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/MainWindowRules.h"
-#include "ui/main/StatusLamp.h"
-#include "ui/dialogs/frmPassword.h"
 #include "ui/main/Startup.h"
+#include "ui/main/StatusLamp.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
@@ -40,8 +40,7 @@ class tst_frmmain : public QObject
     std::unique_ptr<MessageBoxRecorder> boxes;
     QPointer<frmMain> w;
 
-    template <typename T>
-    T *control(const char *name) const
+    template <typename T> T *control(const char *name) const
     {
         return w->findChild<T *>(QLatin1String(name));
     }
@@ -62,8 +61,9 @@ class tst_frmmain : public QObject
         AppStartOptions.simulate = true;
         w = new frmMain;
         w->show();
-        return QTest::qWaitFor([this] { return w->link()->Connected() && txtONOFF()->text() == u"ON"; }, 10000)
-               && QTest::qWaitFor([this] { return cmdON()->isEnabled(); }, 5000);
+        return QTest::qWaitFor([this] { return w->link()->Connected() && txtONOFF()->text() == u"ON"; },
+                               10000) &&
+               QTest::qWaitFor([this] { return cmdON()->isEnabled(); }, 5000);
     }
 
     static QWidget *findChildWindow(const char *name)
@@ -180,9 +180,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("onOff");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("buttons");
-        QTest::newRow("OFF") << "OFF" << "OFF" << "MODEL:TQ-5000" << true;
-        QTest::newRow("on") << "on" << "ON" << "on" << true;
-        QTest::newRow("Unsupported MODEL:TQ-4000") << "Unsupported MODEL:TQ-4000" << "" << "Unsupported MODEL:TQ-4000" << false;
+        QTest::newRow("OFF") << "OFF"
+                             << "OFF"
+                             << "MODEL:TQ-5000" << true;
+        QTest::newRow("on") << "on"
+                            << "ON"
+                            << "on" << true;
+        QTest::newRow("Unsupported MODEL:TQ-4000") << "Unsupported MODEL:TQ-4000"
+                                                   << ""
+                                                   << "Unsupported MODEL:TQ-4000" << false;
     }
     void interMessage()
     {
@@ -221,7 +227,8 @@ private Q_SLOTS:
         // Reading now fails at once with the no-response texts.
         QVERIFY(!w->ReadInstrument());
         QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 No Response. Check Port,Cable And Power.")));
-        QVERIFY(serialLog().contains(QStringLiteral("----Instrument Download Failed--- TQ-5500/5600/5700 No response.")));
+        QVERIFY(serialLog().contains(
+            QStringLiteral("----Instrument Download Failed--- TQ-5500/5600/5700 No response.")));
 
         w->simulator()->replug();
         QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
@@ -274,14 +281,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         const QString s20(20, u'A');
         const QString s16(16, u'B');
-        QTest::newRow("abc") << 1 << "" << -1 << "abc" << "ABC" << "ABC";
+        QTest::newRow("abc") << 1 << "" << -1 << "abc"
+                             << "ABC"
+                             << "ABC";
         QTest::newRow("21st character") << 0 << s20 << -1 << "c" << s20 << s20;
         QTest::newRow("17th character station") << 1 << s16 << -1 << "x" << s16 << s16;
         QTest::newRow("17th character user") << 2 << s16 << -1 << "1" << s16 << s16;
-        QTest::newRow("selection replaced at the limit") << 2 << s16 << 15 << "z" << QString(15, u'B') + u'Z'
-                                                         << QString(15, u'B') + u'Z';
-        QTest::newRow("_ and .") << 1 << "AB" << -1 << "_." << "AB" << "AB";
-        QTest::newRow("blank star dash") << 0 << "" << -1 << "a *-9" << "A *-9" << "A *-9";
+        QTest::newRow("selection replaced at the limit")
+            << 2 << s16 << 15 << "z" << QString(15, u'B') + u'Z' << QString(15, u'B') + u'Z';
+        QTest::newRow("_ and .") << 1 << "AB" << -1 << "_."
+                                 << "AB"
+                                 << "AB";
+        QTest::newRow("blank star dash") << 0 << "" << -1 << "a *-9"
+                                         << "A *-9"
+                                         << "A *-9";
     }
     void identifierFields()
     {
@@ -298,7 +311,7 @@ private Q_SLOTS:
         QTest::keyClicks(field, typed);
         QTEST(field->text(), "shown");
         leaveField(field);
-        const QString stored = index == 0 ? w->instrument().SerialNo()
+        const QString stored = index == 0   ? w->instrument().SerialNo()
                                : index == 1 ? w->instrument().StationID()
                                             : w->instrument().UserID();
         QTEST(stored, "stored");
@@ -426,7 +439,8 @@ private Q_SLOTS:
 
         m.setSysDateOffset(OleDate(std::numeric_limits<double>::quiet_NaN()));
         QTRY_COMPARE(m.SysDateOffset().value(), 0.0);
-        QVERIFY(w->lblOption(6)->text().contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+        QVERIFY(
+            w->lblOption(6)->text().contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
     }
 
     // "Instruments": the settings arrive in the fields and the grid, the A/D list follows in the
@@ -451,15 +465,22 @@ private Q_SLOTS:
         QVERIFY(cmdON()->isEnabled());
 
         const QString text = log();
-        const qsizetype heading = text.indexOf(QStringLiteral("TQ-5000 Analog to Digital Converter Values List"));
+        const qsizetype heading =
+            text.indexOf(QStringLiteral("TQ-5000 Analog to Digital Converter Values List"));
         QVERIFY(heading > 0);
         QVERIFY(text.indexOf(QStringLiteral("Instrument Information Download Complete.")) > heading);
         for (int ch = 0; ch < 10; ++ch) {
             const QString line = AdLine(ch, m.AnalogValue(ch));
             const int at = int(text.indexOf(line, heading));
             QVERIFY2(at > 0, qPrintable(line));
-            const QColor color = control<QTextEdit>("rtbLog")->document()->findBlock(at).begin().fragment().charFormat()
-                                     .foreground().color();
+            const QColor color = control<QTextEdit>("rtbLog")
+                                     ->document()
+                                     ->findBlock(at)
+                                     .begin()
+                                     .fragment()
+                                     .charFormat()
+                                     .foreground()
+                                     .color();
             QCOMPARE(color, AdInRange(ch, m.AnalogValue(ch)) ? QColor(0, 128, 64) : QColor(255, 0, 0));
         }
         QVERIFY(serialLog().contains(QStringLiteral("---Instrument Download Start Sequence---. Date = ")));
@@ -489,7 +510,8 @@ private Q_SLOTS:
         QVERIFY(rtb->toPlainText().endsWith(QStringLiteral("first line\ntwo\nparts\n")));
         const QTextBlock last = rtb->document()->lastBlock();
         QVERIFY(last.text().isEmpty());
-        const QTextBlock red = rtb->document()->findBlock(int(rtb->toPlainText().indexOf(QStringLiteral("first line"))));
+        const QTextBlock red =
+            rtb->document()->findBlock(int(rtb->toPlainText().indexOf(QStringLiteral("first line"))));
         QCOMPARE(red.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
     }
 

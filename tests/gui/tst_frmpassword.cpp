@@ -72,16 +72,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("vordu") << "vordu" << "vordu" << true;
-        QTest::newRow("VORDU") << "vordu" << "VORDU" << true;
-        QTest::newRow("VoRdU") << "vordu" << "VoRdU" << true;
-        QTest::newRow("' vordu'") << "vordu" << " vordu" << false;
-        QTest::newRow("'vordu '") << "vordu" << "vordu " << false;
-        QTest::newRow("vord") << "vordu" << "vord" << false;
-        QTest::newRow("vordux") << "vordu" << "vordux" << false;
-        QTest::newRow("empty") << "vordu" << "" << false;
-        QTest::newRow("replaced password Ab-12") << "Ab-12" << "aB-12" << true;
-        QTest::newRow("replaced password, old one") << "Ab-12" << "vordu" << false;
+        QTest::newRow("vordu") << "vordu"
+                               << "vordu" << true;
+        QTest::newRow("VORDU") << "vordu"
+                               << "VORDU" << true;
+        QTest::newRow("VoRdU") << "vordu"
+                               << "VoRdU" << true;
+        QTest::newRow("' vordu'") << "vordu"
+                                  << " vordu" << false;
+        QTest::newRow("'vordu '") << "vordu"
+                                  << "vordu " << false;
+        QTest::newRow("vord") << "vordu"
+                              << "vord" << false;
+        QTest::newRow("vordux") << "vordu"
+                                << "vordux" << false;
+        QTest::newRow("empty") << "vordu"
+                               << "" << false;
+        QTest::newRow("replaced password Ab-12") << "Ab-12"
+                                                 << "aB-12" << true;
+        QTest::newRow("replaced password, old one") << "Ab-12"
+                                                    << "vordu" << false;
     }
     void compare()
     {

@@ -168,14 +168,16 @@ private Q_SLOTS:
         QFETCH(int, converters);
         QList<UsbSerialFinder::Port> ports{{"ttyS0", "/dev/ttyS0", false, 0, 0}};
         for (int i = 0; i < converters; ++i)
-            ports.append({QStringLiteral("ttyUSB%1").arg(i), QStringLiteral("/dev/ttyUSB%1").arg(i), true, 0x10C4, 0xEA60});
+            ports.append({QStringLiteral("ttyUSB%1").arg(i), QStringLiteral("/dev/ttyUSB%1").arg(i), true,
+                          0x10C4, 0xEA60});
 
         const int found = FindUsbSerialPortWithMessage(ports);
         QTEST(found, "commNum");
         QTEST(int(IrCommNum), "commNum");
         QTEST(int(boxes->requests.size()), "messages");
         if (!boxes->requests.isEmpty()) {
-            QCOMPARE(boxes->requests.first().text, QStringLiteral("More than one USB Serial Converter is connected"));
+            QCOMPARE(boxes->requests.first().text,
+                     QStringLiteral("More than one USB Serial Converter is connected"));
             QCOMPARE(boxes->requests.first().title, QStringLiteral("module finder error"));
             QCOMPARE(boxes->requests.first().icon, MessageBoxes::Icon::Critical);
         }

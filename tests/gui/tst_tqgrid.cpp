@@ -23,11 +23,18 @@ class tst_tqgrid : public QObject
     // Records the edit events as "name row,col[ extra]".
     void recordEdits()
     {
-        connect(grid, &TqGrid::beforeEdit, this, [this](int r, int c, bool &) { events << QStringLiteral("before %1,%2").arg(r).arg(c); });
-        connect(grid, &TqGrid::keyPressEdit, this, [this](int r, int c, int &key) { events << QStringLiteral("key %1,%2 %3").arg(r).arg(c).arg(key); });
-        connect(grid, &TqGrid::changeEdit, this, [this] { events << QStringLiteral("change ") + grid->editText(); });
-        connect(grid, &TqGrid::validateEdit, this, [this](int r, int c, bool &) { events << QStringLiteral("validate %1,%2 %3").arg(r).arg(c).arg(grid->editText()); });
-        connect(grid, &TqGrid::afterEdit, this, [this](int r, int c) { events << QStringLiteral("after %1,%2").arg(r).arg(c); });
+        connect(grid, &TqGrid::beforeEdit, this,
+                [this](int r, int c, bool &) { events << QStringLiteral("before %1,%2").arg(r).arg(c); });
+        connect(grid, &TqGrid::keyPressEdit, this, [this](int r, int c, int &key) {
+            events << QStringLiteral("key %1,%2 %3").arg(r).arg(c).arg(key);
+        });
+        connect(grid, &TqGrid::changeEdit, this,
+                [this] { events << QStringLiteral("change ") + grid->editText(); });
+        connect(grid, &TqGrid::validateEdit, this, [this](int r, int c, bool &) {
+            events << QStringLiteral("validate %1,%2 %3").arg(r).arg(c).arg(grid->editText());
+        });
+        connect(grid, &TqGrid::afterEdit, this,
+                [this](int r, int c) { events << QStringLiteral("after %1,%2").arg(r).arg(c); });
     }
 
     QWidget *editor() const { return QApplication::focusWidget(); }
@@ -70,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(grid->isEditing());
         QTest::keyClick(editor(), Qt::Key_Return);
         QTRY_VERIFY(!grid->isEditing());
-        QCOMPARE(events, QStringList({"before 1,1", "key 1,1 120", "change x", "validate 1,1 x", "after 1,1"}));
+        QCOMPARE(events,
+                 QStringList({"before 1,1", "key 1,1 120", "change x", "validate 1,1 x", "after 1,1"}));
         QCOMPARE(grid->cellText(1, 1), QStringLiteral("x"));
     }
 
@@ -145,10 +153,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("result");
-        QTest::newRow("abc upper-cased") << "abc" << "upper" << "ABC";
-        QTest::newRow("a1b2 digits only") << "a1b2" << "digits" << "12";
-        QTest::newRow("abx, x types Backspace") << "abx" << "x-is-backspace" << "a";
-        QTest::newRow("a<BS> Backspace passes") << "a\b" << "digits" << "";
+        QTest::newRow("abc upper-cased") << "abc"
+                                         << "upper"
+                                         << "ABC";
+        QTest::newRow("a1b2 digits only") << "a1b2"
+                                          << "digits"
+                                          << "12";
+        QTest::newRow("abx, x types Backspace") << "abx"
+                                                << "x-is-backspace"
+                                                << "a";
+        QTest::newRow("a<BS> Backspace passes") << "a\b"
+                                                << "digits"
+                                                << "";
     }
 
     void keyHandlerChangesOrDropsKeys()
@@ -360,8 +376,11 @@ private Q_SLOTS:
     {
         QStringList seen;
         QObject scope;
-        connect(grid, &TqGrid::click, &scope, [&] { seen << QStringLiteral("click %1,%2").arg(grid->mouseRow()).arg(grid->mouseCol()); });
-        connect(grid, &TqGrid::rowColChange, &scope, [&] { seen << QStringLiteral("current %1,%2").arg(grid->currentRow()).arg(grid->currentColumn()); });
+        connect(grid, &TqGrid::click, &scope,
+                [&] { seen << QStringLiteral("click %1,%2").arg(grid->mouseRow()).arg(grid->mouseCol()); });
+        connect(grid, &TqGrid::rowColChange, &scope, [&] {
+            seen << QStringLiteral("current %1,%2").arg(grid->currentRow()).arg(grid->currentColumn());
+        });
         connect(grid, &TqGrid::gotFocus, &scope, [&] { seen << QStringLiteral("got"); });
         connect(grid, &TqGrid::lostFocus, &scope, [&] { seen << QStringLiteral("lost"); });
 
@@ -398,7 +417,8 @@ private Q_SLOTS:
         grid->setColWidth(1, 10);
         grid->setCellText(2, 1, QStringLiteral("a rather long cell text"));
         grid->autoSize(1);
-        QVERIFY(grid->colWidth(1) > grid->fontMetrics().horizontalAdvance(QStringLiteral("a rather long cell text")));
+        QVERIFY(grid->colWidth(1) >
+                grid->fontMetrics().horizontalAdvance(QStringLiteral("a rather long cell text")));
     }
 };
 

@@ -40,8 +40,8 @@ struct SimRig
     // Waits for the connect sequence ("RC,R," then "AF,R,") and forgets its commands.
     bool connect()
     {
-        const bool ok = QTest::qWaitFor(
-            [this] { return link.Connected() && link.Status() == uclKdif::XchgDone; }, 5000);
+        const bool ok =
+            QTest::qWaitFor([this] { return link.Connected() && link.Status() == uclKdif::XchgDone; }, 5000);
         commands.clear();
         sim.clearExchanges();
         return ok;

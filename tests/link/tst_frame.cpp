@@ -30,11 +30,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("frame");
         // 2+48+48+48+49 + 82+67+44+82+44 + 3 = 517 = 0x205 -> 0x100-0x05 = FB
-        QTest::newRow("RC,R,") << "RC,R," << "<STX>0001RC,R,<ETX>FB<EOT>";
+        QTest::newRow("RC,R,") << "RC,R,"
+                               << "<STX>0001RC,R,<ETX>FB<EOT>";
         // 198 + 'z'+'z'+'F' (314) = 512: low byte 0 gives "00"
-        QTest::newRow("zzF") << "zzF" << "<STX>0001zzF<ETX>00<EOT>";
+        QTest::newRow("zzF") << "zzF"
+                             << "<STX>0001zzF<ETX>00<EOT>";
         // 198 + 'A'+'F'+','+'W'+','+'1' (65+70+44+87+44+49 = 359) = 557 = 0x22D -> D3
-        QTest::newRow("AF,W,1") << "AF,W,1" << "<STX>0001AF,W,1<ETX>D3<EOT>";
+        QTest::newRow("AF,W,1") << "AF,W,1"
+                                << "<STX>0001AF,W,1<ETX>D3<EOT>";
     }
     void build()
     {
@@ -48,10 +51,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lastSent");
         QTest::addColumn<QString>("ackText");
-        QTest::newRow("EF,R,00") << "<STX>0001EF,R,00<ETX>xx<EOT>" << "<ACK>EF,R,";
-        QTest::newRow("IH,R,0102") << "<STX>0001IH,R,0102<ETX>xx<EOT>" << "<ACK>IH,R,01";
+        QTest::newRow("EF,R,00") << "<STX>0001EF,R,00<ETX>xx<EOT>"
+                                 << "<ACK>EF,R,";
+        QTest::newRow("IH,R,0102") << "<STX>0001IH,R,0102<ETX>xx<EOT>"
+                                   << "<ACK>IH,R,01";
         // After one acknowledgement the next one echoes that acknowledgement's first characters.
-        QTest::newRow("<ACK>EF,R,") << "<STX>0001<ACK>EF,R,<ETX>xx<ETB>" << "<ACK><ACK>EF,R";
+        QTest::newRow("<ACK>EF,R,") << "<STX>0001<ACK>EF,R,<ETX>xx<ETB>"
+                                    << "<ACK><ACK>EF,R";
     }
     void acknowledgements()
     {
@@ -86,10 +92,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("RC,R,") << "<STX>0001RC,R,<ETX>FB<EOT>" << "[STX]0001RC,R,[ETX]FB[EOT]";
-        QTest::newRow("CR and LF kept") << "A<CR>B\nC" << "A\rB\nC";
-        QTest::newRow("named") << "<ACK><NAK><ETB>\x05\x1A\x1B" << "[ACK][NAK][ETB][ENQ][SUB][ESC]";
-        QTest::newRow("0x1F") << "\x1F" << "[1F]";
+        QTest::newRow("RC,R,") << "<STX>0001RC,R,<ETX>FB<EOT>"
+                               << "[STX]0001RC,R,[ETX]FB[EOT]";
+        QTest::newRow("CR and LF kept") << "A<CR>B\nC"
+                                        << "A\rB\nC";
+        QTest::newRow("named") << "<ACK><NAK><ETB>\x05\x1A\x1B"
+                               << "[ACK][NAK][ETB][ENQ][SUB][ESC]";
+        QTest::newRow("0x1F") << "\x1F"
+                              << "[1F]";
         QTest::newRow("0x00 0x01") << QString(QChar(0)) + QChar(1) << "[00][01]";
         QTest::newRow("Latin-1 kept") << QString(QChar(0xE9)) << QString(QChar(0xE9));
     }

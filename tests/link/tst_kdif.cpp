@@ -179,7 +179,8 @@ private Q_SLOTS:
         // A CR separates fields; arriving before the terminator it is no broken answer.
         QTest::newRow("AF,R,1<CR> byte by byte") << answer(QStringLiteral("AF,R,1\r")) << -1;
         QTest::newRow("AF,R,1<CR> in 3 pieces") << answer(QStringLiteral("AF,R,1\r")) << 3;
-        QTest::newRow("noise before <STX>") << QByteArray("\xFF\x13~") + answer(QStringLiteral("AF,R,1")) << 2;
+        QTest::newRow("noise before <STX>")
+            << QByteArray("\xFF\x13~") + answer(QStringLiteral("AF,R,1")) << 2;
     }
     void answerIsDecodedOnce()
     {
@@ -226,7 +227,8 @@ private Q_SLOTS:
         Rig r;
         r.link.setLinkStatus(uclKdif::LinkConnected);
         QSignalSpy inter(&r.link, &uclKdif::InterMessage);
-        r.answerWith(QStringLiteral("AF,R,"), answer(QStringLiteral("AF,R,0")) + "\x02" "0001AF,R");
+        r.answerWith(QStringLiteral("AF,R,"), answer(QStringLiteral("AF,R,0")) + "\x02"
+                                                                                 "0001AF,R");
         QCOMPARE(r.exchange(QStringLiteral("AF,R,"), uclKdif::XchgWaitRead), uclKdif::XchgDone);
         QCOMPARE(r.link.CurrentFrame(), QString::fromLatin1(answer(QStringLiteral("AF,R,0"))));
         QCOMPARE(inter.size(), 1);
@@ -256,8 +258,10 @@ private Q_SLOTS:
         QTest::newRow("AF,R,x repeated") << "AF,R," << answer(QStringLiteral("AF,R,x")) << 4 << false;
         QTest::newRow("AF,W,<NAK> repeated") << "AF,W,1" << answer(QStringLiteral("AF,W,\x15")) << 4 << false;
         // The instrument is still busy: telling it again would start the clear twice.
-        QTest::newRow("XC,W,<NAK> not repeated") << "XC,W," << answer(QStringLiteral("XC,W,\x15")) << 1 << true;
-        QTest::newRow("UX,W,<NAK> not repeated") << "UX,W," << answer(QStringLiteral("UX,W,\x15")) << 1 << true;
+        QTest::newRow("XC,W,<NAK> not repeated")
+            << "XC,W," << answer(QStringLiteral("XC,W,\x15")) << 1 << true;
+        QTest::newRow("UX,W,<NAK> not repeated")
+            << "UX,W," << answer(QStringLiteral("UX,W,\x15")) << 1 << true;
     }
     void rejectedAnswer()
     {
@@ -335,7 +339,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QList<qint64> sentAt;
-        r.wire->setResponder([&sentAt, &clock](FakeTransport &, const QString &) { sentAt << clock.elapsed(); });
+        r.wire->setResponder(
+            [&sentAt, &clock](FakeTransport &, const QString &) { sentAt << clock.elapsed(); });
 
         QVERIFY(alarm.wait(20000));
         QCOMPARE(alarm.at(0).at(0).toString(), LoadMessage(5405));
@@ -364,10 +369,12 @@ private Q_SLOTS:
         QTest::newRow("1001 break") << 1001 << on << uclKdif::XchgWaitRead << "Break Signal Found. Date = ";
         QTest::newRow("1004 framing") << 1004 << on << uclKdif::XchgFailed << "Flame Error. Date = ";
         QTest::newRow("1006 overrun") << 1006 << on << uclKdif::XchgFailed << "Port Over Run. Date = ";
-        QTest::newRow("1008 overflow") << 1008 << on << uclKdif::XchgFailed << "Receive Buffer Over Flow. Date = ";
+        QTest::newRow("1008 overflow")
+            << 1008 << on << uclKdif::XchgFailed << "Receive Buffer Over Flow. Date = ";
         QTest::newRow("1009 parity") << 1009 << on << uclKdif::XchgFailed << "Parity Error. Date = ";
         QTest::newRow("1010 while LinkUp") << 1010 << up << uclKdif::XchgWaitRead << "";
-        QTest::newRow("1010 connected") << 1010 << on << uclKdif::XchgDone << "Send Buffer Over Flow. Date = ";
+        QTest::newRow("1010 connected")
+            << 1010 << on << uclKdif::XchgDone << "Send Buffer Over Flow. Date = ";
         QTest::newRow("1011") << 1011 << on << uclKdif::XchgDone << "Device Control Memory Error. Date = ";
         QTest::newRow("1099 unknown") << 1099 << on << uclKdif::XchgWaitRead << "";
     }
@@ -460,19 +467,24 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("linkStatus");
         const QString rc = QStringLiteral("RC,R,");
         QTest::newRow("TQ-5000 AF,W,1 echoed")
-            << "TQ-5000" << "1" << true << true << QStringList{rc, QStringLiteral("AF,W,1")}
+            << "TQ-5000"
+            << "1" << true << true << QStringList{rc, QStringLiteral("AF,W,1")}
             << QStringList{QStringLiteral("MODEL:TQ-5000"), QStringLiteral("ON")} << uclKdif::LinkConnected;
         QTest::newRow("TQ-5000 AF,W,0 echoed")
-            << "TQ-5000" << "0" << true << true << QStringList{rc, QStringLiteral("AF,W,0")}
+            << "TQ-5000"
+            << "0" << true << true << QStringList{rc, QStringLiteral("AF,W,0")}
             << QStringList{QStringLiteral("MODEL:TQ-5000"), QStringLiteral("OFF")} << uclKdif::LinkConnected;
         QTest::newRow("TQ-5000 AF,W,1 unanswered")
-            << "TQ-5000" << "1" << false << false << (QStringList{rc} + QStringList(3, QStringLiteral("AF,W,1")))
+            << "TQ-5000"
+            << "1" << false << false << (QStringList{rc} + QStringList(3, QStringLiteral("AF,W,1")))
             << QStringList{QStringLiteral("MODEL:TQ-5000")} << uclKdif::LinkConnected;
         QTest::newRow("TQ-9999 no write")
-            << "TQ-9999" << "1" << true << false << QStringList(3, rc)
+            << "TQ-9999"
+            << "1" << true << false << QStringList(3, rc)
             << QStringList(3, QStringLiteral("Unsupported MODEL:TQ-9999")) << uclKdif::LinkUp;
-        QTest::newRow("dat x refused") << "TQ-5000" << "x" << true << false << QStringList() << QStringList()
-                                       << uclKdif::LinkConnected;
+        QTest::newRow("dat x refused")
+            << "TQ-5000"
+            << "x" << true << false << QStringList() << QStringList() << uclKdif::LinkConnected;
     }
     void alarmFunctionOnOff()
     {

@@ -43,7 +43,8 @@ class tst_kdif_sim : public QObject
         {
             link.setPortOpen(true);
             link.setStatus(uclKdif::XchgDone);
-            return QTest::qWaitFor([&] { return link.Connected() && link.Status() == uclKdif::XchgDone; }, 10000);
+            return QTest::qWaitFor([&] { return link.Connected() && link.Status() == uclKdif::XchgDone; },
+                                   10000);
         }
         QString log() const
         {

@@ -152,15 +152,21 @@ private Q_SLOTS:
         QVERIFY(l.at(1).startsWith(QStringLiteral(";\tFlush ROM Dump (EF) List ")));
         QCOMPARE(l.at(2), QStringLiteral(";\tTovel Varda Co.,Ltd."));
         QCOMPARE(l.at(3), QString());
-        QCOMPARE(l.at(4), QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
+        QCOMPARE(l.at(4), QStringLiteral(
+                              "Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
         QCOMPARE(l.at(5), QString(74, u'-'));
-        QCOMPARE(l.at(6), QStringLiteral("000000 54 51 2D 35 30 30 30 20  46 4C 41 53 48 20 49 4D   TQ-5000 FLASH IM"));
-        QCOMPARE(l.count(QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   ")), 4);
+        QCOMPARE(l.at(6), QStringLiteral(
+                              "000000 54 51 2D 35 30 30 30 20  46 4C 41 53 48 20 49 4D   TQ-5000 FLASH IM"));
+        QCOMPARE(l.count(QStringLiteral(
+                     "Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   ")),
+                 4);
         // Block 4: bytes up to 999 (0x3E7), then erased padding.
         const int block4 = 4 + 3 * 19;
         QVERIFY(l.at(block4 + 2 + 14).startsWith(QStringLiteral("0003E0 ")));
         QVERIFY(l.at(block4 + 2 + 14).contains(QStringLiteral(" FF FF FF FF FF FF FF FF   ")));
-        QCOMPARE(l.at(block4 + 2 + 15), QStringLiteral("0003F0 FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF   ................"));
+        QCOMPARE(
+            l.at(block4 + 2 + 15),
+            QStringLiteral("0003F0 FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF   ................"));
         QVERIFY(l.at(l.size() - 2).startsWith(QStringLiteral(";\tTotal Download Time = 00:00:")));
         QCOMPARE(l.last(), QString()); // the file ends with CR LF
         QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Get Dump 000300-0003FF"));
@@ -178,7 +184,8 @@ private Q_SLOTS:
         auto t = std::make_unique<FakeTransport>();
         t->setLinesOnAtOpen(false);
         t->setResponder([](FakeTransport &w, const QString &) {
-            w.reply(Frame::build(QStringLiteral("EF,R,000080,2,20,4142434445464748494A4B4C4D4E4F5051525354")).toLatin1());
+            w.reply(Frame::build(QStringLiteral("EF,R,000080,2,20,4142434445464748494A4B4C4D4E4F5051525354"))
+                        .toLatin1());
         });
         link.setTransport(std::move(t));
         link.setPortOpen(true);
@@ -187,8 +194,10 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("DumpEF.dat"));
         QVERIFY(link.GetRomDump2(file));
         const QStringList l = lines(file);
-        QCOMPARE(l.at(6), QStringLiteral("000080 41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50   ABCDEFGHIJKLMNOP"));
-        QCOMPARE(l.at(7), QStringLiteral("000090 51 52 53 54 FF FF FF FF  FF FF FF FF FF FF FF FF   QRST............"));
+        QCOMPARE(l.at(6), QStringLiteral(
+                              "000080 41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50   ABCDEFGHIJKLMNOP"));
+        QCOMPARE(l.at(7), QStringLiteral(
+                              "000090 51 52 53 54 FF FF FF FF  FF FF FF FF FF FF FF FF   QRST............"));
         QVERIFY(l.at(8).startsWith(QStringLiteral("0000A0 FF FF")));
         QVERIFY(l.at(21).startsWith(QStringLiteral("000170 FF FF")));
         QCOMPARE(l.at(22), QString());

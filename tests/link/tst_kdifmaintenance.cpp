@@ -36,21 +36,11 @@ private Q_SLOTS:
         QVERIFY(rig.connect());
         bool ok = false;
         switch (which) {
-        case 0:
-            ok = rig.link.SetDateTime(QDateTime(QDate(2024, 3, 2), QTime(14, 5, 9)));
-            break;
-        case 1:
-            ok = rig.link.SetPump("10");
-            break;
-        case 2:
-            ok = rig.link.SetPump(true);
-            break;
-        case 3:
-            ok = rig.link.SetCheckData();
-            break;
-        default:
-            ok = rig.link.sendCompensation(wire);
-            break;
+        case 0: ok = rig.link.SetDateTime(QDateTime(QDate(2024, 3, 2), QTime(14, 5, 9))); break;
+        case 1: ok = rig.link.SetPump("10"); break;
+        case 2: ok = rig.link.SetPump(true); break;
+        case 3: ok = rig.link.SetCheckData(); break;
+        default: ok = rig.link.sendCompensation(wire); break;
         }
         QVERIFY(ok);
         QCOMPARE(rig.commands, QStringList{wire});
@@ -72,8 +62,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("XC,W, XC,C,") << QStringLiteral("XC") << QStringLiteral("--- Data Remove Finished---.");
-        QTest::newRow("XY,W, XY,C,") << QStringLiteral("XY") << QStringLiteral("--- Data Remove Finished---.");
+        QTest::newRow("XC,W, XC,C,") << QStringLiteral("XC")
+                                     << QStringLiteral("--- Data Remove Finished---.");
+        QTest::newRow("XY,W, XY,C,") << QStringLiteral("XY")
+                                     << QStringLiteral("--- Data Remove Finished---.");
         QTest::newRow("UX,W, UX,C,") << QStringLiteral("UX") << QStringLiteral("DEFAULT finished");
     }
 
@@ -126,10 +118,11 @@ private Q_SLOTS:
         SimRig rig;
         QVERIFY(rig.connect());
         rig.sim.device().setBusyPolls(1000);
-        QObject::connect(&rig.sim, &SimInstrument::commandReceived, &rig.link, [&rig](const QByteArray &text) {
-            if (text.contains(",C,") && rig.commands.count(QString::fromLatin1(text)) == 2)
-                QTimer::singleShot(0, &rig.link, [&rig] { rig.link.setCancel(true); });
-        });
+        QObject::connect(&rig.sim, &SimInstrument::commandReceived, &rig.link,
+                         [&rig](const QByteArray &text) {
+                             if (text.contains(",C,") && rig.commands.count(QString::fromLatin1(text)) == 2)
+                                 QTimer::singleShot(0, &rig.link, [&rig] { rig.link.setCancel(true); });
+                         });
         QElapsedTimer clock;
         clock.start();
         const bool ok = zero ? rig.link.ZeroCal(QStringLiteral("11111")) : rig.link.BodyDataClear();
@@ -154,8 +147,8 @@ private Q_SLOTS:
         QCOMPARE(rig.link.Status(), uclKdif::XchgReset);
         QVERIFY(!rig.link.PortOpen());
         const QString log = rig.log();
-        QVERIFY(log.indexOf(QStringLiteral("---Auto Power OFF Start Sequence---"))
-                < log.indexOf(QStringLiteral("---Auto Power OFF Finished---")));
+        QVERIFY(log.indexOf(QStringLiteral("---Auto Power OFF Start Sequence---")) <
+                log.indexOf(QStringLiteral("---Auto Power OFF Finished---")));
     }
 };
 

@@ -27,8 +27,10 @@ const QString Stars25(25, u'*');
 const WriteCase &writeCase(int i)
 {
     static const WriteCase cases[] = {
-        {"XZ,W,NEW USER", [](clsInstrument &m) { m.setUserID(QStringLiteral("NEW USER")); },
-         {QStringLiteral("XZ,W,NEW USER        ")}, [](const clsInstrument &m) { return m.Change_UserID(); }},
+        {"XZ,W,NEW USER",
+         [](clsInstrument &m) { m.setUserID(QStringLiteral("NEW USER")); },
+         {QStringLiteral("XZ,W,NEW USER        ")},
+         [](const clsInstrument &m) { return m.Change_UserID(); }},
         {"BS,W,SPEC-9 then XZ,W,U1",
          [](clsInstrument &m) {
              m.setUserID(QStringLiteral("U1"));
@@ -36,11 +38,16 @@ const WriteCase &writeCase(int i)
          },
          {QStringLiteral("BS,W,SPEC-9    "), QStringLiteral("XZ,W,U1              ")},
          [](const clsInstrument &m) { return m.Change_UserID() || m.Change_SpecNo(); }},
-        {"XS,W,0005,ABC", [](clsInstrument &m) { m.setStationList(5, QStringLiteral("ABC")); },
-         {QStringLiteral("XS,W,0005,ABC             ")}, [](const clsInstrument &m) { return m.Change_StationList(5); }},
-        {"XS,W,****,HALL 2", [](clsInstrument &m) { m.setStationID(QStringLiteral("HALL 2")); },
-         {QStringLiteral("XS,W,****,HALL 2          ")}, [](const clsInstrument &m) { return m.Change_StationID(); }},
-        {"GJ,W (channel 4 changed: all five records)", [](clsInstrument &m) { m.setChange_GasEnable(4, true); },
+        {"XS,W,0005,ABC",
+         [](clsInstrument &m) { m.setStationList(5, QStringLiteral("ABC")); },
+         {QStringLiteral("XS,W,0005,ABC             ")},
+         [](const clsInstrument &m) { return m.Change_StationList(5); }},
+        {"XS,W,****,HALL 2",
+         [](clsInstrument &m) { m.setStationID(QStringLiteral("HALL 2")); },
+         {QStringLiteral("XS,W,****,HALL 2          ")},
+         [](const clsInstrument &m) { return m.Change_StationID(); }},
+        {"GJ,W (channel 4 changed: all five records)",
+         [](clsInstrument &m) { m.setChange_GasEnable(4, true); },
          {QStringLiteral("GJ,W,") + QStringList(5, Stars25).join(u',')},
          [](const clsInstrument &m) { return m.Change_GasEnable(4); }},
         {"LS,W,00,Methane",
@@ -51,19 +58,31 @@ const WriteCase &writeCase(int i)
          {QStringLiteral("LS,W,00,Methane   ,    0,    0,    ,0000,00000000,"
                          "00,          ,    0,    0,    ,0000,00000000,")},
          [](const clsInstrument &m) { return m.Change_LSData(0); }},
-        {"XB,W,5 (echoed as hex 0005)", [](clsInstrument &m) { m.setConfirmation(5); }, {QStringLiteral("XB,W,5")},
+        {"XB,W,5 (echoed as hex 0005)",
+         [](clsInstrument &m) { m.setConfirmation(5); },
+         {QStringLiteral("XB,W,5")},
          [](const clsInstrument &m) { return m.Change_Confirmation(); }},
-        {"SG,W,2 (echoed as flag 1)", [](clsInstrument &m) { m.setDemandZero(2); }, {QStringLiteral("SG,W,2")},
+        {"SG,W,2 (echoed as flag 1)",
+         [](clsInstrument &m) { m.setDemandZero(2); },
+         {QStringLiteral("SG,W,2")},
          [](const clsInstrument &m) { return m.Change_DemandZero(); }},
-        {"XT,W,000A", [](clsInstrument &m) { m.setLcdBackLight(10); }, {QStringLiteral("XT,W,000A")},
+        {"XT,W,000A",
+         [](clsInstrument &m) { m.setLcdBackLight(10); },
+         {QStringLiteral("XT,W,000A")},
          [](const clsInstrument &m) { return m.Change_LcdBackLight(); }},
-        {"SD,W,1", [](clsInstrument &m) { m.setDispCalLimit(7); }, {QStringLiteral("SD,W,1")},
+        {"SD,W,1",
+         [](clsInstrument &m) { m.setDispCalLimit(7); },
+         {QStringLiteral("SD,W,1")},
          [](const clsInstrument &m) { return m.Change_DispCalLimit(); }},
-        {"A1,W,   10,*****", [](clsInstrument &m) { m.setWarning(0, 10.0f); },
+        {"A1,W,   10,*****",
+         [](clsInstrument &m) { m.setWarning(0, 10.0f); },
          {QStringLiteral("A1,W,   10,*****,*****,*****,*****")},
          [](const clsInstrument &m) { return m.Change_Warn(0); }},
-        {"AF,W,0 (flag stays)", [](clsInstrument &m) { m.setAlarmOnOff(0); }, {QStringLiteral("AF,W,0")},
-         [](const clsInstrument &m) { return m.Change_AlarmOnOff(); }, true},
+        {"AF,W,0 (flag stays)",
+         [](clsInstrument &m) { m.setAlarmOnOff(0); },
+         {QStringLiteral("AF,W,0")},
+         [](const clsInstrument &m) { return m.Change_AlarmOnOff(); },
+         true},
     };
     return cases[i];
 }
@@ -133,8 +152,8 @@ private Q_SLOTS:
         rig.sim.injectFault(SimFault::Silence, "XS,W", -1); // any answer to "XS,W" would do
 
         QVERIFY(!rig.link.SetInstrument(&rig.model));
-        QCOMPARE(rig.commands.mid(0, 2), (QStringList{QStringLiteral("BS,W,S         "),
-                                                      QStringLiteral("XZ,W,U               ")}));
+        QCOMPARE(rig.commands.mid(0, 2),
+                 (QStringList{QStringLiteral("BS,W,S         "), QStringLiteral("XZ,W,U               ")}));
         // The unanswered station write is repeated up to the retry limit, and nothing comes after it.
         QCOMPARE(rig.commands.mid(2), QStringList(4, QStringLiteral("XS,W,****,ST              ")));
         QVERIFY(!rig.model.Change_SpecNo());
@@ -232,7 +251,8 @@ private Q_SLOTS:
         QVERIFY(d.field("GJ").startsWith("CH4          100    1%LEL,"));
         QVERIFY(d.field("A1").startsWith("   12,"));
         QVERIFY(d.field("A2").startsWith("   40,"));
-        QVERIFY(!m.Change_UserID() && !m.Change_StationList(127) && !m.Change_Warn(0) && !m.Change_Interval());
+        QVERIFY(!m.Change_UserID() && !m.Change_StationList(127) && !m.Change_Warn(0) &&
+                !m.Change_Interval());
 
         // Read back into a fresh model: the values written come back.
         clsInstrument back;

@@ -192,14 +192,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("failCommand");
         QTest::addColumn<int>("sent");
-        QTest::newRow("A1 bad checksum once") << int(SimFault::BadChecksum) << QByteArray("A1") << 1 << true << "" << 181;
-        QTest::newRow("XS,R,0005 garbage once") << int(SimFault::Garbage) << QByteArray("XS,R,0005") << 1 << true << "" << 180;
+        QTest::newRow("A1 bad checksum once")
+            << int(SimFault::BadChecksum) << QByteArray("A1") << 1 << true << "" << 181;
+        QTest::newRow("XS,R,0005 garbage once")
+            << int(SimFault::Garbage) << QByteArray("XS,R,0005") << 1 << true << "" << 180;
         QTest::newRow("GJ NAK once") << int(SimFault::Nak) << QByteArray("GJ") << 1 << true << "" << 181;
         // A failing command goes out once and is repeated three times.
         QTest::newRow("GJ silent") << int(SimFault::Silence) << QByteArray("GJ") << -1 << false << "GJ,R,"
                                    << commandsBefore("GJ,R,") + 4;
-        QTest::newRow("C2 lone CR always") << int(SimFault::LoneCr) << QByteArray("C2") << -1 << false << "C2,R,"
-                                           << commandsBefore("C2,R,") + 4;
+        QTest::newRow("C2 lone CR always") << int(SimFault::LoneCr) << QByteArray("C2") << -1 << false
+                                           << "C2,R," << commandsBefore("C2,R,") + 4;
     }
     void faults()
     {
@@ -258,9 +260,9 @@ private Q_SLOTS:
         QSignalSpy progress(&r.link, &uclKdif::InstMessage);
 
         QVERIFY(r.link.GetRomNo(&r.model));
-        QCOMPARE(commandsOf(r.sim), (QStringList{QStringLiteral("VP,R,"), QStringLiteral("XZ,R,"),
-                                                 QStringLiteral("XS,R,****"), QStringLiteral("IN,R,"),
-                                                 QStringLiteral("HN,R,")}));
+        QCOMPARE(commandsOf(r.sim),
+                 (QStringList{QStringLiteral("VP,R,"), QStringLiteral("XZ,R,"), QStringLiteral("XS,R,****"),
+                              QStringLiteral("IN,R,"), QStringLiteral("HN,R,")}));
         QCOMPARE(r.model.AlarmMode(), qint16(3));
         QCOMPARE(r.model.Warning(0), 7.0f);
         QCOMPARE(r.model.RomNumber(), 20417);

@@ -111,17 +111,20 @@ private Q_SLOTS:
                           "GasPoint":[0,1,-101,0,2],"GasUnit":["%LEL","vol%","","ppm","vol%"]})")
             << "";
         row(QStringLiteral("GJ,R,") + kGasThirdEmpty.section(u',', 0, 3))
-            << none << false << object(R"({"GasEnabled":[false,false,false,false,false]})") << "<<< Format error >>>";
+            << none << false << object(R"({"GasEnabled":[false,false,false,false,false]})")
+            << "<<< Format error >>>";
         // A record one character short: nothing stored, no log line.
-        row(QStringLiteral("GJ,R,") + QString(kGasThirdEmpty).remove(QStringLiteral("0.05vol%")) + QStringLiteral("0.5vol%"))
+        row(QStringLiteral("GJ,R,") + QString(kGasThirdEmpty).remove(QStringLiteral("0.05vol%")) +
+            QStringLiteral("0.5vol%"))
             << none << false << object(R"({"GasEnabled":[false,false,false,false,false]})") << "";
 
         const QJsonObject ones = object(R"({"Warning":[1,1,1,1,1]})");
-        row(QStringLiteral("A1,R,10,*****,ALR,5,7")) << ones << false
-                                                     << object(R"({"Warning":[10,-101,1,5,7]})") << "";
+        row(QStringLiteral("A1,R,10,*****,ALR,5,7"))
+            << ones << false << object(R"({"Warning":[10,-101,1,5,7]})") << "";
         row(QStringLiteral("A1,R,   10, 19.5,  5.0,   25,*****"))
             << ones << true << object(R"({"Warning":[10,19.5,5,25,-101]})") << "";
-        row(QStringLiteral("A2,R,50,18,10,50")) << none << false << object(R"({"Alarm":[-101,-101,-101,-101,-101]})") << "";
+        row(QStringLiteral("A2,R,50,18,10,50"))
+            << none << false << object(R"({"Alarm":[-101,-101,-101,-101,-101]})") << "";
         row(QStringLiteral("AS,R,*****,*****, 15.0,  200,*****"))
             << none << true << object(R"({"Stel":[-101,-101,15,200,-101]})") << "";
         row(QStringLiteral("AW,R,1,2,3,4,5")) << none << true << object(R"({"Twa":[1,2,3,4,5]})") << "";
@@ -142,13 +145,15 @@ private Q_SLOTS:
                            "240115093233    2    0,240115093318 0.05 0.00"))
             << none << false << object(R"({"CalibBefore":[-101,20.7,0.3,2,0.05]})") << "";
 
-        row(QStringLiteral("HC,R,991231235959")) << none << true << object(R"({"SysDate":"2099-12-31T23:59:59"})") << "";
+        row(QStringLiteral("HC,R,991231235959"))
+            << none << true << object(R"({"SysDate":"2099-12-31T23:59:59"})") << "";
         row(QStringLiteral("HC,R,241341256161"))
             << none << false << object(R"({"SysDate":"1899-12-30T00:00:00"})")
             << "<<< improper date at HC >>> 241341256161";
         row(QStringLiteral("HC,R,2401150930")) << none << false << QJsonObject() << "";
 
-        row(QStringLiteral("LS,R,0,Methane   ,100,1,%LEL,0001,3F800000,1,Propane   ,100.0,0.1,vol%,10002,3FC00000"))
+        row(QStringLiteral(
+            "LS,R,0,Methane   ,100,1,%LEL,0001,3F800000,1,Propane   ,100.0,0.1,vol%,10002,3FC00000"))
             << none << true
             << object(R"({"LS_No":[0,1],"LS_Name":["Methane   ","Propane   "],"LS_FullScale":[100,100],
                           "LS_Digit":[1,0.1],"LS_Point":[0,1],"LS_Unit":["%LEL","vol%"],"LS_elem_vol":[1,65538],
@@ -156,28 +161,33 @@ private Q_SLOTS:
             << "";
         row(QStringLiteral("LS,R,0,Methane   ,100,1,%LEL,0001,3F800000,1,Propane   ,100.0,0.1,vol%,0002"))
             << none << false << object(R"({"LS_Name":["",""]})") << "<<< Format error >>>";
-        row(QStringLiteral("LI,R,02,Isobutane ,100,1,%LEL,0003,3FD9999A,Hydrogen  ,100,0.01,%LEL,FFFF,3F4CCCCD"))
+        row(QStringLiteral(
+            "LI,R,02,Isobutane ,100,1,%LEL,0003,3FD9999A,Hydrogen  ,100,0.01,%LEL,FFFF,3F4CCCCD"))
             << none << true
             << object(R"({"LI_Name[2]":"Isobutane ","LI_Name[17]":"Hydrogen  ","LI_Point[17]":2,
                           "LI_elem_vol[17]":-1,"LI_Ratio[2]":1.7,"LI_Name[1]":""})")
             << "";
         row(QStringLiteral("LI,R,02,Isobutane ,100,1,%LEL,0003,3FD9999A,Hydrogen  ,100,1,%LEL,0004"))
             << none << false << object(R"({"LI_Name[2]":""})") << "<<< Format error >>>";
-        row(QStringLiteral("LI,R,10,a,1,1,u,0001,3F800000,b,1,1,u,0002,3F800000")) << none << false << QJsonObject() << "";
+        row(QStringLiteral("LI,R,10,a,1,1,u,0001,3F800000,b,1,1,u,0002,3F800000"))
+            << none << false << QJsonObject() << "";
 
-        row(QStringLiteral("XS,R,****,STATION-A       ")) << none << true << object(R"({"StationID":"STATION-A"})") << "";
-        row(QStringLiteral("XS,R,****,                ")) << none << true
-                                                           << object(R"({"StationID":"----------------"})") << "";
+        row(QStringLiteral("XS,R,****,STATION-A       "))
+            << none << true << object(R"({"StationID":"STATION-A"})") << "";
+        row(QStringLiteral("XS,R,****,                "))
+            << none << true << object(R"({"StationID":"----------------"})") << "";
         row(QStringLiteral("XS,R,007F,Point 128       "))
             << none << true << object(R"({"StationList[127]":"Point 128       "})") << "";
         row(QStringLiteral("XS,R,0080,Point 129")) << none << false << QJsonObject() << "";
 
         row(QStringLiteral("VP,R,20417")) << none << true << object(R"({"RomNumber":20417})") << "";
         row(QStringLiteral("VP,R,x")) << none << false << object(R"({"RomNumber":0})") << "";
-        row(QStringLiteral("XZ,R,TQ SERVICE      ")) << none << true << object(R"({"UserID":"TQ SERVICE"})") << "";
-        row(QStringLiteral("IN,R,TQ5K-24A-000123     ")) << none << true << object(R"({"SerialNo":"TQ5K-24A-000123"})") << "";
-        row(QStringLiteral("HN,R,                    ")) << none << true
-                                                          << object(R"({"DummySerial":"--------------------"})") << "";
+        row(QStringLiteral("XZ,R,TQ SERVICE      "))
+            << none << true << object(R"({"UserID":"TQ SERVICE"})") << "";
+        row(QStringLiteral("IN,R,TQ5K-24A-000123     "))
+            << none << true << object(R"({"SerialNo":"TQ5K-24A-000123"})") << "";
+        row(QStringLiteral("HN,R,                    "))
+            << none << true << object(R"({"DummySerial":"--------------------"})") << "";
         row(QStringLiteral("AP,R,2")) << none << true << object(R"({"AlarmMode":2})") << "";
         row(QStringLiteral("AP,R,two")) << none << false << object(R"({"AlarmMode":0})") << "";
         row(QStringLiteral("XP,R,003C")) << none << true << object(R"({"Intervals":60})") << "";
@@ -191,14 +201,17 @@ private Q_SLOTS:
         row(QStringLiteral("LP,R,1")) << none << true << object(R"({"HcMode":1})") << "";
         row(QStringLiteral("AM,R,0")) << none << true << object(R"({"StelTwaOnOff":0})") << "";
         row(QStringLiteral("HA,R,0312,0F8A,zz,0001"))
-            << none << true << object(R"({"AnalogValue[0]":786,"AnalogValue[1]":3978,"AnalogValue[2]":0,"AnalogValue[3]":0})")
+            << none << true
+            << object(R"({"AnalogValue[0]":786,"AnalogValue[1]":3978,"AnalogValue[2]":0,"AnalogValue[3]":0})")
             << "";
 
         row(QStringLiteral("C1,R,1,0200,1,1F40,1,0210,1,1E00"))
-            << none << true << object(R"({"C1_lel_zero_f":"1","C1_lel_zero":"0200","C1_vol_span":"1E00"})") << "";
-        row(QStringLiteral("C1,R,1,0200,1,1F40,1,0210,1")) << none << false << object(R"({"C1_lel_zero":""})")
-                                                            << "<<< Format error >>>";
-        row(QStringLiteral("CW,R, 0123,0456 ")) << none << true << object(R"({"CW_sq":" 0123","CW_th":"0456 "})") << "";
+            << none << true << object(R"({"C1_lel_zero_f":"1","C1_lel_zero":"0200","C1_vol_span":"1E00"})")
+            << "";
+        row(QStringLiteral("C1,R,1,0200,1,1F40,1,0210,1"))
+            << none << false << object(R"({"C1_lel_zero":""})") << "<<< Format error >>>";
+        row(QStringLiteral("CW,R, 0123,0456 "))
+            << none << true << object(R"({"CW_sq":" 0123","CW_th":"0456 "})") << "";
         row(QStringLiteral("CF,R,20.9")) << none << true << object(R"({"CF_span":"20.9"})") << "";
         row(QStringLiteral("CY,R,abc")) << none << false << object(R"({"CY_span":""})") << "";
         row(QStringLiteral("V2,R,0100,0200,0300,0110,0210,0310,0400"))
@@ -210,11 +223,15 @@ private Q_SLOTS:
         row(QStringLiteral("UJ,R,3")) << none << false << object(R"({"SpecType":"0"})") << "";
         row(QStringLiteral("UZ,R,0120")) << none << true << object(R"({"Zero":[0,1,0,0,0]})") << "";
         row(QStringLiteral("UZ,R,1x11")) << none << false << object(R"({"Zero":[1,0,1,1,0]})") << "";
-        row(QStringLiteral("AO,R,011")) << none << false << object(R"({"OverScale":[0,0,0,0,0]})") << "<<< Format error >>>";
+        row(QStringLiteral("AO,R,011"))
+            << none << false << object(R"({"OverScale":[0,0,0,0,0]})") << "<<< Format error >>>";
         row(QStringLiteral("BU,R,1,9,1,0"))
-            << none << true << object(R"({"BumpTime":1,"BumpThreshold":1,"BumpFailCalTime":1,"BumpFailAfter":0})") << "";
-        row(QStringLiteral("WB,R,3,2,1")) << none << true << object(R"({"LcBhMode":3,"BhTime":2,"LcBuzzer":1})") << "";
-        row(QStringLiteral("WB,R,3,2")) << none << false << object(R"({"LcBhMode":0})") << "<<< Format error >>>";
+            << none << true
+            << object(R"({"BumpTime":1,"BumpThreshold":1,"BumpFailCalTime":1,"BumpFailAfter":0})") << "";
+        row(QStringLiteral("WB,R,3,2,1"))
+            << none << true << object(R"({"LcBhMode":3,"BhTime":2,"LcBuzzer":1})") << "";
+        row(QStringLiteral("WB,R,3,2"))
+            << none << false << object(R"({"LcBhMode":0})") << "<<< Format error >>>";
         row(QStringLiteral("SZ,R,0,0,0")) << none << false << QJsonObject() << "<<< Format error >>>";
         row(QStringLiteral("S1,R,0,0,0,0")) << none << true << QJsonObject() << "";
         row(QStringLiteral("EF,R,0000,01,80,00FF")) << none << true << QJsonObject() << "";
@@ -243,13 +260,15 @@ private Q_SLOTS:
         const QJsonObject json = SettingsJson::toJson(r.model);
         for (auto it = expect.constBegin(); it != expect.constEnd(); ++it)
             QVERIFY2(valueAt(json, it.key()) == it.value(),
-                     qPrintable(it.key() + QStringLiteral(" = ")
-                                + QJsonDocument(QJsonArray{valueAt(json, it.key())}).toJson(QJsonDocument::Compact)));
+                     qPrintable(
+                         it.key() + QStringLiteral(" = ") +
+                         QJsonDocument(QJsonArray{valueAt(json, it.key())}).toJson(QJsonDocument::Compact)));
 
         const QString log = r.log();
         if (!logLine.isEmpty())
             QVERIFY2(log.contains(logLine), qPrintable(log));
-        for (const char *line : {"<<< Format error >>>", "<<< Response error >>>", "<<< improper date at HC >>>"}) {
+        for (const char *line :
+             {"<<< Format error >>>", "<<< Response error >>>", "<<< improper date at HC >>>"}) {
             if (!logLine.startsWith(QLatin1String(line)))
                 QVERIFY2(!log.contains(QLatin1String(line)), qPrintable(log));
         }
@@ -262,11 +281,14 @@ private Q_SLOTS:
         r.model.SetChangeFlags(true, true);
         r.model.setChange_Calib(QStringLiteral("CW"), true);
         r.model.setChange_StelTwaOnOff(true);
-        QCOMPARE(r.exchange(QStringLiteral("GJ,R,"), QStringLiteral("GJ,R,") + kGasThirdEmpty), uclKdif::XchgDone);
-        QCOMPARE(r.exchange(QStringLiteral("A1,R,"), QStringLiteral("A1,R,1,*****,x,1,1")), uclKdif::XchgFailed);
+        QCOMPARE(r.exchange(QStringLiteral("GJ,R,"), QStringLiteral("GJ,R,") + kGasThirdEmpty),
+                 uclKdif::XchgDone);
+        QCOMPARE(r.exchange(QStringLiteral("A1,R,"), QStringLiteral("A1,R,1,*****,x,1,1")),
+                 uclKdif::XchgFailed);
         QCOMPARE(r.exchange(QStringLiteral("XZ,R,"), QStringLiteral("XZ,R,ME")), uclKdif::XchgDone);
         QCOMPARE(r.exchange(QStringLiteral("XP,R,"), QStringLiteral("XP,R,0001")), uclKdif::XchgDone);
-        QCOMPARE(r.exchange(QStringLiteral("XS,R,0003"), QStringLiteral("XS,R,0003,Gate")), uclKdif::XchgDone);
+        QCOMPARE(r.exchange(QStringLiteral("XS,R,0003"), QStringLiteral("XS,R,0003,Gate")),
+                 uclKdif::XchgDone);
         QCOMPARE(r.exchange(QStringLiteral("CW,R,"), QStringLiteral("CW,R,1,2")), uclKdif::XchgDone);
         QCOMPARE(r.exchange(QStringLiteral("AM,R,"), QStringLiteral("AM,R,1")), uclKdif::XchgDone);
         QCOMPARE(r.exchange(QStringLiteral("LS,R,"),

@@ -41,9 +41,9 @@ private Q_SLOTS:
         link.AddLog(QStringLiteral("R : ") + Frame::visible(QStringLiteral("\x1F")));
 
         const QString text = QString::fromLatin1(readAll(SerialLog::filePath(dir.path())));
-        static const QRegularExpression expected(QStringLiteral(
-            "^\\d\\d:\\d\\d:\\d\\d W : \\[STX\\]0001RC,R,\\[ETX\\]FB\\[EOT\\]\r\n"
-            "\\d\\d:\\d\\d:\\d\\d R : \\[1F\\]\r\n$"));
+        static const QRegularExpression expected(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d W : \\[STX\\]0001RC,R,\\[ETX\\]FB\\[EOT\\]\r\n"
+                           "\\d\\d:\\d\\d:\\d\\d R : \\[1F\\]\r\n$"));
         QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 

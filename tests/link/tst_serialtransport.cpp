@@ -138,9 +138,9 @@ private Q_SLOTS:
         QVERIFY(first.PortOpen());
         second.setPortOpen(true);
         QVERIFY(!second.PortOpen());
-        QCOMPARE(second.PortError(),
-                 QStringLiteral("Port %1 is in use by another program or access is denied.")
-                     .arg(pty.slavePath()));
+        QCOMPARE(
+            second.PortError(),
+            QStringLiteral("Port %1 is in use by another program or access is denied.").arg(pty.slavePath()));
     }
 
     void missingDeviceIsReportedInOneLine()

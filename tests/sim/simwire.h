@@ -20,7 +20,8 @@ inline QByteArray frameOf(const QByteArray &text, char terminator = EOT)
     int sum = 0;
     for (char c : head)
         sum += static_cast<unsigned char>(c);
-    return head + QByteArray::number((256 - sum % 256) % 256, 16).toUpper().rightJustified(2, '0') + terminator;
+    return head + QByteArray::number((256 - sum % 256) % 256, 16).toUpper().rightJustified(2, '0') +
+           terminator;
 }
 
 // The text of a received frame (between the address and ETX), or "" when it is not one.

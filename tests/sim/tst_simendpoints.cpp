@@ -120,7 +120,8 @@ private Q_SLOTS:
     void ptyUnplugLooksLikeAVanishedPort()
     {
         QProcess sim;
-        sim.start(QStringLiteral(TQ_SIM_EXE), {QStringLiteral("--pty"), QStringLiteral("--unplug-after"), QStringLiteral("1")});
+        sim.start(QStringLiteral(TQ_SIM_EXE),
+                  {QStringLiteral("--pty"), QStringLiteral("--unplug-after"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
         QSerialPort port(QString::fromLocal8Bit(sim.readLine()).trimmed());
         QVERIFY(port.open(QIODevice::ReadWrite));

@@ -27,7 +27,8 @@ QByteArray ask(SimInstrument &sim, const QByteArray &bytes, int rawBytes = 0)
         for (; taken < spy.size(); ++taken)
             got += spy.at(taken).at(0).toByteArray();
         const bool done = rawBytes > 0 ? got.size() >= rawBytes
-                                       : !got.isEmpty() && (got.endsWith(EOT) || got.endsWith(ETB) || got == QByteArray(1, CR));
+                                       : !got.isEmpty() && (got.endsWith(EOT) || got.endsWith(ETB) ||
+                                                            got == QByteArray(1, CR));
         if (done)
             break;
         spy.wait(50);
@@ -51,14 +52,14 @@ QList<QByteArray> fieldsOf(const QByteArray &frame)
 // The instrument's read list: the 180 commands a full read sends, in order.
 QList<QByteArray> readList()
 {
-    QList<QByteArray> list = {"VP,R,", "XZ,R,", "XS,R,****", "IN,R,", "HN,R,", "HC,R,", "AP,R,", "XP,R,",
-                              "SD,R,", "SM,R,", "SC,R,", "XB,R,", "XW,R,", "XT,R,", "HF,R,", "GJ,R,",
-                              "A1,R,", "A2,R,", "HA,R,", "VS,R,", "AT,R,", "SG,R,", "CP,R,", "UQ,R,",
-                              "AF,R,", "BS,R,", "LS,R,", "LI,R,01", "LI,R,02", "LI,R,03"};
+    QList<QByteArray> list = {"VP,R,", "XZ,R,", "XS,R,****", "IN,R,",   "HN,R,",   "HC,R,",  "AP,R,", "XP,R,",
+                              "SD,R,", "SM,R,", "SC,R,",     "XB,R,",   "XW,R,",   "XT,R,",  "HF,R,", "GJ,R,",
+                              "A1,R,", "A2,R,", "HA,R,",     "VS,R,",   "AT,R,",   "SG,R,",  "CP,R,", "UQ,R,",
+                              "AF,R,", "BS,R,", "LS,R,",     "LI,R,01", "LI,R,02", "LI,R,03"};
     for (int n = 0; n < 128; ++n)
         list.append("XS,R," + QByteArray::number(n, 16).toUpper().rightJustified(4, '0'));
-    for (const char *c : {"OG", "VG", "V2", "CC", "CF", "CM", "CA", "CD", "CL", "C3", "C4", "C5", "CB", "CE",
-                          "CK", "C2", "C1", "C8", "CW", "CY", "CV", "CX"})
+    for (const char *c : {"OG", "VG", "V2", "CC", "CF", "CM", "CA", "CD", "CL", "C3", "C4",
+                          "C5", "CB", "CE", "CK", "C2", "C1", "C8", "CW", "CY", "CV", "CX"})
         list.append(QByteArray(c) + ",R,");
     return list;
 }
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QTest::newRow("ZZ,R, unknown") << wire("ZZ,R,", "DC") << wire(QByteArray("ZZ,R,") + NAK, "C7");
         QTest::newRow("XC,W,") << wire("XC,W,", "F0") << wire(QByteArray("XC,W,") + ACK, "EA");
         QTest::newRow("lower-case checksum") << wire("RC,R,", "fb") << wire("RC,R,TQ-5000", "64");
-        QTest::newRow("noise before STX") << QByteArray("\xFFzz") + wire("RC,R,", "FB") << wire("RC,R,TQ-5000", "64");
+        QTest::newRow("noise before STX")
+            << QByteArray("\xFFzz") + wire("RC,R,", "FB") << wire("RC,R,TQ-5000", "64");
     }
     void answers()
     {
@@ -137,8 +139,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("write");
         QTest::addColumn<QByteArray>("read");
         QTest::addColumn<QByteArray>("fields");
-        QTest::newRow("XZ,W,NEW USER        ") << QByteArray("XZ,W,NEW USER        ") << QByteArray("XZ,R,")
-                                              << QByteArray("NEW USER        ");
+        QTest::newRow("XZ,W,NEW USER        ")
+            << QByteArray("XZ,W,NEW USER        ") << QByteArray("XZ,R,") << QByteArray("NEW USER        ");
         QTest::newRow("XS,W,0005,ABC") << QByteArray("XS,W,0005,ABC             ") << QByteArray("XS,R,0005")
                                        << QByteArray("0005,ABC             ");
         QTest::newRow("XS,W,****,HQ") << QByteArray("XS,W,****,HQ              ") << QByteArray("XS,R,****")
@@ -146,9 +148,11 @@ private Q_SLOTS:
         QTest::newRow("A1,W,   20, 19.0,  2.5,   30,*****")
             << QByteArray("A1,W,   20, 19.0,  2.5,   30,*****") << QByteArray("A1,R,")
             << QByteArray("   20, 19.0,  2.5,   30,*****");
-        QTest::newRow("CW,W,0001,0002") << QByteArray("CW,W,0001,0002") << QByteArray("CW,R,") << QByteArray("0001,0002");
+        QTest::newRow("CW,W,0001,0002")
+            << QByteArray("CW,W,0001,0002") << QByteArray("CW,R,") << QByteArray("0001,0002");
         QTest::newRow("LS,W,00,... keeps its numbers")
-            << QByteArray("LS,W,00,Hexane    ,100,1,%LEL,0007,3F800000,00,Propane   ,100,1,%LEL,0002,3FC00000,")
+            << QByteArray(
+                   "LS,W,00,Hexane    ,100,1,%LEL,0007,3F800000,00,Propane   ,100,1,%LEL,0002,3FC00000,")
             << QByteArray("LS,R,")
             << QByteArray("0,Hexane    ,100,1,%LEL,0007,3F800000,1,Propane   ,100,1,%LEL,0002,3FC00000");
     }
@@ -188,9 +192,10 @@ private Q_SLOTS:
         SimInstrument sim;
         const QList<QByteArray> list = readList();
         QCOMPARE(list.size(), 180);
-        const QHash<QByteArray, int> counts = {{"GJ", 5}, {"A1", 5}, {"A2", 5}, {"LS", 14}, {"LI", 13}, {"XS", 2},
-                                               {"HA", 10}, {"C1", 8}, {"C2", 8}, {"C8", 4}, {"C5", 4}, {"CW", 2},
-                                               {"CV", 2}, {"CB", 4}, {"OG", 2}, {"V2", 7}, {"HC", 1}};
+        const QHash<QByteArray, int> counts = {{"GJ", 5}, {"A1", 5},  {"A2", 5}, {"LS", 14}, {"LI", 13},
+                                               {"XS", 2}, {"HA", 10}, {"C1", 8}, {"C2", 8},  {"C8", 4},
+                                               {"C5", 4}, {"CW", 2},  {"CV", 2}, {"CB", 4},  {"OG", 2},
+                                               {"V2", 7}, {"HC", 1}};
         for (const QByteArray &command : list) {
             const QByteArray answer = ask(sim, frameOf(command));
             QVERIFY2(answer.endsWith(EOT) && answer == frameOf(textOf(answer)), command.constData());
@@ -218,8 +223,9 @@ private Q_SLOTS:
         sim.device().setClockOffset(3600);
         const QByteArray digits = fieldsOf(ask(sim, frameOf("HC,R,"))).at(0);
         QCOMPARE(digits.size(), 12);
-        const QDateTime got(QDate(2000 + digits.left(2).toInt(), digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt()),
-                            QTime(digits.mid(6, 2).toInt(), digits.mid(8, 2).toInt(), digits.mid(10, 2).toInt()));
+        const QDateTime got(
+            QDate(2000 + digits.left(2).toInt(), digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt()),
+            QTime(digits.mid(6, 2).toInt(), digits.mid(8, 2).toInt(), digits.mid(10, 2).toInt()));
         QVERIFY(qAbs(QDateTime::currentDateTime().addSecs(3600).secsTo(got)) <= 2);
 
         // Setting the clock moves the offset; the echo is the command itself.
@@ -473,8 +479,8 @@ private Q_SLOTS:
     {
         SimOptions o;
         QString error;
-        QVERIFY(o.parse({"tq5000-sim", "--tcp", "0", "--model", "TQ-9", "--no-sensor", "3", "--silence", "RC:always",
-                         "--nak", "AF,W", "--baud", "9600", "--busy-polls", "4"},
+        QVERIFY(o.parse({"tq5000-sim", "--tcp", "0", "--model", "TQ-9", "--no-sensor", "3", "--silence",
+                         "RC:always", "--nak", "AF,W", "--baud", "9600", "--busy-polls", "4"},
                         &error));
         SimInstrument sim;
         o.apply(sim);

@@ -33,18 +33,22 @@ void FakeTransport::reply(const QByteArray &bytes, int pieces)
     const qsizetype step = qMax<qsizetype>(1, (bytes.size() + count - 1) / count);
     for (qsizetype at = 0; at < bytes.size(); at += step) {
         const QByteArray piece = bytes.mid(at, step);
-        QMetaObject::invokeMethod(this, [this, piece] {
-            if (!m_open)
-                return;
-            m_pending += piece;
-            emit commEvent(2);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, piece] {
+                if (!m_open)
+                    return;
+                m_pending += piece;
+                emit commEvent(2);
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void FakeTransport::event(int code)
 {
-    QMetaObject::invokeMethod(this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);
 }
 
 void FakeTransport::setLines(bool on)

@@ -18,7 +18,8 @@ public:
     // Called for every write, after it was recorded; answer with reply()/event().
     using Responder = std::function<void(FakeTransport &self, const QString &written)>;
 
-    explicit FakeTransport(Kind kind = Simulated, QObject *parent = nullptr) : Transport(parent), m_kind(kind) {}
+    explicit FakeTransport(Kind kind = Simulated, QObject *parent = nullptr) : Transport(parent), m_kind(kind)
+    { }
 
     Kind kind() const override { return m_kind; }
 

@@ -45,7 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("slotAtCount");
 
         const QString tab = QStringLiteral("\t"), q = QStringLiteral("'"), sc = QStringLiteral(";");
-        auto cfg = [&](const char *name, const QString &source, const QStringList &tokens, const QString &slot) {
+        auto cfg = [&](const char *name, const QString &source, const QStringList &tokens,
+                       const QString &slot) {
             QTest::newRow(name) << tab << q << sc << source << tokens << slot;
         };
         // Configuration-file setup: tab, quote, semicolon.
@@ -66,14 +67,29 @@ private Q_SLOTS:
         cfg("; at end", "a\t;", {"a"}, "");
         cfg("blanks are plain", " a b ", {" a b "}, Stale);
 
-        QTest::newRow("x,'a,b',y") << "," << "'" << "" << "x,'a,b',y" << QStringList{"x", "a,b", "y"} << Stale;
-        QTest::newRow("A1,R,  10.0,*****\\r") << ",\r" << "" << "" << "A1,R,  10.0,*****\r"
-                                               << QStringList{"A1", "R", "  10.0", "*****"} << Stale;
-        QTest::newRow("a|b||c") << "|" << "" << "" << "a|b||c" << QStringList{"a", "b", "c"} << Stale;
+        QTest::newRow("x,'a,b',y") << ","
+                                   << "'"
+                                   << ""
+                                   << "x,'a,b',y" << QStringList{"x", "a,b", "y"} << Stale;
+        QTest::newRow("A1,R,  10.0,*****\\r")
+            << ",\r"
+            << ""
+            << ""
+            << "A1,R,  10.0,*****\r" << QStringList{"A1", "R", "  10.0", "*****"} << Stale;
+        QTest::newRow("a|b||c") << "|"
+                                << ""
+                                << ""
+                                << "a|b||c" << QStringList{"a", "b", "c"} << Stale;
         // "," both delimiter and comment: the comment wins and "a" is dropped.
-        QTest::newRow("a,b comma both") << "," << "" << "," << "a,b" << QStringList{} << "b";
+        QTest::newRow("a,b comma both") << ","
+                                        << ""
+                                        << ","
+                                        << "a,b" << QStringList{} << "b";
         // "'" both string range and comment: the comment wins.
-        QTest::newRow("a'b quote both") << "" << "'" << "'" << "a'b" << QStringList{} << "b";
+        QTest::newRow("a'b quote both") << ""
+                                        << "'"
+                                        << "'"
+                                        << "a'b" << QStringList{} << "b";
     }
     void tokenize()
     {
@@ -192,7 +208,7 @@ private Q_SLOTS:
 
         t.setStringRanges(1, QStringLiteral("\"")); // slot written, count unchanged
         QCOMPARE(t.StringRanges(1), QString());
-        t.setDelimiters(0, QStringLiteral("+")); // replaces "," in use
+        t.setDelimiters(0, QStringLiteral("+"));  // replaces "," in use
         t.setDelimiters(10, QStringLiteral("x")); // ignored
         t.setDelimiters(-1, QStringLiteral("x")); // ignored
         t.setSource(QStringLiteral("a+b,c"));

@@ -74,12 +74,15 @@ private Q_SLOTS:
         const Getter dummyGet = [](const clsInstrument &m) { return m.DummySerial(); };
         const Flag dummyFlag = [](const clsInstrument &m) { return m.Change_DummySerial(); };
         QTest::newRow("UserID '   '") << user << userGet << userFlag << "   " << kDash16;
-        QTest::newRow("UserID ' AB '") << user << userGet << userFlag << " AB " << "AB";
+        QTest::newRow("UserID ' AB '") << user << userGet << userFlag << " AB "
+                                       << "AB";
         QTest::newRow("UserID ''") << user << userGet << userFlag << "" << kDash16;
         QTest::newRow("StationID ' '") << station << stationGet << stationFlag << " " << kDash16;
-        QTest::newRow("StationID 'A B'") << station << stationGet << stationFlag << "A B" << "A B";
+        QTest::newRow("StationID 'A B'") << station << stationGet << stationFlag << "A B"
+                                         << "A B";
         QTest::newRow("SerialNo '  '") << serial << serialGet << serialFlag << "  " << kDash20;
-        QTest::newRow("SerialNo ' 123 '") << serial << serialGet << serialFlag << " 123 " << "123";
+        QTest::newRow("SerialNo ' 123 '") << serial << serialGet << serialFlag << " 123 "
+                                          << "123";
         QTest::newRow("DummySerial ''") << dummy << dummyGet << dummyFlag << "" << kDash20;
     }
     void identityTrimmedOrDashes()
@@ -269,14 +272,16 @@ private Q_SLOTS:
         QVERIFY(m.Change_SpecNo() && m.Change_Interval() && m.Change_pressOffset() && m.Change_AlarmOnOff());
         QVERIFY(m.Change_LSData(0) && m.Change_LSData(1) && m.Change_UserPassword2());
         for (int i = 0; i < clsInstrument::Channels; ++i) {
-            QVERIFY(m.Change_GasEnable(i) && m.Change_GasPoint(i) && m.Change_AutoCal(i) && m.Change_Ratio(i));
+            QVERIFY(m.Change_GasEnable(i) && m.Change_GasPoint(i) && m.Change_AutoCal(i) &&
+                    m.Change_Ratio(i));
             QVERIFY(m.Change_Warn(i) && m.Change_Alarm(i) && m.Change_Zero(i) && m.Change_OverScale(i));
             QVERIFY(!m.Change_Stel(i) && !m.Change_Twa(i));
         }
         QVERIFY(!m.Change_Warn(5)); // the sixth slot is no channel
         QVERIFY(!m.Change_UserID() && !m.Change_StationID() && !m.Change_StationList(0));
         // Groups the settings file and the write sequence never carry stay as they were.
-        QVERIFY(!m.Change_HCMode() && !m.Change_StelTwaOnOff() && !m.Change_BumpTime() && !m.Change_LcBuzzer());
+        QVERIFY(!m.Change_HCMode() && !m.Change_StelTwaOnOff() && !m.Change_BumpTime() &&
+                !m.Change_LcBuzzer());
         QVERIFY(!m.Change_FlowLevel() && !m.Change_C8() && !m.Change_CW() && !m.Change_CX());
     }
 
@@ -341,9 +346,11 @@ private Q_SLOTS:
             QCOMPARE(m.CalibDate(i), OleDate(-101));
             QCOMPARE(m.Zero(i), qint16(0));
             // Every flag of SetChangeFlags is down, even those the record step raised.
-            QVERIFY(!m.Change_GasEnable(i) && !m.Change_GasPoint(i) && !m.Change_Warn(i) && !m.Change_Zero(i));
+            QVERIFY(!m.Change_GasEnable(i) && !m.Change_GasPoint(i) && !m.Change_Warn(i) &&
+                    !m.Change_Zero(i));
         }
-        QVERIFY(!m.Change_UserID() && !m.Change_StationList(7) && !m.Change_CalLimit() && !m.Change_LSData(0));
+        QVERIFY(!m.Change_UserID() && !m.Change_StationList(7) && !m.Change_CalLimit() &&
+                !m.Change_LSData(0));
         // Clearing is no change of its own: the flags outside SetChangeFlags keep their state.
         QVERIFY(m.Change_C8() && m.Change_HCMode() && m.Change_Stel(2));
         QVERIFY(!clsInstrument().Change_HCMode() && !clsInstrument().Change_BumpTime());

@@ -217,7 +217,8 @@ private Q_SLOTS:
         QVERIFY(has("Calib. Range\t50\t12\t25\t-3"));
         QVERIFY(has("DefaultValue2\t5\t129\t6\t7\t8\t9"));
         // A quote inside a quoted text would end it early; Latin-1 keeps one byte per character.
-        QVERIFY(has("Gas Inst\t1\t'it`s \xB5g'\tTRUE\tTrue\t0\t'ppm'\t19.5\t23.5\t-101\t10\t0.5\t500\t12\t-101\t65535"));
+        QVERIFY(has("Gas Inst\t1\t'it`s "
+                    "\xB5g'\tTRUE\tTrue\t0\t'ppm'\t19.5\t23.5\t-101\t10\t0.5\t500\t12\t-101\t65535"));
         QVERIFY(has("Conv Param\t0.05\tTrue"));
         QVERIFY(has("ChgGas\t6\t17\t'G5\t16;x'\tFALSE\tFalse\t1\t'%LEL'\t10.5\t50\t-101\t7\t0.1\t116\t55"));
         QVERIFY(has("Data Select\tFalse\tFalse\tFalse"));
@@ -233,13 +234,42 @@ private Q_SLOTS:
             if (line.contains('\t') && !line.startsWith(';') && key != "ChgGas" && !keys.contains(key))
                 keys << key;
         }
-        const QList<QByteArray> order = {"Execute Count", "Serial Log File", "Factory Record Suffix", "IrCOMM Num",
-                                         "COMM Settings", "Timeout", "Delay", "Retry", "Auto Load Mode", "Font",
-                                         "Graph Color", "Calib. Range", "DefaultValue1", "DefaultValue2", "Gas Inst",
-                                         "Conv Param", "CalUnitOnWait", "CalSpanOnWait", "CalSpanOffWait",
-                                         "Data Select", "Size Values", "Prt Width", "Completely View",
-                                         "Trend Search", "LimitDays", "ch0", "ch1", "ch2", "ch3", "ch4", "ch5", "ch6",
-                                         "ch7", "ch8", "ch9", "TQ-5567"};
+        const QList<QByteArray> order = {"Execute Count",
+                                         "Serial Log File",
+                                         "Factory Record Suffix",
+                                         "IrCOMM Num",
+                                         "COMM Settings",
+                                         "Timeout",
+                                         "Delay",
+                                         "Retry",
+                                         "Auto Load Mode",
+                                         "Font",
+                                         "Graph Color",
+                                         "Calib. Range",
+                                         "DefaultValue1",
+                                         "DefaultValue2",
+                                         "Gas Inst",
+                                         "Conv Param",
+                                         "CalUnitOnWait",
+                                         "CalSpanOnWait",
+                                         "CalSpanOffWait",
+                                         "Data Select",
+                                         "Size Values",
+                                         "Prt Width",
+                                         "Completely View",
+                                         "Trend Search",
+                                         "LimitDays",
+                                         "ch0",
+                                         "ch1",
+                                         "ch2",
+                                         "ch3",
+                                         "ch4",
+                                         "ch5",
+                                         "ch6",
+                                         "ch7",
+                                         "ch8",
+                                         "ch9",
+                                         "TQ-5567"};
         QCOMPARE(keys, order);
     }
 
@@ -265,85 +295,107 @@ private Q_SLOTS:
         QTest::newRow("Timeout\\tabc") << "Timeout\tabc" << timeout << "3";
         QTest::newRow("Delay\\tabc") << "Delay\tabc" << delay << "100";
         QTest::newRow("Unknown\\t5") << "Unknown\t5\r\nRetries\t5" << retry << "9";
-        QTest::newRow("Execute Count\\tx") << "Execute Count\tx" << Probe([] { return QString::number(Config.ExecuteCount); })
-                                           << "0";
-        QTest::newRow("Serial Log File\\ton") << "Serial Log File\ton"
-                                              << Probe([] { return QString::number(Config.SerialLogFile); }) << "1";
-        QTest::newRow("Serial Log File\\tyes") << "Serial Log File\tyes"
-                                               << Probe([] { return QString::number(Config.SerialLogFile); }) << "0";
+        QTest::newRow("Execute Count\\tx")
+            << "Execute Count\tx" << Probe([] { return QString::number(Config.ExecuteCount); }) << "0";
+        QTest::newRow("Serial Log File\\ton")
+            << "Serial Log File\ton" << Probe([] { return QString::number(Config.SerialLogFile); }) << "1";
+        QTest::newRow("Serial Log File\\tyes")
+            << "Serial Log File\tyes" << Probe([] { return QString::number(Config.SerialLogFile); }) << "0";
         QTest::newRow("Factory Record Suffix\\t_A") << "Factory Record Suffix\t_A" << suffix << "_A";
         QTest::newRow("Factory Record Suffix\\t''") << "Factory Record Suffix\t''" << suffix << "";
-        QTest::newRow("Font\\t'a;\\tb'\\tx\\ttrue") << "Font\t'a;\tb'\tx\ttrue"
-                                                   << Probe([] {
-                                                          return QStringLiteral("%1|%2|%3|%4").arg(AppFont().family()).arg(
-                                                              AppFont().pointSizeF()).arg(AppFont().bold()).arg(AppFont().italic());
-                                                      })
-                                                   << "a;\tb|9|1|0";
-        QTest::newRow("Calib. Range\\t12.5\\t13.5\\tx") << "Calib. Range\t12.5\t13.5\tx"
-                                                         << Probe([] {
-                                                                const auto &r = Config.CalibRange;
-                                                                return QStringLiteral("%1 %2 %3 %4").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]);
-                                                            })
-                                                         << "12 14 0 0";
-        QTest::newRow("DefaultValue1\\tx") << "DefaultValue1\tx"
-                                           << Probe([] {
-                                                  const clsInstrument &d = DefaultSettings;
-                                                  return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(d.CalLimit()).arg(d.LcdBackLight())
-                                                      .arg(d.AlarmMode()).arg(d.Intervals()).arg(d.DispCalLimit()).arg(d.CalCheck());
-                                              })
-                                           << "90 30 1 5 0 0";
-        QTest::newRow("DefaultValue2\\tx") << "DefaultValue2\tx"
-                                           << Probe([] {
-                                                  const clsInstrument &d = DefaultSettings;
-                                                  return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(d.LogOverWrite()).arg(d.FlowValue())
-                                                      .arg(d.AlarmO2()).arg(d.AutoZero()).arg(d.DemandZero()).arg(d.UseUserPassword());
-                                              })
-                                           << "1 128 1 0 1 0";
+        QTest::newRow("Font\\t'a;\\tb'\\tx\\ttrue") << "Font\t'a;\tb'\tx\ttrue" << Probe([] {
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(AppFont().family())
+                .arg(AppFont().pointSizeF())
+                .arg(AppFont().bold())
+                .arg(AppFont().italic());
+        }) << "a;\tb|9|1|0";
+        QTest::newRow("Calib. Range\\t12.5\\t13.5\\tx") << "Calib. Range\t12.5\t13.5\tx" << Probe([] {
+            const auto &r = Config.CalibRange;
+            return QStringLiteral("%1 %2 %3 %4").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]);
+        }) << "12 14 0 0";
+        QTest::newRow("DefaultValue1\\tx") << "DefaultValue1\tx" << Probe([] {
+            const clsInstrument &d = DefaultSettings;
+            return QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(d.CalLimit())
+                .arg(d.LcdBackLight())
+                .arg(d.AlarmMode())
+                .arg(d.Intervals())
+                .arg(d.DispCalLimit())
+                .arg(d.CalCheck());
+        }) << "90 30 1 5 0 0";
+        QTest::newRow("DefaultValue2\\tx") << "DefaultValue2\tx" << Probe([] {
+            const clsInstrument &d = DefaultSettings;
+            return QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(d.LogOverWrite())
+                .arg(d.FlowValue())
+                .arg(d.AlarmO2())
+                .arg(d.AutoZero())
+                .arg(d.DemandZero())
+                .arg(d.UseUserPassword());
+        }) << "1 128 1 0 1 0";
         const Probe gas1 = [] {
             const clsInstrument &d = DefaultSettings;
-            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9").arg(d.GasName(1)).arg(d.GasEnabled(1)).arg(Config.GasLocked[1])
-                .arg(d.GasPoint(1)).arg(d.Stel(1)).arg(d.Twa(1)).arg(d.GasFullScale(1)).arg(Config.FactAutoCal[1])
+            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                .arg(d.GasName(1))
+                .arg(d.GasEnabled(1))
+                .arg(Config.GasLocked[1])
+                .arg(d.GasPoint(1))
+                .arg(d.Stel(1))
+                .arg(d.Twa(1))
+                .arg(d.GasFullScale(1))
+                .arg(Config.FactAutoCal[1])
                 .arg(Config.GraphColor[1]);
         };
         QTest::newRow("Gas Inst\\t2 STEL/TWA -1")
             << "Gas Inst\t2\t'O2'\ttrue\tTRUE\t1\t'VOL%'\t19.5\t23.5\t-1\t-1\t0.1\t40\t12\t11\t255" << gas1
             << "O2|1|1|1|-101|-101|40|11|255";
-        QTest::newRow("Gas Inst\\t2 fallbacks") << "Gas Inst\t2\t'O2'\tx\tx\tx\t'VOL%'\tx\tx\tx\tx\tx\tx" << gas1
-                                                << "O2|0|0|0|0|0|0|0|0";
-        QTest::newRow("Gas Inst\\tx") << "Gas Inst\tx\t'O2'\tTRUE\tTrue\t1" << gas1 << "|0|0|-101|-101|-101|-101|0|0";
+        QTest::newRow("Gas Inst\\t2 fallbacks")
+            << "Gas Inst\t2\t'O2'\tx\tx\tx\t'VOL%'\tx\tx\tx\tx\tx\tx" << gas1 << "O2|0|0|0|0|0|0|0|0";
+        QTest::newRow("Gas Inst\\tx")
+            << "Gas Inst\tx\t'O2'\tTRUE\tTrue\t1" << gas1 << "|0|0|-101|-101|-101|-101|0|0";
         const Probe chg = [] {
             const CombustibleGas &g = Config.CombustibleGases[2][0];
-            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8").arg(g.name, g.unit).arg(g.enabled).arg(g.locked)
-                .arg(g.stel).arg(g.twa).arg(g.fullScale).arg(g.ratio);
+            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                .arg(g.name, g.unit)
+                .arg(g.enabled)
+                .arg(g.locked)
+                .arg(g.stel)
+                .arg(g.twa)
+                .arg(g.fullScale)
+                .arg(g.ratio);
         };
         QTest::newRow("ChgGas\\t3\\t1 STEL/TWA -1")
             << "ChgGas\t3\t1\t'H2S\t;x'\tTRUE\tTrue\t1\t'ppm'\t10\t30\t-1\t-1\t0.5\t100\t10" << chg
             << "H2S\t;x|ppm|1|1|-101|-101|100|0";
         QTest::newRow("ChgGas\\tx\\t1") << "ChgGas\tx\t1\t'H2S'\tTRUE" << chg << "||0|0|0|0|0|0";
-        QTest::newRow("Conv Param\\tabc\\tTrue") << "Conv Param\tabc\tTrue"
-                                                 << Probe([] {
-                                                        return QStringLiteral("%1 %2 %3 %4").arg(Config.ConvParam).arg(Config.ConvSwitch)
-                                                            .arg(Config.ConvUnit[0], Config.ConvUnit[1]);
-                                                    })
-                                                 << "0.2 0 %LEL VOL%";
+        QTest::newRow("Conv Param\\tabc\\tTrue") << "Conv Param\tabc\tTrue" << Probe([] {
+            return QStringLiteral("%1 %2 %3 %4")
+                .arg(Config.ConvParam)
+                .arg(Config.ConvSwitch)
+                .arg(Config.ConvUnit[0], Config.ConvUnit[1]);
+        }) << "0.2 0 %LEL VOL%";
         QTest::newRow("CalUnitOnWait/CalSpanOnWait/CalSpanOffWait\\tx")
-            << "calunitonwait\tx\r\ncalspanonwait\tx\r\ncalspanoffwait\tx"
-            << Probe([] {
-                   return QStringLiteral("%1 %2 %3").arg(Config.CalUnitOnWait).arg(Config.CalSpanOnWait).arg(Config.CalSpanOffWait);
+            << "calunitonwait\tx\r\ncalspanonwait\tx\r\ncalspanoffwait\tx" << Probe([] {
+                   return QStringLiteral("%1 %2 %3")
+                       .arg(Config.CalUnitOnWait)
+                       .arg(Config.CalSpanOnWait)
+                       .arg(Config.CalSpanOffWait);
                })
             << "120 120 30";
-        QTest::newRow("Size Values\\tx") << "Size Values\tx"
-                                         << Probe([] {
-                                                return QStringLiteral("%1 %2 %3").arg(Config.WindowState).arg(Config.WindowWidth)
-                                                    .arg(Config.WindowHeight);
-                                            })
-                                         << "0 7680 5760";
-        QTest::newRow("Prt Width\\tx") << "Prt Width\tx"
-                                       << Probe([] { return QStringLiteral("%1 %2").arg(Config.PrtWidth[0]).arg(Config.PrtWidth[1]); })
-                                       << "1 1";
-        QTest::newRow("LimitDays\\t30") << "LimitDays\t30" << Probe([] { return QString::number(Config.LimitDays); }) << "30";
-        QTest::newRow("TQ-5567") << "TQ-5567\t" + Scramble(Scramble(QStringLiteral("abc"))) << Probe([] { return AppPassword; })
-                                 << "abc";
+        QTest::newRow("Size Values\\tx") << "Size Values\tx" << Probe([] {
+            return QStringLiteral("%1 %2 %3")
+                .arg(Config.WindowState)
+                .arg(Config.WindowWidth)
+                .arg(Config.WindowHeight);
+        }) << "0 7680 5760";
+        QTest::newRow("Prt Width\\tx") << "Prt Width\tx" << Probe([] {
+            return QStringLiteral("%1 %2").arg(Config.PrtWidth[0]).arg(Config.PrtWidth[1]);
+        }) << "1 1";
+        QTest::newRow("LimitDays\\t30")
+            << "LimitDays\t30" << Probe([] { return QString::number(Config.LimitDays); }) << "30";
+        QTest::newRow("TQ-5567") << "TQ-5567\t" + Scramble(Scramble(QStringLiteral("abc")))
+                                 << Probe([] { return AppPassword; }) << "abc";
     }
     void readsLine()
     {
@@ -369,7 +421,8 @@ private Q_SLOTS:
         QTest::newRow("Calib. Range\\t1e10") << "Calib. Range\t1e10";
         QTest::newRow("Gas Inst\\t6") << "Gas Inst\t6\t'X'\tTRUE";
         QTest::newRow("Gas Inst\\t0") << "Gas Inst\t0\t'X'\tTRUE";
-        QTest::newRow("Gas Inst colour 1e10") << "Gas Inst\t1\t'X'\tTRUE\tTrue\t0\t'u'\t1\t1\t1\t1\t1\t1\t1\t1\t1e10";
+        QTest::newRow("Gas Inst colour 1e10")
+            << "Gas Inst\t1\t'X'\tTRUE\tTrue\t0\t'u'\t1\t1\t1\t1\t1\t1\t1\t1\t1e10";
         QTest::newRow("ChgGas\\t7\\t1") << "ChgGas\t7\t1\t'X'";
         QTest::newRow("ChgGas\\t1\\t18") << "ChgGas\t1\t18\t'X'";
         QTest::newRow("TQ-5567\\tABC") << "TQ-5567\tABC";

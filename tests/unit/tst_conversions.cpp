@@ -66,10 +66,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("f") << "f" << "0F";
-        QTest::newRow("A5") << "A5" << "A5";
-        QTest::newRow("") << "" << "0";
-        QTest::newRow("1FF") << "1FF" << "FF";
+        QTest::newRow("f") << "f"
+                           << "0F";
+        QTest::newRow("A5") << "A5"
+                            << "A5";
+        QTest::newRow("") << ""
+                          << "0";
+        QTest::newRow("1FF") << "1FF"
+                             << "FF";
     }
     void twoDigitHex()
     {
@@ -82,9 +86,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("scrambled");
-        QTest::newRow("abc") << "abc" << "GLILKL";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("vordu") << "vordu" << "LMFMJMMLOM";
+        QTest::newRow("abc") << "abc"
+                             << "GLILKL";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("vordu") << "vordu"
+                               << "LMFMJMMLOM";
     }
     void scramble()
     {
@@ -131,8 +138,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<int>("code");
-        const QList<QPair<int, int>> rows = {{10, 0}, {20, 1}, {30, 2}, {60, 3}, {180, 4}, {600, 6},
-                                             {300, 5}, {45, 5}, {0, 5}, {-10, 5}};
+        const QList<QPair<int, int>> rows = {{10, 0},  {20, 1},  {30, 2}, {60, 3}, {180, 4},
+                                             {600, 6}, {300, 5}, {45, 5}, {0, 5},  {-10, 5}};
         for (const auto &[s, c] : rows)
             QTest::newRow(qPrintable(QString::number(s))) << s << c;
     }

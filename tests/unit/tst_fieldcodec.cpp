@@ -308,7 +308,8 @@ private Q_SLOTS:
         QTest::newRow("991231235959") << "991231235959" << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59));
         QTest::newRow("240302140509") << "240302140509" << QDateTime(QDate(2024, 3, 2), QTime(14, 5, 9));
         QTest::newRow("000101000000") << "000101000000" << QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        QTest::newRow("240229120000 leap day") << "240229120000" << QDateTime(QDate(2024, 2, 29), QTime(12, 0));
+        QTest::newRow("240229120000 leap day")
+            << "240229120000" << QDateTime(QDate(2024, 2, 29), QTime(12, 0));
         QTest::newRow("230229120000 no leap day") << "230229120000" << QDateTime();
         QTest::newRow("241301000000 month 13") << "241301000000" << QDateTime();
         QTest::newRow("240100000000 day 0") << "240100000000" << QDateTime();
@@ -339,15 +340,17 @@ private Q_SLOTS:
         QTest::addColumn<float>("resolution");
         QTest::addColumn<int>("points");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("CH4        100.0  0.1%LEL")
-            << "CH4        100.0  0.1%LEL" << "CH4" << 100.0f << 0.1f << 1 << "%LEL";
-        QTest::newRow("CO           500    1ppm ") << "CO           500    1ppm " << "CO" << 500.0f << 1.0f << 0 << "ppm";
-        QTest::newRow("H2S        30.00 0.10ppm ")
-            << "H2S        30.00 0.10ppm " << "H2S" << 30.0f << 0.1f << 2 << "ppm";
-        QTest::newRow("O2          25.0  0.1vol%") << "O2          25.0  0.1vol%" << "O2" << 25.0f << 0.1f << 1
-                                                  << "vol%";
+        QTest::newRow("CH4        100.0  0.1%LEL") << "CH4        100.0  0.1%LEL"
+                                                   << "CH4" << 100.0f << 0.1f << 1 << "%LEL";
+        QTest::newRow("CO           500    1ppm ") << "CO           500    1ppm "
+                                                   << "CO" << 500.0f << 1.0f << 0 << "ppm";
+        QTest::newRow("H2S        30.00 0.10ppm ") << "H2S        30.00 0.10ppm "
+                                                   << "H2S" << 30.0f << 0.1f << 2 << "ppm";
+        QTest::newRow("O2          25.0  0.1vol%") << "O2          25.0  0.1vol%"
+                                                   << "O2" << 25.0f << 0.1f << 1 << "vol%";
         QTest::newRow("X          *****  0.1ppm  (full scale not set)")
-            << "X          *****  0.1ppm " << "X" << -101.0f << 0.1f << 1 << "ppm";
+            << "X          *****  0.1ppm "
+            << "X" << -101.0f << 0.1f << 1 << "ppm";
     }
     void gasRecord()
     {
@@ -390,7 +393,8 @@ private Q_SLOTS:
         // instrument does not read.
         GasRecord r{true, QStringLiteral("ABCDEFGHIJKL"), 100, 1, 0, QStringLiteral("ppmx")};
         QCOMPARE(writeGasRecord(r), QStringLiteral("ABCDEFGHIJK  100    1ppmx"));
-        QCOMPARE(readGasRecord(QStringLiteral("ABCDEFGHIJK  100    1ppmx"))->name, QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(readGasRecord(QStringLiteral("ABCDEFGHIJK  100    1ppmx"))->name,
+                 QStringLiteral("ABCDEFGHIJ"));
     }
 
     void gasRecordRejects_data()
@@ -435,15 +439,15 @@ private Q_SLOTS:
         QCOMPARE(li->elemVol, -1); // 16-bit element value
         QCOMPARE(int(li->point), 1);
 
-        QVERIFY(!readGasTableEntry(ls.mid(1), GasTable::LS));          // 6 fields for LS
-        QVERIFY(!readGasTableEntry(ls, GasTable::LI));                 // 7 fields for LI
+        QVERIFY(!readGasTableEntry(ls.mid(1), GasTable::LS)); // 6 fields for LS
+        QVERIFY(!readGasTableEntry(ls, GasTable::LI));        // 7 fields for LI
         QStringList badRatio = ls;
         badRatio[6] = QStringLiteral("3F80");
         QVERIFY(!readGasTableEntry(badRatio, GasTable::LS));
         QStringList badElem = ls;
         badElem[5] = QStringLiteral("10000");
-        QVERIFY(readGasTableEntry(badElem, GasTable::LS));              // fits 32 bits
-        QVERIFY(!readGasTableEntry(badElem.mid(1), GasTable::LI));      // not 16
+        QVERIFY(readGasTableEntry(badElem, GasTable::LS));         // fits 32 bits
+        QVERIFY(!readGasTableEntry(badElem.mid(1), GasTable::LI)); // not 16
         QStringList badScale = ls;
         badScale[2] = QStringLiteral("full");
         QVERIFY(!readGasTableEntry(badScale, GasTable::LS));

@@ -28,12 +28,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clearRest");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all four") << 0 << false << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("too many values") << 2 << false << QStringList{"a", "b", "c"} << QStringList{"o0", "o1", "a", "b"};
+        QTest::newRow("all four") << 0 << false << QStringList{"a", "b", "c", "d"}
+                                  << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("too many values")
+            << 2 << false << QStringList{"a", "b", "c"} << QStringList{"o0", "o1", "a", "b"};
         QTest::newRow("keep rest") << 1 << false << QStringList{"a"} << QStringList{"o0", "a", "o2", "o3"};
         QTest::newRow("clear rest") << 1 << true << QStringList{"a"} << QStringList{"o0", "a", "", ""};
         QTest::newRow("no values, clear") << 2 << true << QStringList{} << QStringList{"o0", "o1", "", ""};
-        QTest::newRow("start past end") << 4 << true << QStringList{"a"} << QStringList{"o0", "o1", "o2", "o3"};
+        QTest::newRow("start past end")
+            << 4 << true << QStringList{"a"} << QStringList{"o0", "o1", "o2", "o3"};
     }
     void fillGridRow()
     {
@@ -49,7 +52,7 @@ private Q_SLOTS:
         FillGridRow(&grid, 1, start, clearRest, values);
         QCOMPARE(rowTexts(grid, 1), expected);
         QCOMPARE(grid.item(1, 2)->foreground().color(), QColor(Qt::red)); // item kept, only text changed
-        QCOMPARE(rowTexts(grid, 0), QStringList(4)); // other rows untouched
+        QCOMPARE(rowTexts(grid, 0), QStringList(4));                      // other rows untouched
     }
 
     void fillGridRowOutsideGridDoesNothing()

@@ -69,11 +69,16 @@ private Q_SLOTS:
         QTest::addColumn<float>("fullScale");
         QTest::addColumn<int>("points");
         QTest::addColumn<QString>("label");
-        QTest::newRow("CO(500ppm)") << "CO" << "ppm" << 500.0f << 0 << "CO(500ppm)";
-        QTest::newRow("CH4(100.0%LEL)") << "CH4" << "%LEL" << 100.0f << 1 << "CH4(100.0%LEL)";
-        QTest::newRow("X(1.0000u)") << "X" << "u" << 1.0f << 4 << "X(1.0000u)";
-        QTest::newRow("CO(ppm) (full scale -1)") << "CO" << "ppm" << -1.0f << 0 << "CO(ppm)";
-        QTest::newRow("----(---) (blank name)") << "   " << "ppm" << 500.0f << 0 << "----(---)";
+        QTest::newRow("CO(500ppm)") << "CO"
+                                    << "ppm" << 500.0f << 0 << "CO(500ppm)";
+        QTest::newRow("CH4(100.0%LEL)") << "CH4"
+                                        << "%LEL" << 100.0f << 1 << "CH4(100.0%LEL)";
+        QTest::newRow("X(1.0000u)") << "X"
+                                    << "u" << 1.0f << 4 << "X(1.0000u)";
+        QTest::newRow("CO(ppm) (full scale -1)") << "CO"
+                                                 << "ppm" << -1.0f << 0 << "CO(ppm)";
+        QTest::newRow("----(---) (blank name)") << "   "
+                                                << "ppm" << 500.0f << 0 << "----(---)";
     }
     void gasLabelFromValues()
     {
@@ -115,7 +120,7 @@ private Q_SLOTS:
 
         m.ApplyGasRecord(3, GasRecord{true, QStringLiteral("CO"), 500, 1, 0, QStringLiteral("ppm")});
         QVERIFY(!ApplyGasInfoField(QStringLiteral("CO           500    1ppm"), m, 3)); // 24 characters
-        QCOMPARE(m.GasName(3), QStringLiteral("CO"));                                   // untouched
+        QCOMPARE(m.GasName(3), QStringLiteral("CO"));                                  // untouched
     }
 
     void warningLevel_data()

@@ -99,15 +99,17 @@ private Q_SLOTS:
     void panelEnable()
     {
         const PanelEnable none = PanelEnableRule(false, false);
-        QVERIFY(!none.dataInputs && !none.readCommands && !none.linkCommands && !none.writeCommands && !none.suffix
-                && !none.grid);
+        QVERIFY(!none.dataInputs && !none.readCommands && !none.linkCommands && !none.writeCommands &&
+                !none.suffix && !none.grid);
         const PanelEnable link = PanelEnableRule(true, false);
-        QVERIFY(!link.dataInputs && link.readCommands && link.linkCommands && !link.writeCommands && link.suffix
-                && !link.grid);
+        QVERIFY(!link.dataInputs && link.readCommands && link.linkCommands && !link.writeCommands &&
+                link.suffix && !link.grid);
         const PanelEnable all = PanelEnableRule(true, true);
-        QVERIFY(all.dataInputs && all.readCommands && all.linkCommands && all.writeCommands && all.suffix && all.grid);
+        QVERIFY(all.dataInputs && all.readCommands && all.linkCommands && all.writeCommands && all.suffix &&
+                all.grid);
         const PanelEnable offline = PanelEnableRule(false, true);
-        QVERIFY(offline.dataInputs && !offline.readCommands && !offline.writeCommands && !offline.suffix && offline.grid);
+        QVERIFY(offline.dataInputs && !offline.readCommands && !offline.writeCommands && !offline.suffix &&
+                offline.grid);
     }
 
     void cellsAndTexts()

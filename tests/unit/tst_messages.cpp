@@ -21,10 +21,10 @@ private Q_SLOTS:
             << 5519 << QStringList{QStringLiteral("D"), QStringLiteral("T")}
             << QStringLiteral("---Instrument Download Finished---. Date = D[Time = T]\r\n");
         QTest::newRow("5549 missing arg") << 5549 << QStringList() << QStringLiteral("R : ");
-        QTest::newRow("5549 tilde in arg kept") << 5549 << QStringList{QStringLiteral("a~1~cb")}
-                                               << QStringLiteral("R : a~1~cb");
-        QTest::newRow("5666 bars kept") << 5666 << QStringList()
-                                        << QStringLiteral("Gas|Select|Auto Cal.(F)|Current Reading");
+        QTest::newRow("5549 tilde in arg kept")
+            << 5549 << QStringList{QStringLiteral("a~1~cb")} << QStringLiteral("R : a~1~cb");
+        QTest::newRow("5666 bars kept")
+            << 5666 << QStringList() << QStringLiteral("Gas|Select|Auto Cal.(F)|Current Reading");
     }
     void tableTexts()
     {

@@ -30,12 +30,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("numeric");
         QTest::addColumn<double>("value");
-        const QStringList yes = {"12", "  10.0", "12 ", "\t7\t", "-1.5", "+.5", "5.", "0", "-0", "1e3", "1.5E-2", "2e+2"};
+        const QStringList yes = {"12", "  10.0", "12 ", "\t7\t", "-1.5",   "+.5",
+                                 "5.", "0",      "-0",  "1e3",   "1.5E-2", "2e+2"};
         const QList<double> values = {12, 10, 12, 7, -1.5, 0.5, 5, 0, 0, 1000, 0.015, 200};
         for (qsizetype i = 0; i < yes.size(); ++i)
             QTest::newRow(qPrintable(yes[i])) << yes[i] << true << values[i];
-        const QStringList no = {"", "   ", ".", "-", "+", "1e", "e3", "1.2.3", "1 2", "- 5", "abc", "12a",
-                                "*****", "-----", "0x1F", "&H1F", "nan", "inf", "1e999", "1,5", "5-", "\r5"};
+        const QStringList no = {"",    "   ", ".",     "-",   "+",     "1e",    "e3",   "1.2.3",
+                                "1 2", "- 5", "abc",   "12a", "*****", "-----", "0x1F", "&H1F",
+                                "nan", "inf", "1e999", "1,5", "5-",    "\r5"};
         for (const QString &t : no)
             QTest::newRow(qPrintable(QStringLiteral("not ") + t)) << t << false << 0.0;
     }
@@ -57,28 +59,50 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("0.5 #0") << 0.5 << "#0" << "1";
-        QTest::newRow("1.5 #0") << 1.5 << "#0" << "2";
-        QTest::newRow("2.5 #0") << 2.5 << "#0" << "3";
-        QTest::newRow("-2.5 #0") << -2.5 << "#0" << "-3";
-        QTest::newRow("0.125 #0.00") << 0.125 << "#0.00" << "0.13";
-        QTest::newRow("2.675 #0.00") << 2.675 << "#0.00" << "2.68"; // binary value is just below
-        QTest::newRow("12.345 #0.00") << 12.345 << "#0.00" << "12.35";
-        QTest::newRow("9.995 #0.00 carry") << 9.995 << "#0.00" << "10.00";
-        QTest::newRow("0.05 #0.0") << 0.05 << "#0.0" << "0.1";
-        QTest::newRow("0.0004 #0.00") << 0.0004 << "#0.00" << "0.00";
-        QTest::newRow("0 #0.000") << 0.0 << "#0.000" << "0.000";
-        QTest::newRow("-0.4 #0 no sign") << -0.4 << "#0" << "0";
-        QTest::newRow("-1.25 #0.0") << -1.25 << "#0.0" << "-1.3";
-        QTest::newRow("500 #0") << 500.0 << "#0" << "500";
-        QTest::newRow("123456789 #0.0") << 123456789.0 << "#0.0" << "123456789.0";
-        QTest::newRow("1e20 #0") << 1e20 << "#0" << "100000000000000000000";
-        QTest::newRow("5 00") << 5.0 << "00" << "05";
-        QTest::newRow("0.5 0.##") << 0.5 << "0.##" << "0.5";
-        QTest::newRow("0.3 #") << 0.3 << "#" << "";
-        QTest::newRow("1.23456789 #0.000000000") << 1.23456789 << "#0.000000000" << "1.234567890";
-        QTest::newRow("nan") << qQNaN() << "#0" << "NaN";
-        QTest::newRow("-inf") << -qInf() << "#0" << "-Inf";
+        QTest::newRow("0.5 #0") << 0.5 << "#0"
+                                << "1";
+        QTest::newRow("1.5 #0") << 1.5 << "#0"
+                                << "2";
+        QTest::newRow("2.5 #0") << 2.5 << "#0"
+                                << "3";
+        QTest::newRow("-2.5 #0") << -2.5 << "#0"
+                                 << "-3";
+        QTest::newRow("0.125 #0.00") << 0.125 << "#0.00"
+                                     << "0.13";
+        QTest::newRow("2.675 #0.00") << 2.675 << "#0.00"
+                                     << "2.68"; // binary value is just below
+        QTest::newRow("12.345 #0.00") << 12.345 << "#0.00"
+                                      << "12.35";
+        QTest::newRow("9.995 #0.00 carry") << 9.995 << "#0.00"
+                                           << "10.00";
+        QTest::newRow("0.05 #0.0") << 0.05 << "#0.0"
+                                   << "0.1";
+        QTest::newRow("0.0004 #0.00") << 0.0004 << "#0.00"
+                                      << "0.00";
+        QTest::newRow("0 #0.000") << 0.0 << "#0.000"
+                                  << "0.000";
+        QTest::newRow("-0.4 #0 no sign") << -0.4 << "#0"
+                                         << "0";
+        QTest::newRow("-1.25 #0.0") << -1.25 << "#0.0"
+                                    << "-1.3";
+        QTest::newRow("500 #0") << 500.0 << "#0"
+                                << "500";
+        QTest::newRow("123456789 #0.0") << 123456789.0 << "#0.0"
+                                        << "123456789.0";
+        QTest::newRow("1e20 #0") << 1e20 << "#0"
+                                 << "100000000000000000000";
+        QTest::newRow("5 00") << 5.0 << "00"
+                              << "05";
+        QTest::newRow("0.5 0.##") << 0.5 << "0.##"
+                                  << "0.5";
+        QTest::newRow("0.3 #") << 0.3 << "#"
+                               << "";
+        QTest::newRow("1.23456789 #0.000000000") << 1.23456789 << "#0.000000000"
+                                                 << "1.234567890";
+        QTest::newRow("nan") << qQNaN() << "#0"
+                             << "NaN";
+        QTest::newRow("-inf") << -qInf() << "#0"
+                              << "-Inf";
     }
     void formatMask()
     {
@@ -94,11 +118,16 @@ private Q_SLOTS:
         QTest::addColumn<float>("value");
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("2.675f") << 2.675f << "#0.00" << "2.68";
-        QTest::newRow("12.345f") << 12.345f << "#0.00" << "12.35";
-        QTest::newRow("0.1f 9 places") << 0.1f << "#0.000000000" << "0.100000000";
-        QTest::newRow("19.45f #0.0") << 19.45f << "#0.0" << "19.5";
-        QTest::newRow("-101 #0") << -101.0f << "#0" << "-101";
+        QTest::newRow("2.675f") << 2.675f << "#0.00"
+                                << "2.68";
+        QTest::newRow("12.345f") << 12.345f << "#0.00"
+                                 << "12.35";
+        QTest::newRow("0.1f 9 places") << 0.1f << "#0.000000000"
+                                       << "0.100000000";
+        QTest::newRow("19.45f #0.0") << 19.45f << "#0.0"
+                                     << "19.5";
+        QTest::newRow("-101 #0") << -101.0f << "#0"
+                                 << "-101";
     }
     void formatSingleMask()
     {

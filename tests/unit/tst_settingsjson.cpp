@@ -17,7 +17,8 @@ private Q_SLOTS:
         clsInstrument m;
         const QJsonObject in = QJsonDocument::fromJson(R"({
             "UserID":"  OPS  ", "Intervals":30, "Warning":[5,6], "GasEnabled":[true],
-            "C1_lel_zero":"0300", "CalibDate":[null], "SysDate":"2024-01-01T00:00:00"})").object();
+            "C1_lel_zero":"0300", "CalibDate":[null], "SysDate":"2024-01-01T00:00:00"})")
+                                   .object();
         const SettingsJson::Result r = SettingsJson::fromJson(in, m);
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
         QCOMPARE(r.readOnly, (QStringList{QStringLiteral("CalibDate"), QStringLiteral("SysDate")}));
@@ -40,12 +41,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown key") << QByteArray(R"({"Colour":1})") << "Colour: unknown key";
-        QTest::newRow("text for a number") << QByteArray(R"({"AlarmMode":"1"})") << "AlarmMode: value of the wrong type or out of range";
-        QTest::newRow("beyond 16 bits") << QByteArray(R"({"AlarmMode":40000})") << "AlarmMode: value of the wrong type or out of range";
-        QTest::newRow("fraction for an integer") << QByteArray(R"({"CalLimit":1.5})") << "CalLimit: value of the wrong type or out of range";
-        QTest::newRow("six warnings") << QByteArray(R"({"Warning":[1,2,3,4,5,6]})") << "Warning: more than 5 entries";
-        QTest::newRow("bad third warning") << QByteArray(R"({"Warning":[1,2,"x"]})") << "Warning: entry 2 of the wrong type or out of range";
-        QTest::newRow("scalar for an array") << QByteArray(R"({"Warning":1})") << "Warning: an array is expected";
+        QTest::newRow("text for a number")
+            << QByteArray(R"({"AlarmMode":"1"})") << "AlarmMode: value of the wrong type or out of range";
+        QTest::newRow("beyond 16 bits")
+            << QByteArray(R"({"AlarmMode":40000})") << "AlarmMode: value of the wrong type or out of range";
+        QTest::newRow("fraction for an integer")
+            << QByteArray(R"({"CalLimit":1.5})") << "CalLimit: value of the wrong type or out of range";
+        QTest::newRow("six warnings")
+            << QByteArray(R"({"Warning":[1,2,3,4,5,6]})") << "Warning: more than 5 entries";
+        QTest::newRow("bad third warning")
+            << QByteArray(R"({"Warning":[1,2,"x"]})") << "Warning: entry 2 of the wrong type or out of range";
+        QTest::newRow("scalar for an array")
+            << QByteArray(R"({"Warning":1})") << "Warning: an array is expected";
     }
     void badValuesStoreNothing()
     {

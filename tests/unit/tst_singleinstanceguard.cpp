@@ -30,8 +30,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("instance.lock");
         QFile stale(path);
         QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(std::numeric_limits<int>::max()) + "\nTQ5000AlarmOnOff\n"
-                    + QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.write(QByteArray::number(std::numeric_limits<int>::max()) + "\nTQ5000AlarmOnOff\n" +
+                    QSysInfo::machineHostName().toUtf8() + "\n");
         stale.close();
 
         SingleInstanceGuard guard(path);

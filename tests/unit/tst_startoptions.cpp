@@ -47,12 +47,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("socketPort");
         QTest::addColumn<bool>("simulate");
         QTest::addColumn<QString>("dir");
-        QTest::newRow("--port /dev/ttyUSB0") << QStringList{"--port", "/dev/ttyUSB0"} << "/dev/ttyUSB0" << "" << 0 << false << "";
-        QTest::newRow("--port=COM7 -debug") << QStringList{"--port=COM7", "-debug"} << "COM7" << "" << 0 << false << "";
-        QTest::newRow("--socket localhost:5000") << QStringList{"--socket", "localhost:5000"} << "" << "localhost" << 5000 << false << "";
-        QTest::newRow("--socket [::1]:65535") << QStringList{"--socket=[::1]:65535"} << "" << "::1" << 65535 << false << "";
-        QTest::newRow("--simulate --dir d") << QStringList{"--simulate", "--dir", "d"} << "" << "" << 0 << true << "d";
-        QTest::newRow("unknown kept out") << QStringList{"-x", "file.txt"} << "" << "" << 0 << false << "";
+        QTest::newRow("--port /dev/ttyUSB0") << QStringList{"--port", "/dev/ttyUSB0"} << "/dev/ttyUSB0"
+                                             << "" << 0 << false << "";
+        QTest::newRow("--port=COM7 -debug") << QStringList{"--port=COM7", "-debug"} << "COM7"
+                                            << "" << 0 << false << "";
+        QTest::newRow("--socket localhost:5000") << QStringList{"--socket", "localhost:5000"} << ""
+                                                 << "localhost" << 5000 << false << "";
+        QTest::newRow("--socket [::1]:65535") << QStringList{"--socket=[::1]:65535"} << ""
+                                              << "::1" << 65535 << false << "";
+        QTest::newRow("--simulate --dir d") << QStringList{"--simulate", "--dir", "d"} << ""
+                                            << "" << 0 << true << "d";
+        QTest::newRow("unknown kept out") << QStringList{"-x", "file.txt"} << ""
+                                          << "" << 0 << false << "";
     }
     void options()
     {

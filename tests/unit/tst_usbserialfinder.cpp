@@ -33,15 +33,19 @@ private Q_SLOTS:
 
         QTest::newRow("no ports") << QList<Port>{} << 0 << 0 << "";
         QTest::newRow("only other devices") << QList<Port>{otherVendor, otherProduct, noIds} << 0 << 0 << "";
-        QTest::newRow("COM7") << QList<Port>{otherProduct, converter("COM7", "\\\\.\\COM7")} << 1 << 7 << "\\\\.\\COM7";
+        QTest::newRow("COM7") << QList<Port>{otherProduct, converter("COM7", "\\\\.\\COM7")} << 1 << 7
+                              << "\\\\.\\COM7";
         QTest::newRow("COM12") << QList<Port>{converter("COM12", "")} << 1 << 12 << "COM12";
-        QTest::newRow("ttyUSB0") << QList<Port>{noIds, converter("ttyUSB0", "/dev/ttyUSB0")} << 1 << 1 << "/dev/ttyUSB0";
-        QTest::newRow("ttyUSB9") << QList<Port>{converter("ttyUSB9", "/dev/ttyUSB9")} << 1 << 10 << "/dev/ttyUSB9";
-        QTest::newRow("two converters") << QList<Port>{converter("COM3", "COM3"), otherVendor, converter("COM7", "COM7")}
-                                        << 2 << 0 << "";
-        QTest::newRow("three converters") << QList<Port>{converter("ttyUSB0", "/dev/ttyUSB0"), converter("ttyUSB1", "/dev/ttyUSB1"),
-                                                         converter("ttyUSB2", "/dev/ttyUSB2")}
-                                          << 3 << 0 << "";
+        QTest::newRow("ttyUSB0") << QList<Port>{noIds, converter("ttyUSB0", "/dev/ttyUSB0")} << 1 << 1
+                                 << "/dev/ttyUSB0";
+        QTest::newRow("ttyUSB9") << QList<Port>{converter("ttyUSB9", "/dev/ttyUSB9")} << 1 << 10
+                                 << "/dev/ttyUSB9";
+        QTest::newRow("two converters")
+            << QList<Port>{converter("COM3", "COM3"), otherVendor, converter("COM7", "COM7")} << 2 << 0 << "";
+        QTest::newRow("three converters")
+            << QList<Port>{converter("ttyUSB0", "/dev/ttyUSB0"), converter("ttyUSB1", "/dev/ttyUSB1"),
+                           converter("ttyUSB2", "/dev/ttyUSB2")}
+            << 3 << 0 << "";
     }
     void choose()
     {

@@ -16,8 +16,12 @@
 #include <QVBoxLayout>
 
 frmPassword::frmPassword(MainWindowFactory factory, QWidget *parent)
-    : QWidget(parent, Qt::Dialog), m_factory(std::move(factory)), m_txtPass(new QLineEdit(this)),
-      m_cmdOK(new QPushButton(this)), m_cmdCancel(new QPushButton(this)), m_lblPass(new QLabel(this))
+    : QWidget(parent, Qt::Dialog)
+    , m_factory(std::move(factory))
+    , m_txtPass(new QLineEdit(this))
+    , m_cmdOK(new QPushButton(this))
+    , m_cmdCancel(new QPushButton(this))
+    , m_lblPass(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmPassword"));
     m_txtPass->setObjectName(QStringLiteral("txtPass"));

@@ -41,9 +41,10 @@ int typedKeyCode(const QKeyEvent *event)
 class TqGridDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TqGridDelegate(TqGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit TqGridDelegate(TqGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
     {
         return m_grid->openEditor(index.row(), index.column(), parent);
     }
@@ -108,8 +109,7 @@ public:
             m_grid->toggleCheck(index.row(), index.column());
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -134,8 +134,8 @@ protected:
 private:
     static bool centredCheck(const QStyleOptionViewItem &opt)
     {
-        return (opt.features & QStyleOptionViewItem::HasCheckIndicator) && opt.text.isEmpty()
-               && (opt.displayAlignment & Qt::AlignHCenter);
+        return (opt.features & QStyleOptionViewItem::HasCheckIndicator) && opt.text.isEmpty() &&
+               (opt.displayAlignment & Qt::AlignHCenter);
     }
 
     // Where the box is drawn; `opt` comes from initStyleOption.
@@ -497,9 +497,8 @@ void TqGrid::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottom
 {
     if (m_mergeRows.isEmpty() && m_mergeCols.isEmpty())
         return;
-    const bool touchesRow = std::any_of(m_mergeRows.begin(), m_mergeRows.end(), [&](int r) {
-        return r >= topLeft.row() && r <= bottomRight.row();
-    });
+    const bool touchesRow = std::any_of(m_mergeRows.begin(), m_mergeRows.end(),
+                                        [&](int r) { return r >= topLeft.row() && r <= bottomRight.row(); });
     const bool touchesCol = std::any_of(m_mergeCols.begin(), m_mergeCols.end(), [&](int c) {
         return c >= topLeft.column() && c <= bottomRight.column();
     });
@@ -632,8 +631,8 @@ void TqGrid::onFocusChanged(QWidget *old, QWidget *now)
 void TqGrid::setEditable(bool on)
 {
     m_editable = on;
-    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                        : QAbstractItemView::NoEditTriggers);
 }
 
@@ -655,8 +654,8 @@ void TqGrid::finishEditing()
 
 QWidget *TqGrid::openEditor(int row, int col, QWidget *parent)
 {
-    if (!m_editable || m_editor || !isValidCell(row, col) || isFixedCell(row, col)
-        || cellChecked(row, col) != CheckState::None)
+    if (!m_editable || m_editor || !isValidCell(row, col) || isFixedCell(row, col) ||
+        cellChecked(row, col) != CheckState::None)
         return nullptr;
     m_comboList.clear();
     bool cancel = false;
@@ -753,7 +752,8 @@ void TqGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     // Tab and Backtab move to the neighbouring cell without opening an editor there.
     QModelIndex next;
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
-        next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        next =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         hint = QAbstractItemDelegate::NoHint;
     }
     QTableWidget::closeEditor(editor, hint);
@@ -790,7 +790,8 @@ bool TqGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
     const int qtKey = key == BackspaceCode ? int(Qt::Key_Backspace)
                       : key < 0x80         ? int(ch.toUpper().unicode())
                                            : int(Qt::Key_unknown);
-    QKeyEvent replacement(QEvent::KeyPress, qtKey, Qt::NoModifier, key == BackspaceCode ? QString() : QString(ch));
+    QKeyEvent replacement(QEvent::KeyPress, qtKey, Qt::NoModifier,
+                          key == BackspaceCode ? QString() : QString(ch));
     m_forwardingKey = true;
     QCoreApplication::sendEvent(editor, &replacement);
     m_forwardingKey = false;
@@ -799,8 +800,8 @@ bool TqGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)
 
 void TqGrid::toggleCheck(int row, int col)
 {
-    if (!m_editable || m_editor || !isValidCell(row, col) || isFixedCell(row, col)
-        || cellChecked(row, col) == CheckState::None)
+    if (!m_editable || m_editor || !isValidCell(row, col) || isFixedCell(row, col) ||
+        cellChecked(row, col) == CheckState::None)
         return;
     m_comboList.clear();
     bool cancel = false;

@@ -205,10 +205,10 @@ private:
     QPointer<QWidget> m_editor;
     int m_editRow = -1;
     int m_editCol = -1;
-    bool m_loadingEditor = false;   // setEditorData running: no changeEdit
-    bool m_validated = false;       // Enter already ran validateEdit for this commit
-    bool m_validating = false;      // validateEdit handler running: no nested commit
-    bool m_forwardingKey = false;   // a replacement key is on its way to the editor
+    bool m_loadingEditor = false; // setEditorData running: no changeEdit
+    bool m_validated = false;     // Enter already ran validateEdit for this commit
+    bool m_validating = false;    // validateEdit handler running: no nested commit
+    bool m_forwardingKey = false; // a replacement key is on its way to the editor
     bool m_afterEditPending = false;
     bool m_hasFocus = false;
 };

@@ -8,7 +8,8 @@
 
 QString GeneralDateText(const QDateTime &when)
 {
-    return QLocale().toString(when.date(), QLocale::ShortFormat) + u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
+    return QLocale().toString(when.date(), QLocale::ShortFormat) + u' ' +
+           when.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString ElapsedText(qint64 ms)
@@ -93,8 +94,8 @@ bool AdInRange(int channel, qint16 millivolts)
 
 QString AdLine(int channel, qint16 millivolts)
 {
-    return QString::fromLatin1(AdLimitTable().at(channel).label) + QStringLiteral("\t: ") + QString::number(millivolts)
-           + QStringLiteral("mV");
+    return QString::fromLatin1(AdLimitTable().at(channel).label) + QStringLiteral("\t: ") +
+           QString::number(millivolts) + QStringLiteral("mV");
 }
 
 QString GridValueText(float value, qint16 points)
@@ -119,23 +120,18 @@ bool LevelInRange(const clsInstrument &model, int channel, LevelKind kind, float
         if (!level)
             return false;
         switch (model.AlarmO2()) {
-        case 0:
-            return value >= 18.0f && value <= 25.0f;
-        case 1:
-            return value >= 18.0f && value <= 20.9f;
+        case 0: return value >= 18.0f && value <= 25.0f;
+        case 1: return value >= 18.0f && value <= 20.9f;
         case 2:
             if (kind == LevelKind::Warning)
                 return value <= model.Alarm(1);
             return value >= model.Warning(1) && value <= fullScale;
-        default:
-            return false;
+        default: return false;
         }
     case 2:
     case 3:
-    case 4:
-        return value >= 0.0f && value <= fullScale;
-    default:
-        return false;
+    case 4: return value >= 0.0f && value <= fullScale;
+    default: return false;
     }
 }
 
@@ -155,15 +151,11 @@ bool GridCellUnavailable(bool hasData, int channel, int column, bool locked)
     if (!hasData)
         return true;
     switch (column) {
-    case 1:
-        return locked;
+    case 1: return locked;
     case 2:
-    case 3:
-        return channel == 4;
+    case 3: return channel == 4;
     case 4:
-    case 5:
-        return channel == 0 || channel == 1 || channel == 4;
-    default:
-        return false;
+    case 5: return channel == 0 || channel == 1 || channel == 4;
+    default: return false;
     }
 }

@@ -18,7 +18,7 @@ class clsInstrument;
 
 // Colours of the message log.
 namespace LogColor {
-inline const QColor Progress{0, 192, 0};   // progress and success
+inline const QColor Progress{0, 192, 0}; // progress and success
 inline const QColor Failure{255, 0, 0};
 inline const QColor Instrument{0, 0, 192}; // messages from the instrument
 inline const QColor Connection{0, 0, 255};

@@ -26,7 +26,9 @@ QWidget *openMainWindow()
 
 } // namespace
 
-Startup::Startup(const QStringList &arguments, const QString &lockPath) : m_arguments(arguments), m_guard(lockPath) {}
+Startup::Startup(const QStringList &arguments, const QString &lockPath)
+    : m_arguments(arguments), m_guard(lockPath)
+{ }
 
 Startup::~Startup()
 {
@@ -41,8 +43,7 @@ frmPassword *Startup::passwordDialog() const
 int Startup::run()
 {
     switch (m_guard.tryAcquire()) {
-    case SingleInstanceGuard::Result::Acquired:
-        break;
+    case SingleInstanceGuard::Result::Acquired: break;
     case SingleInstanceGuard::Result::HeldByOther:
         MessageBoxes::critical(LoadMessage(99), AppTitle());
         return ExitAlreadyRunning;

@@ -19,13 +19,14 @@ class Startup
 {
 public:
     // `arguments`: the command line without the program name.
-    explicit Startup(const QStringList &arguments, const QString &lockPath = SingleInstanceGuard::defaultLockPath());
+    explicit Startup(const QStringList &arguments,
+                     const QString &lockPath = SingleInstanceGuard::defaultLockPath());
     ~Startup();
 
     Startup(const Startup &) = delete;
     Startup &operator=(const Startup &) = delete;
 
-    static constexpr int Continue = -1;    // go on into the event loop
+    static constexpr int Continue = -1; // go on into the event loop
     static constexpr int ExitAlreadyRunning = 1;
     static constexpr int ExitUsage = 2;
 

@@ -19,15 +19,9 @@ void StatusLamp::setLook(Look look)
 {
     m_look = look;
     switch (look) {
-    case Look::Ok:
-        setColors(QColor(0, 255, 0), QColor(0, 192, 0));
-        break;
-    case Look::Off:
-        setColors(QColor(160, 160, 160), QColor(128, 128, 128));
-        break;
-    case Look::Error:
-        setColors(QColor(254, 0, 0), QColor(192, 0, 0));
-        break;
+    case Look::Ok: setColors(QColor(0, 255, 0), QColor(0, 192, 0)); break;
+    case Look::Off: setColors(QColor(160, 160, 160), QColor(128, 128, 128)); break;
+    case Look::Error: setColors(QColor(254, 0, 0), QColor(192, 0, 0)); break;
     }
 }
 

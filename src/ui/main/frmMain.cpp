@@ -44,8 +44,7 @@ QPushButton *button(const QString &caption, const QString &name, QWidget *parent
     return b;
 }
 
-template <typename T, std::size_t N>
-T at(const std::array<T, N> &controls, int index)
+template <typename T, std::size_t N> T at(const std::array<T, N> &controls, int index)
 {
     return index >= 0 && index < int(N) ? controls[std::size_t(index)] : nullptr;
 }
@@ -72,13 +71,34 @@ frmMain::~frmMain()
     delete m_upload;
 }
 
-QPushButton *frmMain::cmdDown(int index) const { return at(m_cmdDown, index); }
-QPushButton *frmMain::cmdOption(int index) const { return at(m_cmdOption, index); }
-QLabel *frmMain::lblOption(int index) const { return at(m_lblOption, index); }
-QLineEdit *frmMain::txtOption(int index) const { return at(m_txtOption, index); }
-QLabel *frmMain::lblInst(int index) const { return at(m_lblInst, index); }
-StatusLamp *frmMain::shpStatus(int index) const { return at(m_shpStatus, index); }
-QLabel *frmMain::lblStatus(int index) const { return at(m_lblStatus, index); }
+QPushButton *frmMain::cmdDown(int index) const
+{
+    return at(m_cmdDown, index);
+}
+QPushButton *frmMain::cmdOption(int index) const
+{
+    return at(m_cmdOption, index);
+}
+QLabel *frmMain::lblOption(int index) const
+{
+    return at(m_lblOption, index);
+}
+QLineEdit *frmMain::txtOption(int index) const
+{
+    return at(m_txtOption, index);
+}
+QLabel *frmMain::lblInst(int index) const
+{
+    return at(m_lblInst, index);
+}
+StatusLamp *frmMain::shpStatus(int index) const
+{
+    return at(m_shpStatus, index);
+}
+QLabel *frmMain::lblStatus(int index) const
+{
+    return at(m_lblStatus, index);
+}
 
 int frmMain::twipsX(double twips) const
 {
@@ -223,9 +243,9 @@ QGroupBox *frmMain::buildWritePanel()
     inner->setObjectName(indexed("fraInCommand", 1));
     m_fraInCommand[1] = inner;
 
-    static const char *const captions[] = {"Update",          "DateTime",       "Calibration",
-                                           "Default Set",     "Clear Power Log", "Clear Log Data",
-                                           "Write Check Data", "Update2",        "Compare Data"};
+    static const char *const captions[] = {"Update",           "DateTime",        "Calibration",
+                                           "Default Set",      "Clear Power Log", "Clear Log Data",
+                                           "Write Check Data", "Update2",         "Compare Data"};
     auto *grid = new QGridLayout(inner);
     for (int i = 0; i < 9; ++i) {
         m_cmdOption[i] = button(QString::fromLatin1(captions[i]), indexed("cmdOption", i), inner);
@@ -247,7 +267,8 @@ QGroupBox *frmMain::buildSettingPanel()
     m_cmdDown[4] = button(QStringLiteral("Power Off"), indexed("cmdDown", 4), inner);
     m_cmdExportSetting = button(QStringLiteral("Export Setting"), QStringLiteral("cmdExportSetting"), inner);
     m_cmdImportSetting = button(QStringLiteral("Import Setting"), QStringLiteral("cmdImportSetting"), inner);
-    m_cmdFactorySetting = button(QStringLiteral("Factory Setting"), QStringLiteral("cmdFactorySetting"), inner);
+    m_cmdFactorySetting =
+        button(QStringLiteral("Factory Setting"), QStringLiteral("cmdFactorySetting"), inner);
     connect(m_cmdDown[4], &QPushButton::clicked, this, [this] { cmdDown_Click(4); });
 
     auto *grid = new QGridLayout(inner);
@@ -265,8 +286,8 @@ QGroupBox *frmMain::buildStatusPanel()
     auto *panel = new QGroupBox(QStringLiteral("KD-4101 Status"), m_canvas);
     panel->setObjectName(QStringLiteral("fraStatus"));
 
-    static const char *const captions[] = {"Serial No.", "Station ID", "User ID", "PC DateTime",
-                                           "KD-4109 DateTime", "", "", "Interval Time"};
+    static const char *const captions[] = {"Serial No.",       "Station ID", "User ID", "PC DateTime",
+                                           "KD-4109 DateTime", "",           "",        "Interval Time"};
     for (int i = 0; i < 8; ++i) {
         m_lblOption[i] = new QLabel(QString::fromLatin1(captions[i]), panel);
         m_lblOption[i]->setObjectName(indexed("lblOption", i));
@@ -389,7 +410,7 @@ void frmMain::placePanels()
     m_fraCommand[1]->setGeometry(col2X, 0, col2Width, write.height());
     m_fraCommand[2]->setGeometry(col2X, write.height() + PanelGap, col2Width, setting.height());
     const int topHeight = std::max({alarm.height(), lamps.height() + PanelGap + read.height(),
-                                write.height() + PanelGap + setting.height()});
+                                    write.height() + PanelGap + setting.height()});
 
     // Below: the status panel with the options grid, the message log beside it, Exit under the log.
     const int belowY = topHeight + PanelGap;
@@ -400,7 +421,8 @@ void frmMain::placePanels()
     const int exitHeight = m_cmdExit->sizeHint().height();
     m_rtbLog->setGeometry(logX, belowY, rightEdge - logX, status.height() - exitHeight - PanelGap);
     const int exitWidth = qMax(m_cmdExit->sizeHint().width(), 96);
-    m_cmdExit->setGeometry(rightEdge - exitWidth, belowY + status.height() - exitHeight, exitWidth, exitHeight);
+    m_cmdExit->setGeometry(rightEdge - exitWidth, belowY + status.height() - exitHeight, exitWidth,
+                           exitHeight);
 
     m_fullSize = QSize(rightEdge + PanelGap, belowY + status.height() + PanelGap);
     m_canvas->setMinimumSize(0, 0);

@@ -210,9 +210,9 @@ private:
     bool m_firstActivation = true;
     bool m_unloaded = false;
     QString m_modelDataPath;
-    QString m_clockTag;     // lblOption(5).Tag: the last second shown
+    QString m_clockTag;            // lblOption(5).Tag: the last second shown
     bool m_alarmButtonsOn = false; // what the link's events decided
-    int m_operations = 0;   // link operations running from this window
+    int m_operations = 0;          // link operations running from this window
     std::array<float, 5> m_readings{};
     bool m_readingsArrived = false;
     QSize m_fullSize;

@@ -27,9 +27,11 @@ void frmMain::connectLinkEvents()
     connect(m_link, &uclKdif::OnConnect, this, &frmMain::onConnect);
     connect(m_link, &uclKdif::Densty, this, &frmMain::onDensty);
     connect(m_link, &uclKdif::ConnectRetry, this, &frmMain::onConnectRetry);
-    connect(m_link, &uclKdif::InstMessage, this, [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
+    connect(m_link, &uclKdif::InstMessage, this,
+            [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
     connect(m_link, &uclKdif::InterMessage, this, &frmMain::onInterMessage);
-    connect(m_link, &uclKdif::AlarmMessage, this, [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
+    connect(m_link, &uclKdif::AlarmMessage, this,
+            [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
     connect(m_link, &uclKdif::DumpMessage, this, &frmMain::onDumpMessage);
     connect(m_link, &uclKdif::LinkLost, this, &frmMain::onLinkLost);
     connect(m_link, &uclKdif::IrDAError, this, &frmMain::onIrDAError);
@@ -112,7 +114,8 @@ void frmMain::onIrDAError(qint16 number)
     m_shpStatus[1]->setLook(StatusLamp::Look::Off);
     // Raised inside the link's event handling: the box opens from the event loop afterwards.
     QMetaObject::invokeMethod(
-        this, [this] { MessageBoxes::critical(LoadMessage(5371), LoadMessage(5372), this); }, Qt::QueuedConnection);
+        this, [this] { MessageBoxes::critical(LoadMessage(5371), LoadMessage(5372), this); },
+        Qt::QueuedConnection);
 }
 
 void frmMain::onDensty(float v1, float v2, float v3, float v4, float v5)
@@ -165,34 +168,35 @@ void frmMain::startScriptHooks()
 
     // Fires once, when the instrument's alarm state is first shown.
     auto fired = std::make_shared<bool>(false);
-    connect(m_txtONOFF, &QLineEdit::textChanged, this, [this, screenshot, benchExit, fired](const QString &text) {
-        if (*fired || text.isEmpty())
-            return;
-        *fired = true;
-        // Let the exchange that showed the state finish before going on.
-        QTimer::singleShot(0, this, [this, screenshot, benchExit] {
-            if (benchExit == QLatin1String("onoff")) {
-                std::printf("TQ_BENCH onoff-shown ms=%.1f\n", m_sinceCreated.nsecsElapsed() / 1e6);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-                return;
-            }
-            if (benchExit == QLatin1String("read")) {
-                const bool ok = ReadInstrument();
-                std::printf("TQ_BENCH read-done ok=%d VmHWM=%ld\n", ok ? 1 : 0, peakResidentKb());
-                std::fflush(stdout);
-                QCoreApplication::exit(ok ? 0 : 1);
-                return;
-            }
-            // Screenshot: show every panel with the settings read.
-            ReadInstrument();
-            resize(fullLayoutSize());
-            QTimer::singleShot(300, this, [this, screenshot] {
-                const bool saved = grab().save(screenshot, "PNG");
-                std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
-                             qPrintable(screenshot));
-                QCoreApplication::exit(saved ? 0 : 1);
+    connect(m_txtONOFF, &QLineEdit::textChanged, this,
+            [this, screenshot, benchExit, fired](const QString &text) {
+                if (*fired || text.isEmpty())
+                    return;
+                *fired = true;
+                // Let the exchange that showed the state finish before going on.
+                QTimer::singleShot(0, this, [this, screenshot, benchExit] {
+                    if (benchExit == QLatin1String("onoff")) {
+                        std::printf("TQ_BENCH onoff-shown ms=%.1f\n", m_sinceCreated.nsecsElapsed() / 1e6);
+                        std::fflush(stdout);
+                        QCoreApplication::exit(0);
+                        return;
+                    }
+                    if (benchExit == QLatin1String("read")) {
+                        const bool ok = ReadInstrument();
+                        std::printf("TQ_BENCH read-done ok=%d VmHWM=%ld\n", ok ? 1 : 0, peakResidentKb());
+                        std::fflush(stdout);
+                        QCoreApplication::exit(ok ? 0 : 1);
+                        return;
+                    }
+                    // Screenshot: show every panel with the settings read.
+                    ReadInstrument();
+                    resize(fullLayoutSize());
+                    QTimer::singleShot(300, this, [this, screenshot] {
+                        const bool saved = grab().save(screenshot, "PNG");
+                        std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
+                                     qPrintable(screenshot));
+                        QCoreApplication::exit(saved ? 0 : 1);
+                    });
+                });
             });
-        });
-    });
 }

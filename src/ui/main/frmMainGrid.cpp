@@ -51,7 +51,8 @@ void frmMain::buildOptionGrid()
         width = qMax(width, g->fontMetrics().horizontalAdvance(g->cellText(1, col)) + 16);
     for (int col = 2; col <= 6; ++col)
         g->setColWidth(col, width);
-    g->setColWidth(0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
+    g->setColWidth(
+        0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
     m_gridBusy = false;
 }
 
@@ -65,7 +66,9 @@ void frmMain::fillOptionRow(int channel)
     const bool data = hasData();
     const bool locked = Config.GasLocked[std::size_t(channel)];
 
-    g->setCellText(row, 0, GasLabel(m.GasName(channel), m.GasUnit(channel), m.GasFullScale(channel), m.GasPoint(channel)));
+    g->setCellText(
+        row, 0,
+        GasLabel(m.GasName(channel), m.GasUnit(channel), m.GasFullScale(channel), m.GasPoint(channel)));
     for (int col = 1; col <= 6; ++col) {
         const bool unavailable = GridCellUnavailable(data, channel, col, locked);
         g->setCellBackColor(row, col, unavailable ? g->backColorFixed() : QColor());
@@ -77,9 +80,11 @@ void frmMain::fillOptionRow(int channel)
             g->setCellText(row, col, QString());
         return;
     }
-    g->setCellChecked(row, 1, m.GasEnabled(channel) ? TqGrid::CheckState::Checked : TqGrid::CheckState::Unchecked);
+    g->setCellChecked(row, 1,
+                      m.GasEnabled(channel) ? TqGrid::CheckState::Checked : TqGrid::CheckState::Unchecked);
     const qint16 points = m.GasPoint(channel);
-    const float values[5] = {m.Warning(channel), m.Alarm(channel), m.Stel(channel), m.Twa(channel), m.AutoCalib(channel)};
+    const float values[5] = {m.Warning(channel), m.Alarm(channel), m.Stel(channel), m.Twa(channel),
+                             m.AutoCalib(channel)};
     for (int i = 0; i < 5; ++i)
         g->setCellText(row, 2 + i, GridValueText(values[i], points));
 }

@@ -85,7 +85,8 @@ void frmMain::loadSteps()
     // One tab stop past the widest A/D label lines up the values of the A/D list.
     int labelWidth = 0;
     for (const AdLimit &limit : AdLimitTable())
-        labelWidth = qMax(labelWidth, m_rtbLog->fontMetrics().horizontalAdvance(QString::fromLatin1(limit.label)));
+        labelWidth =
+            qMax(labelWidth, m_rtbLog->fontMetrics().horizontalAdvance(QString::fromLatin1(limit.label)));
     m_rtbLog->setTabStopDistance(labelWidth + 8);
     emphasiseAlarmPanel();
     placePanels();
@@ -125,7 +126,8 @@ void frmMain::fillCombustibleDefaults()
             kind[e].name.clear();
         }
     }
-    static const char *const flammable[8] = {"CH4", "i-C4H10", "H2", "n-C6H14", "CH3OH", "C2H2", "C7H8", "MEK"};
+    static const char *const flammable[8] = {"CH4",   "i-C4H10", "H2",   "n-C6H14",
+                                             "CH3OH", "C2H2",    "C7H8", "MEK"};
     for (int e = 0; e < 8; ++e) {
         table[0][e] = combustible(flammable[e], "%LEL", 0, 100, 1.0f, 10, 50, NotUsed, NotUsed, 50);
         table[4][e] = combustible(flammable[e], "VOL%", 0, 100, 1.0f, NotUsed, NotUsed, NotUsed, NotUsed, 50);
@@ -435,8 +437,8 @@ void frmMain::unload()
     Config.WindowHeight = float(frameGeometry().height() * 1440.0 / logicalDpiY());
     QString error;
     if (!ConfigFile::write(&error))
-        MessageBoxes::critical(QStringLiteral("The configuration file could not be written: %1").arg(error), AppTitle(),
-                               this);
+        MessageBoxes::critical(QStringLiteral("The configuration file could not be written: %1").arg(error),
+                               AppTitle(), this);
 
     if (m_link->PortOpen())
         m_link->setPortOpen(false);

@@ -31,9 +31,7 @@ QString nowText()
 void frmMain::cmdDown_Click(int index)
 {
     switch (index) {
-    case 1:
-        commandInstruments();
-        break;
+    case 1: commandInstruments(); break;
     default:
         // "Download", "Power Off" and "Get & Save" are not offered yet.
         return;
@@ -138,7 +136,8 @@ void frmMain::RefreshDisplay()
         m_txtOption[2]->setText(m_instrument.UserID());
         m_cmbInterval->setCurrentIndex(IntervalCode(m_instrument.Intervals()));
         if (m_instrument.CommFlags() != 0) {
-            m_lblInst[7]->setText(QStringLiteral("%1").arg(m_instrument.RomNumber(), 5, 10, QLatin1Char('0')));
+            m_lblInst[7]->setText(
+                QStringLiteral("%1").arg(m_instrument.RomNumber(), 5, 10, QLatin1Char('0')));
             m_lblInst[9]->setText(m_instrument.SUM());
         } else {
             m_lblInst[7]->clear();

@@ -26,11 +26,11 @@ constexpr int FocusIntervalMs = 500;
 } // namespace
 
 frmUpload::frmUpload(QWidget *parent)
-    : QWidget(parent, Qt::Dialog),
-      m_amnUpload(new QLabel(this)),
-      m_lblUpload(new QLabel(this)),
-      m_cmdUpload(new QPushButton(LoadMessage(6005), this)),
-      m_tmrInter(new QTimer(this))
+    : QWidget(parent, Qt::Dialog)
+    , m_amnUpload(new QLabel(this))
+    , m_lblUpload(new QLabel(this))
+    , m_cmdUpload(new QPushButton(LoadMessage(6005), this))
+    , m_tmrInter(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmUpload"));
     m_amnUpload->setObjectName(QStringLiteral("amnUpload"));
@@ -156,7 +156,8 @@ void frmUpload::centreOnScreen()
 
 bool frmUpload::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cmdUpload && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    if (watched == m_cmdUpload &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         applySize();
     return QWidget::eventFilter(watched, event);
 }
