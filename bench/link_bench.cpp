@@ -9,9 +9,9 @@
 #include "SimInstrument.h"
 #include "SimTransport.h"
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

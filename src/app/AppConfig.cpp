@@ -1,10 +1,8 @@
 #include "app/AppConfig.h"
 
 AppConfig Config;
-clsInstrument DefaultSettings;
 
-void ResetAppConfig()
+void ResetConfig()
 {
     Config = AppConfig();
-    DefaultSettings = clsInstrument();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/CombustibleGas.h"
-#include "model/clsInstrument.h"
+#include "app/CombustibleGas.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -62,9 +61,6 @@ struct AppConfig
 // The program's configuration values.
 extern AppConfig Config;
 
-// Default instrument values ("DefaultValue1", "DefaultValue2", "Gas Inst"): a second settings model,
-// separate from the connected instrument's. The main window fills it; the calibration dialog reads it.
-extern clsInstrument DefaultSettings;
-
-// Puts Config and DefaultSettings back to their start-up values. Tests call it between cases.
-void ResetAppConfig();
+// Puts Config back to its start-up values (config/DefaultSettings.h resets the default settings
+// too). Tests call it between cases.
+void ResetConfig();

@@ -271,3 +271,8 @@ float SnapToStep(float value, float step)
     const float quotient = value / step; // single arithmetic, as the values are stored
     return static_cast<float>(ToInt16(quotient)) * step;
 }
+
+QString FormatDecimals(float value, int decimals)
+{
+    return FormatSingleMask(value, MaskForDecimals(decimals));
+}

@@ -35,6 +35,10 @@ float ToSingle(double value);
 // Mask for 0 to 9 decimal places: "#0", "#0.0", "#0.00" ... "#0.000000000". Any other count gives "#0".
 QString MaskForDecimals(int places);
 
+// `value` with exactly `decimals` decimal places (0 to 9; any other count 0), halves rounded away
+// from zero on the value's 7 significant digits, so 2.675f gives "2.68". No padding, no sign on zero.
+QString FormatDecimals(float value, int decimals);
+
 // `value` formatted with a numeric mask: "#" optional digit, "0" required digit, at most one ".".
 // Examples: (12.345, "#0.00") "12.35"; (0.4, "#0") "0"; (-1.5, "#0") "-2"; (5, "00") "05".
 // A value that rounds to zero carries no sign. NaN and infinities give "NaN", "Inf", "-Inf".

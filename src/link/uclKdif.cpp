@@ -3,11 +3,11 @@
 #include "app/Messages.h"
 #include "app/TimeSource.h"
 #include "app/TqError.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "link/SerialTransport.h"
 #include "link/SocketTransport.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 
 #include <QEventLoop>
 
@@ -239,7 +239,7 @@ void uclKdif::AddLog(const QString &text)
 
 void uclKdif::DataSend(const QString &Datas, bool InitFlag)
 {
-    m_rxBuffer.clear();
+    m_reader.clear();
     const bool written = activeTransport()->write(Datas.toLatin1());
     emit StsTransmit();
     AnswerSeen = false;

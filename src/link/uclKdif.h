@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/SerialLog.h"
+#include "protocol/FrameReader.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -414,7 +415,7 @@ private:
     qint16 m_lineErrors = 0;
     bool m_result = false;
     QString m_lastSent;
-    QString m_rxBuffer;
+    FrameReader m_reader; // received text not yet cut into answers
     QString m_currentFrame;
     bool m_cutQueued = false;
     // Read operations.

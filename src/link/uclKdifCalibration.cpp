@@ -5,9 +5,9 @@
 
 #include "app/Messages.h"
 #include "app/TimeSource.h"
-#include "link/FieldCodec.h"
-#include "link/Frame.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+#include "protocol/Frame.h"
 
 namespace {
 

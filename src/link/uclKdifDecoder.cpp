@@ -7,10 +7,10 @@
 #include "app/Messages.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
-#include "link/FieldCodec.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+#include "protocol/Frame.h"
 
 bool uclKdif::decode(const QString &frame)
 {

@@ -3,7 +3,7 @@
 #include "link/uclKdif.h"
 
 #include "app/Messages.h"
-#include "link/Frame.h"
+#include "protocol/Frame.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "link/uclKdif.h"
 
 #include "app/Messages.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "link/Transport.h"
+#include "protocol/Frame.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,7 +102,7 @@ void uclKdif::onSocketEvent(Transport *transport, int code)
             break;
         AddLog(LoadMessage(5550, {generalDate()}));
         m_retryCount = 0;
-        m_rxBuffer.clear();
+        m_reader.clear();
         m_tickCount = 0;
         setLinkStatus(LinkUp);
         break;
@@ -139,10 +139,10 @@ void uclKdif::receiveData(Transport *transport)
     m_lineErrors = 0;
     const QByteArray bytes = transport->readAll();
     if (m_status != XchgBinary)
-        m_rxBuffer += QString::fromLatin1(bytes);
+        m_reader.feed(QString::fromLatin1(bytes));
     if (m_cancel) {
         setStatus(XchgCanceled);
-        m_rxBuffer.clear();
+        m_reader.clear();
         return;
     }
     if (m_status == XchgBinary) {
@@ -189,30 +189,19 @@ void uclKdif::queueCutting()
 void uclKdif::cutFrames()
 {
     m_cutQueued = false;
-    // The buffer and the state are read afresh on every pass: decoding may send (which empties the
-    // buffer) and may wait for a nested exchange that cuts frames of its own.
-    for (;;) {
-        const qsizetype etb = m_rxBuffer.indexOf(QChar(Frame::ETB));
-        const qsizetype eot = m_rxBuffer.indexOf(QChar(Frame::EOT));
-        qsizetype end = etb;
-        if (eot >= 0 && (end < 0 || eot < end))
-            end = eot;
-
-        if (end < 0) {
-            const qsizetype cr = m_rxBuffer.indexOf(QChar(Frame::CR));
-            // A CR behind an STX separates the fields of an answer still arriving; only a CR
-            // outside any frame is a broken answer.
-            if (cr >= 0 && m_rxBuffer.lastIndexOf(QChar(Frame::STX), cr) < 0)
-                brokenAnswer();
+    // The reader and the state are read afresh on every pass: decoding may send (which empties the
+    // reader) and may wait for a nested exchange that cuts frames of its own.
+    while (const std::optional<FrameReader::Item> item = m_reader.next()) {
+        if (item->kind == FrameReader::Kind::Overflow)
+            AddLog(
+                QStringLiteral("<<< Answer too long >>> %1 characters dropped").arg(item->received.size()));
+        if (item->kind != FrameReader::Kind::Answer) {
+            brokenAnswer();
             return;
         }
 
-        const QString received = m_rxBuffer.left(end + 1);
-        m_rxBuffer.remove(0, end + 1);
-        AddLog(LoadMessage(5549, {Frame::visible(received)}));
-        // Line noise in front of the STX is logged but is no part of the answer.
-        const qsizetype stx = received.lastIndexOf(QChar(Frame::STX));
-        const QString frame = stx > 0 ? received.mid(stx) : received;
+        AddLog(LoadMessage(5549, {Frame::visible(item->received)}));
+        const QString &frame = item->frame;
         m_currentFrame = frame;
 
         if (!decode(frame)) {
@@ -236,7 +225,7 @@ void uclKdif::brokenAnswer()
         return;
     }
     setStatus(XchgFailed);
-    m_rxBuffer.clear();
+    m_reader.clear();
 }
 
 bool uclKdif::isUnrepeatedWrite(const QString &frame)

@@ -4,13 +4,13 @@
 
 #include "app/Messages.h"
 #include "app/TimeSource.h"
-#include "link/FieldCodec.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "link/SerialTransport.h"
 #include "link/SocketTransport.h"
 #include "link/Transport.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+#include "protocol/Frame.h"
 
 #include <QEventLoop>
 #include <QRegularExpression>

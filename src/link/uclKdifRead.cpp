@@ -3,9 +3,9 @@
 
 #include "link/uclKdif.h"
 
-#include "link/Frame.h"
-#include "link/GasRecord.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
+#include "protocol/GasRecord.h"
 
 #include <QTimer>
 

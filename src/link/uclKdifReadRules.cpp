@@ -9,9 +9,9 @@
 
 #include "app/NumberText.h"
 #include "app/OleDate.h"
-#include "link/FieldCodec.h"
-#include "link/Frame.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+#include "protocol/Frame.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -9,9 +9,9 @@
 #include "link/uclKdif.h"
 
 #include "app/Messages.h"
-#include "link/FieldCodec.h"
-#include "link/Frame.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+#include "protocol/Frame.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "model/GasValues.h"
 
-#include "link/FieldCodec.h"
+#include "app/NumberText.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QString FormatReading(float value, qint16 points, bool convert, float convParam)
     if (const auto special = SpecialReadingText(value))
         return *special;
     const float shown = convert ? value * convParam : value;
-    return FieldCodec::formatDecimals(shown, readingPlaces(points));
+    return FormatDecimals(shown, readingPlaces(points));
 }
 
 float ReadingFromText(const QString &text)
@@ -71,7 +72,7 @@ QString GasLabel(const QString &name, const QString &unit, float fullScale, qint
         return QStringLiteral("----(---)");
     if (fullScale == -1.0f)
         return name + QLatin1Char('(') + unit + QLatin1Char(')');
-    return name + QLatin1Char('(') + FieldCodec::formatDecimals(fullScale, points) + unit + QLatin1Char(')');
+    return name + QLatin1Char('(') + FormatDecimals(fullScale, points) + unit + QLatin1Char(')');
 }
 
 QString GasLabel(const clsInstrument &model, int channel, bool withFullScale)
@@ -81,8 +82,7 @@ QString GasLabel(const clsInstrument &model, int channel, bool withFullScale)
         return QStringLiteral("----(---)");
     if (channel == 4 || !withFullScale)
         return name + QLatin1Char('(') + model.GasUnit(channel) + QLatin1Char(')');
-    return name + QLatin1Char('(') +
-           FieldCodec::formatDecimals(model.GasFullScale(channel), model.GasPoint(channel)) +
+    return name + QLatin1Char('(') + FormatDecimals(model.GasFullScale(channel), model.GasPoint(channel)) +
            model.GasUnit(channel) + QLatin1Char(')');
 }
 

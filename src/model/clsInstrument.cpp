@@ -2,7 +2,7 @@
 
 #include "app/TextFilters.h"
 #include "app/TqError.h"
-#include "link/FieldCodec.h"
+#include "protocol/FieldCodec.h"
 
 // Identity, configuration, state, the change-flag sets and ClearDatas. The per-channel data and
 // gas tables are in clsInstrumentChannels.cpp, the calibration texts in clsInstrumentCalibration.cpp.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/OleDate.h"
-#include "link/GasRecord.h"
-#include "link/GasTableEntry.h"
+#include "protocol/GasRecord.h"
+#include "protocol/GasTableEntry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "app/Messages.h"
 #include "app/TimeSource.h"
 #include "app/TqError.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
 #include <QtTest>

@@ -3,8 +3,8 @@
 #include "SimRig.h"
 
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
+#include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
 #include <QtTest>

@@ -2,10 +2,10 @@
 // with faults on the line.
 
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/SerialLog.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 
 #include "SimInstrument.h"
 #include "SimPtyEndpoint.h"

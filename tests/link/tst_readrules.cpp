@@ -2,11 +2,11 @@
 // on a scripted line. Values are looked at through the settings JSON, keys as "Name" or "Name[i]".
 
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/SerialLog.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "link/Frame.h"
 #include "link/SerialLog.h"
 #include "link/uclKdif.h"
+#include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
 #include <QtTest>

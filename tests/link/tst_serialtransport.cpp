@@ -1,9 +1,9 @@
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/LinkGlobals.h"
 #include "link/Transport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
+#include "protocol/Frame.h"
 #include "support/PtyPair.h"
 
 #include <QSocketNotifier>

@@ -1,8 +1,8 @@
 #include "app/TimeSource.h"
-#include "link/Frame.h"
 #include "link/SerialLog.h"
 #include "link/Transport.h"
 #include "link/uclKdif.h"
+#include "protocol/Frame.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,7 +1,8 @@
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
-#include "app/ConfigFile.h"
 #include "app/Conversions.h"
+#include "config/ConfigFile.h"
+#include "config/DefaultSettings.h"
 
 #include <QtTest>
 

@@ -6,6 +6,7 @@
 #include "app/Conversions.h"
 #include "app/Messages.h"
 #include "app/TextFilters.h"
+#include "config/DefaultSettings.h"
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "ui/main/MainWindowRules.h"

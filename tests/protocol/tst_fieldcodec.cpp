@@ -1,4 +1,4 @@
-#include "link/FieldCodec.h"
+#include "protocol/FieldCodec.h"
 
 #include <QtTest>
 

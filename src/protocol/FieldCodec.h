@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/OleDate.h"
-#include "link/GasRecord.h"
-#include "link/GasTableEntry.h"
+#include "protocol/GasRecord.h"
+#include "protocol/GasTableEntry.h"
 
 #include <QDateTime>
 #include <QString>
@@ -84,9 +84,6 @@ qint16 readFlag(const QString &field);
 std::optional<float> readReal(const QString &field);
 
 // ---- num5 --------------------------------------------------------------------------------------
-// `value` with exactly `decimals` decimal places (0 to 9; any other count 0), halves rounded away
-// from zero on the value's 7 significant digits, so 2.675f gives "2.68". No padding, no sign on zero.
-QString formatDecimals(float value, int decimals);
 // Five characters: "*****" for a negative value (and for NaN or infinities); otherwise the value
 // with `points` decimals (1, 2 or 3; any other count 0) right-aligned with leading spaces; a longer
 // text keeps its last five characters (123456 gives "23456").

@@ -1,4 +1,4 @@
-#include "link/Frame.h"
+#include "protocol/Frame.h"
 
 QString Frame::checksum(QStringView body)
 {

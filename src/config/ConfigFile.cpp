@@ -1,4 +1,4 @@
-#include "app/ConfigFile.h"
+#include "config/ConfigFile.h"
 
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
@@ -6,6 +6,7 @@
 #include "app/NumberText.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
+#include "config/DefaultSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "link/FieldCodec.h"
+#include "protocol/FieldCodec.h"
 
 #include "app/NumberText.h"
 
@@ -142,17 +142,12 @@ std::optional<float> readReal(const QString &field)
     return static_cast<float>(*v);
 }
 
-QString formatDecimals(float value, int decimals)
-{
-    return FormatSingleMask(value, MaskForDecimals(decimals));
-}
-
 QString writeNum5(float value, int points)
 {
     if (!(value >= 0) || !std::isfinite(value))
         return kAsterisks5;
     const int places = (points >= 1 && points <= 3) ? points : 0;
-    return (QStringLiteral("    ") + formatDecimals(value, places)).right(5);
+    return (QStringLiteral("    ") + FormatDecimals(value, places)).right(5);
 }
 
 std::optional<float> readNum5(const QString &field)

@@ -1,0 +1,9 @@
+#include "config/DefaultSettings.h"
+
+clsInstrument DefaultSettings;
+
+void ResetAppConfig()
+{
+    ResetConfig();
+    DefaultSettings = clsInstrument();
+}
