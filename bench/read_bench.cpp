@@ -1,4 +1,4 @@
-// A full read (GetInstrument, 180 exchanges) against the simulated instrument, at time scale 1:
+// A full read (GetInstrument, 183 exchanges) against the simulated instrument, at time scale 1:
 //   1. in-process (SimTransport): wall time and CPU time of this process (link and simulator);
 //   2. over a pseudo-terminal to a tq5000-sim process: wall time and this process's CPU time;
 //   3. the same with the simulator pacing its answers at 921600 baud. From the simulator's
@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
         ptyWall << f.wallMs;
         ptyCpu << f.cpuMs;
     }
-    std::printf("full read, 180 exchanges, median of %d runs\n", runs);
+    std::printf("full read, 183 exchanges, median of %d runs\n", runs);
     std::printf("  in-process (link + simulator): wall %.1f ms, CPU %.1f ms\n", median(wall), median(cpu));
     std::printf("  pseudo-terminal, unpaced:      wall %.1f ms, CPU of the program %.1f ms\n",
                 median(ptyWall), median(ptyCpu));
@@ -165,8 +165,8 @@ int main(int argc, char *argv[])
     qsizetype first = 0;
     while (first < rows.size() && rows.at(first).command != QLatin1String("VP,R,"))
         ++first;
-    if (rows.size() - first != 180) {
-        std::fprintf(stderr, "expected 180 exchanges in %s, found %lld\n", qPrintable(stats),
+    if (rows.size() - first != 183) {
+        std::fprintf(stderr, "expected 183 exchanges in %s, found %lld\n", qPrintable(stats),
                      static_cast<long long>(rows.size() - first));
         return 1;
     }

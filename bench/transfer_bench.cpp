@@ -1,7 +1,8 @@
 // Link efficiency against the simulated instrument on a pseudo-terminal paced at 921600 baud:
 //
 //   dump    a full flash dump (1024 raw blocks of 512 bytes)
-//   write   a full SetInstrument after SetChangeFlags(true, true)
+//   write   an update of all settings: the instrument is read first (not measured), then every
+//           group is marked (SetChangeFlags(true, true) and the STEL/TWA levels) and written
 //
 // For each: the number of exchanges; L, the wire-time lower bound (request + answer bytes × 10
 // bits / 921600); H, the program's summed reaction time from an answer's last byte to the next
@@ -104,12 +105,17 @@ struct Session
     }
 };
 
-// Runs `op` on a fresh session and prints its figures.
-bool measure(const char *name, const QString &simExe, const std::function<bool(Session &)> &op)
+// Runs `op` on a fresh session, after `prepare` (not measured), and prints its figures.
+bool measure(const char *name, const QString &simExe, const std::function<bool(Session &)> &op,
+             const std::function<bool(Session &)> &prepare = {})
 {
     Session s;
     if (!s.start(simExe)) {
         std::fprintf(stderr, "%s: the simulated instrument did not connect\n", name);
+        return false;
+    }
+    if (prepare && !prepare(s)) {
+        std::fprintf(stderr, "%s: the preparation failed\n", name);
         return false;
     }
     const qint64 framesBefore = s.wire->frames;
@@ -169,11 +175,17 @@ int main(int argc, char *argv[])
              ok;
     }
     if (which != u"dump") {
-        ok = measure("full SetInstrument", simExe,
-                     [](Session &s) {
-                         s.model.SetChangeFlags(true, true);
-                         return s.link->SetInstrument(&s.model);
-                     }) &&
+        ok = measure(
+                 "update of all settings (SetInstrument after a read)", simExe,
+                 [](Session &s) {
+                     s.model.SetChangeFlags(true, true);
+                     for (int i = 0; i < clsInstrument::Channels; ++i) {
+                         s.model.setChange_Stel(i, true);
+                         s.model.setChange_Twa(i, true);
+                     }
+                     return s.link->SetInstrument(&s.model);
+                 },
+                 [](Session &s) { return s.link->GetInstrument(&s.model); }) &&
              ok;
     }
     return ok ? 0 : 1;

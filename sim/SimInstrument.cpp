@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -133,7 +134,13 @@ void SimInstrument::handleCommand(const QByteArray &text, int exchange)
         queue(spoil(SimFrame::build(head + ',' + SimFrame::NAK), text), exchange);
         return;
     }
+    // A write that is echoed but does not take: the device answers as usual, then forgets it.
+    std::optional<SimDevice> before;
+    if (takeFault(SimFault::NoStore, text))
+        before = m_device;
     const SimReply reply = m_device.handle(text);
+    if (before)
+        m_device = *before;
     if (!reply.raw.isEmpty()) {
         queue(spoil(reply.raw, text), exchange);
     } else if (reply.texts.size() > 1) {

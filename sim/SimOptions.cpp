@@ -15,7 +15,7 @@ struct FaultOption
 
 const FaultOption kFaultOptions[] = {
     {"silence", SimFault::Silence}, {"bad-checksum", SimFault::BadChecksum}, {"lone-cr", SimFault::LoneCr},
-    {"nak", SimFault::Nak},         {"garbage", SimFault::Garbage},
+    {"nak", SimFault::Nak},         {"garbage", SimFault::Garbage},          {"no-store", SimFault::NoStore},
 };
 
 bool toInt(const QString &text, int low, int high, int *out)

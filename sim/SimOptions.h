@@ -13,7 +13,8 @@ class SimInstrument;
 //   tq5000-sim [--pty | --tcp PORT] [--model TEXT] [--baud N] [--no-sensor CH]... [--busy-polls N]
 //              [--power-off-ms MS] [--clock-offset S] [--listing-bytes N] [--split N]
 //              [--silence SPEC]... [--bad-checksum SPEC]... [--lone-cr SPEC]... [--nak SPEC]...
-//              [--garbage SPEC]... [--invalid-clock] [--unplug-after N] [--stats FILE]
+//              [--garbage SPEC]... [--no-store SPEC]... [--invalid-clock] [--unplug-after N]
+//              [--stats FILE]
 // A fault SPEC is CODE[:COUNT]: CODE is the start of the command text ("AF", "AF,W") or "*" for
 // any command; COUNT is how many answers it spoils (default 1) or "always".
 class SimOptions

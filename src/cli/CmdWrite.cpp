@@ -2,6 +2,7 @@
 
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
+#include "cli/WriteCheck.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
@@ -12,40 +13,94 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-// The instrument is read first, so that a group the file only partly names (one channel of the
-// warning levels, one gas record) is written with the instrument's own values for the rest. Only
-// the groups the file names are written. A file with any bad key writes nothing.
-int CmdWrite(CtlSession &s)
+namespace {
+
+struct WriteArgs
 {
-    const QStringList &args = s.options().args;
-    if (args.size() != 1 || args.first().startsWith(u'-')) {
-        CtlSession::fail(QStringLiteral("usage: write FILE.json"));
-        return ExitUsage;
+    QString file;
+    bool dryRun = false;
+};
+
+bool parseArgs(const QStringList &args, WriteArgs &out)
+{
+    for (const QString &a : args) {
+        if (a == QLatin1String("--dry-run"))
+            out.dryRun = true;
+        else if (a.startsWith(u'-') || !out.file.isEmpty())
+            return false;
+        else
+            out.file = a;
     }
-    QFile file(args.first());
+    return !out.file.isEmpty();
+}
+
+bool loadJson(const QString &path, QJsonObject &out)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(args.first(), file.errorString()));
-        return ExitUsage;
+        CtlSession::fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject()) {
-        CtlSession::fail(
-            QStringLiteral("%1: not a JSON object (%2)").arg(args.first(), parseError.errorString()));
-        return ExitUsage;
+        CtlSession::fail(QStringLiteral("%1: not a JSON object (%2)").arg(path, parseError.errorString()));
+        return false;
     }
+    out = doc.object();
+    return true;
+}
 
-    // Checked on a scratch model first: nothing reaches the instrument from a file with errors.
-    clsInstrument scratch;
-    const SettingsJson::Result check = SettingsJson::fromJson(doc.object(), scratch);
-    if (!check.errors.isEmpty()) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(args.first(), check.errors.join(QStringLiteral("; "))));
+int refuse(const QString &path, const QStringList &problems, const QString &when)
+{
+    CtlSession::fail(QStringLiteral("%1: %2; %3").arg(path, problems.join(QStringLiteral("; ")), when));
+    return ExitUsage;
+}
+
+// The written groups read into a fresh model and compared with what was meant.
+int readBack(CtlSession &s, const QJsonObject &json, const QStringList &changed)
+{
+    uclKdif &k = s.link();
+    clsInstrument back;
+    const bool read = k.ReadCommands(&back, WriteCheck::readBackCommands(json, changed));
+    k.setInstrument(&s.model());
+    if (!read) {
+        CtlSession::fail(QStringLiteral("written, but the read-back stopped at %1").arg(k.ReadFailCommand()));
+        return ExitFailed;
+    }
+    const QStringList missing = WriteCheck::notTaken(json, changed, s.model(), back);
+    if (!missing.isEmpty()) {
+        CtlSession::fail(QStringLiteral("the instrument confirmed the write but did not take: %1")
+                             .arg(missing.join(QStringLiteral("; "))));
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+} // namespace
+
+// The file is checked before the instrument is reached; then the instrument is read, so that a
+// group the file only partly names (one channel of the warning levels, one gas record) is written
+// with the instrument's own values for the rest, and only what differs is written. Every key is
+// either written and read back, or the whole file is refused with nothing written.
+int CmdWrite(CtlSession &s)
+{
+    WriteArgs args;
+    if (!parseArgs(s.options().args, args)) {
+        CtlSession::fail(QStringLiteral("usage: write FILE.json [--dry-run]"));
         return ExitUsage;
     }
-    if (check.stored.isEmpty()) {
-        CtlSession::fail(QStringLiteral("%1 names no setting that can be written").arg(args.first()));
+    QJsonObject json;
+    if (!loadJson(args.file, json))
+        return ExitUsage;
+    if (const QStringList problems = WriteCheck::checkFile(json); !problems.isEmpty())
+        return refuse(args.file, problems, QStringLiteral("nothing was sent"));
+    if (json.isEmpty()) {
+        CtlSession::fail(QStringLiteral("%1 names no setting").arg(args.file));
         return ExitUsage;
     }
+    if (const int status = s.waitConnected(); status != ExitDone)
+        return status;
 
     uclKdif &k = s.link();
     clsInstrument &model = s.model();
@@ -56,27 +111,41 @@ int CmdWrite(CtlSession &s)
     }
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
-    // Only what differs from the instrument is sent, so a file from "read --json" with one value
-    // edited writes one group, not the whole instrument.
-    const SettingsJson::Result applied =
-        SettingsJson::fromJson(doc.object(), model, SettingsJson::Store::ChangedOnly);
-    if (applied.changed.isEmpty()) {
+    const clsInstrument instrument = model;
+    // Only what differs from the instrument is sent, so a file with one value edited writes one group.
+    const QStringList changed = SettingsJson::fromJson(json, model, SettingsJson::Store::ChangedOnly).changed;
+    WriteCheck::markGroups(changed, model);
+    if (const QStringList problems = WriteCheck::checkMerged(changed, model, instrument); !problems.isEmpty())
+        return refuse(args.file, problems, QStringLiteral("nothing was written"));
+    if (changed.isEmpty()) {
         CtlPrint(s, QStringLiteral("WRITE: nothing to write; the instrument already holds these settings"),
-                 QJsonObject{{QStringLiteral("written"), QJsonArray()},
-                             {QStringLiteral("ignored"), QJsonArray::fromStringList(check.readOnly)}});
+                 QJsonObject{{QStringLiteral("written"), QJsonArray()}});
         return ExitDone;
     }
-    CtlSession::progress(QStringLiteral("writing %1 settings...").arg(applied.changed.size()));
+    if (args.dryRun) {
+        const QStringList plan = uclKdif::WritePlan(model);
+        CtlPrint(
+            s,
+            QStringLiteral("WRITE (dry run, nothing sent): %1\n%2").arg(changed.join(u','), plan.join(u'\n')),
+            QJsonObject{{QStringLiteral("dryRun"), true},
+                        {QStringLiteral("changed"), QJsonArray::fromStringList(changed)},
+                        {QStringLiteral("commands"), QJsonArray::fromStringList(plan)}});
+        return ExitDone;
+    }
+
+    CtlSession::progress(QStringLiteral("writing %1 settings...").arg(changed.size()));
     if (!k.SetInstrument(&model)) {
         CtlSession::fail(QStringLiteral(
             "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
         return ExitFailed;
     }
+    CtlSession::progress(QStringLiteral("reading the written settings back..."));
+    if (const int status = readBack(s, json, changed); status != ExitDone)
+        return status;
     CtlPrint(s,
-             QStringLiteral("WRITE: %1 settings written (%2)")
-                 .arg(applied.changed.size())
-                 .arg(applied.changed.join(QStringLiteral(", "))),
-             QJsonObject{{QStringLiteral("written"), QJsonArray::fromStringList(applied.changed)},
-                         {QStringLiteral("ignored"), QJsonArray::fromStringList(check.readOnly)}});
+             QStringLiteral("WRITE: %1 settings written and read back (%2)")
+                 .arg(changed.size())
+                 .arg(changed.join(QStringLiteral(", "))),
+             QJsonObject{{QStringLiteral("written"), QJsonArray::fromStringList(changed)}});
     return ExitDone;
 }

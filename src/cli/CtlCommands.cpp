@@ -39,7 +39,8 @@ const QList<CtlCommand> &CtlCommands()
         {QStringLiteral("live"), QStringLiteral("[--count N]  live readings once a second (default 10)"),
          CmdLive},
         {QStringLiteral("write"),
-         QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite},
+         QStringLiteral("FILE.json [--dry-run]  write the settings the file names (keys as in read --json)"),
+         CmdWrite, false}, // checks the file before it connects
     };
     return commands;
 }

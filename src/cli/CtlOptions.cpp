@@ -113,5 +113,7 @@ QString CtlOptions::usage()
         "  zero              zero calibration of every channel\n"
         "  span CH=VALUE ... span calibration of channels 1-5 with their span gas concentrations\n"
         "  live [--count N]  live readings once a second (default 10)\n"
-        "  write FILE.json   write the settings the file names (keys as in read --json)\n");
+        "  write FILE.json [--dry-run]\n"
+        "                    write the settings the file names (keys as in read --json) and read\n"
+        "                    them back; --dry-run prints the write commands and sends none\n");
 }

@@ -185,10 +185,17 @@ public:
     static constexpr int ReadListSlots = 323;
     // The request texts of a full read by slot (0..322); empty slots are skipped. Built once.
     static const QStringList &ReadList();
-    // ClearDatas, then every command of the read list in slot order. True when all were accepted.
+    // "AS,R,", "AW,R,", "SJ,R,": a refusal (NAK) or no answer leaves the value unread and the read
+    // goes on; every other command of the list must be answered.
+    static bool IsOptionalRead(const QString &text);
+    // ClearDatas, then every command of the read list in slot order. True when all were accepted
+    // (or, for the optional ones, refused or unanswered).
     bool GetInstrument(clsInstrument *model);
     // Slots 0..4 only ("VP", "XZ", "XS,R,****", "IN", "HN"); the model is not cleared.
     bool GetRomNo(clsInstrument *model);
+    // The given read commands in order, into `model` (not cleared), which stays the link's model;
+    // stops at the first one not accepted (ReadFailCommand). Used to read written values back.
+    bool ReadCommands(clsInstrument *model, const QStringList &texts);
     // "SO,R,": the latest calibration of each channel. On failure Status goes to XchgIdle.
     bool GetLatestHistory(clsInstrument *model);
     // "GJ,R," into `model`; the link's own model is put back afterwards. On failure Status goes to
@@ -208,7 +215,12 @@ public:
     // Stops at the first failed write, so the flags of that step and of all later ones stay set.
     // True when something was written and every write succeeded; false on a failure, for a null
     // model, and when no flag was set (nothing is sent then). `Instrument` becomes the link's model.
+    // Level writes ("A1", "A2", "AS", "AW") succeed only on an exact echo within three passes; "AS"
+    // and "AW" are not sent (the run fails) unless every channel's value was read or set.
     bool SetInstrument(clsInstrument *Instrument);
+    // The request texts SetInstrument would send for `model` if the instrument confirmed every one;
+    // nothing is sent and `model` is not changed.
+    static QStringList WritePlan(const clsInstrument &model);
 
     // "BP,W,"+Values ("10" low, "01" high, "00" off). The Boolean form sends "1" / "0".
     bool SetPump(const QString &Values);

@@ -53,6 +53,13 @@ bool uclKdif::decode(const QString &frame)
     for (int i = 0; i < token.TokenCount(); ++i)
         a.tokens.append(token.Tokens(i));
 
+    // An instrument without STEL, TWA or auto-zero refuses their reads: a final answer, not a line
+    // fault worth repeating. Nothing is stored, so the values stay unknown.
+    if (a.status == QChar(Frame::NAK) && IsOptionalRead(a.code + u',')) {
+        AddLog(QStringLiteral("<<< %1 refused >>> value left unread").arg(a.code));
+        return true;
+    }
+
     const auto &rules = answerRules();
     const auto rule = rules.constFind(a.code);
     if (rule == rules.constEnd())

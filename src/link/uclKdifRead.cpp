@@ -23,8 +23,8 @@ QStringList buildReadList()
     put(7, {"AP,R,", "XP,R,"});
     put(10, {"SD,R,", "SM,R,", "SC,R,"});
     put(15, {"XB,R,", "XW,R,", "XT,R,"});
-    put(19, {"HF,R,", "GJ,R,", "A1,R,", "A2,R,"});
-    put(25, {"HA,R,", "VS,R,"});
+    put(19, {"HF,R,", "GJ,R,", "A1,R,", "A2,R,", "AS,R,", "AW,R,"});
+    put(25, {"HA,R,", "VS,R,", "SJ,R,"});
     put(30, {"AT,R,"});
     put(40, {"SG,R,"});
     put(43, {"CP,R,"});
@@ -48,6 +48,13 @@ const QStringList &uclKdif::ReadList()
 {
     static const QStringList list = buildReadList();
     return list;
+}
+
+// STEL, TWA and auto-zero: not every instrument answers them. Without them the values stay "not
+// used" (unknown), and the rest of the instrument is still worth reading.
+bool uclKdif::IsOptionalRead(const QString &text)
+{
+    return text == u"AS,R," || text == u"AW,R," || text == u"SJ,R,";
 }
 
 bool uclKdif::GetInstrument(clsInstrument *model)
@@ -78,8 +85,30 @@ bool uclKdif::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
         const QString &text = list.at(slot);
         if (text.isEmpty())
             continue;
+        if (readOne(model, text, &uclKdif::InstMessage))
+            continue;
+        if (IsOptionalRead(text)) {
+            AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
+            continue;
+        }
+        m_readFailCommand = text; // Status stays as the engine left it
+        return false;
+    }
+    return true;
+}
+
+bool uclKdif::ReadCommands(clsInstrument *model, const QStringList &texts)
+{
+    if (!model)
+        return false;
+    m_cancel = false;
+    m_result = true;
+    m_instrument = model;
+    model->setFailLine(QString());
+    m_readFailCommand.clear();
+    for (const QString &text : texts) {
         if (!readOne(model, text, &uclKdif::InstMessage)) {
-            m_readFailCommand = text; // Status stays as the engine left it
+            m_readFailCommand = text;
             return false;
         }
     }

@@ -17,21 +17,28 @@ using FieldCodec::writeDec;
 using FieldCodec::writeHex4;
 using FieldCodec::writeText;
 
-// One run of the write plan. Once a write fails, every later step is skipped.
+// One run of the write plan. Once a write fails, every later step is skipped. Without a link the
+// run only records the texts it would send, as if every write were confirmed.
 class WriteRun
 {
 public:
-    explicit WriteRun(uclKdif &link) : m_link(link) { }
+    explicit WriteRun(uclKdif *link, QStringList *plan = nullptr) : m_link(link), m_plan(plan) { }
 
     // Sends one write if the run is still good; true when it was confirmed (Done).
     bool step(const QString &text)
     {
         if (!m_ok)
             return false;
-        m_link.setStatus(uclKdif::XchgWaitWrite);
-        m_link.DataSend(Frame::build(text), true);
-        m_link.waitWhile(uclKdif::XchgWaitWrite);
-        if (m_link.Status() == uclKdif::XchgDone)
+        if (!m_link) {
+            if (m_plan)
+                m_plan->append(text);
+            m_written = true;
+            return true;
+        }
+        m_link->setStatus(uclKdif::XchgWaitWrite);
+        m_link->DataSend(Frame::build(text), true);
+        m_link->waitWhile(uclKdif::XchgWaitWrite);
+        if (m_link->Status() == uclKdif::XchgDone)
             m_written = true;
         else
             m_ok = false;
@@ -42,14 +49,23 @@ public:
     bool echoedStep(const QString &text)
     {
         const QString frame = Frame::build(text);
-        return step(text) && m_link.CurrentFrame() == frame;
+        return step(text) && (!m_link || m_link->CurrentFrame() == frame);
+    }
+
+    // Ends the run as failed without sending anything more; `why` goes to the serial log.
+    void fail(const QString &why)
+    {
+        if (m_ok && m_link)
+            m_link->AddLog(why);
+        m_ok = false;
     }
 
     bool ok() const { return m_ok; }
     bool written() const { return m_written; }
 
 private:
-    uclKdif &m_link;
+    uclKdif *m_link;
+    QStringList *m_plan;
     bool m_ok = true;
     bool m_written = false;
 };
@@ -70,19 +86,57 @@ QString levels(const clsInstrument &m, float (clsInstrument::*level)(int) const)
     return fields.join(u',');
 }
 
-// Warnings ("A1") and alarms ("A2"), each cleared only on an exact echo. A pass whose flags are
-// clear sends nothing; three passes give an unconfirmed echo two more tries.
+// One kind of level write: its code, the values and the change flags of its channels.
+struct LevelGroup
+{
+    const char *code;
+    float (clsInstrument::*level)(int) const;
+    bool (clsInstrument::*changed)(int) const;
+    void (clsInstrument::*setChanged)(int, bool);
+    bool (clsInstrument::*known)(int) const; // null: always known
+};
+
+const LevelGroup LevelGroups[] = {
+    {"A1", &clsInstrument::Warning, &clsInstrument::Change_Warn, &clsInstrument::setChange_Warn, nullptr},
+    {"A2", &clsInstrument::Alarm, &clsInstrument::Change_Alarm, &clsInstrument::setChange_Alarm, nullptr},
+    {"AS", &clsInstrument::Stel, &clsInstrument::Change_Stel, &clsInstrument::setChange_Stel,
+     &clsInstrument::StelKnown},
+    {"AW", &clsInstrument::Twa, &clsInstrument::Change_Twa, &clsInstrument::setChange_Twa,
+     &clsInstrument::TwaKnown},
+};
+
+bool pending(const clsInstrument &m, const LevelGroup &g)
+{
+    return anyChannel([&](int i) { return (m.*g.changed)(i); });
+}
+
+// Warnings ("A1"), alarms ("A2"), STEL ("AS") and TWA ("AW"), each cleared only on an exact echo. A
+// pass whose flags are clear sends nothing; three passes give an unconfirmed echo two more tries,
+// and a group still unconfirmed after them fails the run. A STEL or TWA write carries all five
+// channels, so it goes out only when every channel's value was read or set: the instrument's
+// other channels would otherwise be overwritten with "not used".
 void writeLevels(WriteRun &run, clsInstrument &m)
 {
+    for (const LevelGroup &g : LevelGroups) {
+        if (g.known && pending(m, g) && anyChannel([&](int i) { return !(m.*g.known)(i); })) {
+            run.fail(QStringLiteral("<<< %1,W not sent: levels of some channels were never read >>>")
+                         .arg(QLatin1String(g.code)));
+            return;
+        }
+    }
     for (int pass = 0; pass < 3; ++pass) {
-        if (anyChannel([&m](int i) { return m.Change_Warn(i); }) &&
-            run.echoedStep(QStringLiteral("A1,W,") + levels(m, &clsInstrument::Warning)))
-            for (int i = 0; i < clsInstrument::Channels; ++i)
-                m.setChange_Warn(i, false);
-        if (anyChannel([&m](int i) { return m.Change_Alarm(i); }) &&
-            run.echoedStep(QStringLiteral("A2,W,") + levels(m, &clsInstrument::Alarm)))
-            for (int i = 0; i < clsInstrument::Channels; ++i)
-                m.setChange_Alarm(i, false);
+        for (const LevelGroup &g : LevelGroups) {
+            if (pending(m, g) &&
+                run.echoedStep(QLatin1String(g.code) + QStringLiteral(",W,") + levels(m, g.level)))
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    (m.*g.setChanged)(i, false);
+        }
+    }
+    for (const LevelGroup &g : LevelGroups) {
+        if (pending(m, g)) {
+            run.fail(QStringLiteral("<<< %1,W echo never matched >>>").arg(QLatin1String(g.code)));
+            return;
+        }
     }
 }
 
@@ -167,6 +221,17 @@ QString elapsedText(const QElapsedTimer &clock)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+void runPlan(WriteRun &run, clsInstrument &m)
+{
+    writeIdentity(run, m);
+    writeGases(run, m);
+    writeConfiguration(run, m);
+    writeLevels(run, m);
+    writeLimitsAndStations(run, m);
+    if (run.written())
+        run.step(QStringLiteral("DW,W,"));
+}
+
 } // namespace
 
 bool uclKdif::SetInstrument(clsInstrument *Instrument)
@@ -176,23 +241,25 @@ bool uclKdif::SetInstrument(clsInstrument *Instrument)
     setCancel(false);
     m_result = true;
     setInstrument(Instrument);
-    clsInstrument &m = *Instrument;
     QElapsedTimer clock;
     clock.start();
     AddLog(LoadMessage(5536, {generalDate()}));
 
-    WriteRun run(*this);
-    writeIdentity(run, m);
-    writeGases(run, m);
-    writeConfiguration(run, m);
-    writeLevels(run, m);
-    writeLimitsAndStations(run, m);
-    if (run.written())
-        run.step(QStringLiteral("DW,W,"));
+    WriteRun run(this);
+    runPlan(run, *Instrument);
 
     if (run.ok())
         AddLog(LoadMessage(5537, {generalDate(), elapsedText(clock)}));
     else
         AddLog(LoadMessage(5538, {generalDate()}));
     return run.written() && run.ok();
+}
+
+QStringList uclKdif::WritePlan(const clsInstrument &model)
+{
+    clsInstrument copy = model;
+    QStringList texts;
+    WriteRun run(nullptr, &texts);
+    runPlan(run, copy);
+    return texts;
 }

@@ -53,6 +53,8 @@ template <> struct Codec<float>
     }
     static std::optional<float> in(const QJsonValue &v)
     {
+        if (v.isNull())
+            return -101.0f; // "not used", as a read document may write it
         if (!v.isDouble() || std::fabs(v.toDouble()) > std::numeric_limits<float>::max())
             return std::nullopt;
         return static_cast<float>(v.toDouble());

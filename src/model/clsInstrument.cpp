@@ -145,7 +145,7 @@ void clsInstrument::SetChangeFlags(bool settings, bool identity)
     m_Change_LSData[1] = settings;
     m_Change_AlarmO2 = settings;
     m_Change_SpecType = settings;
-    m_Change_AutoZero = settings;
+    m_Change_AutoZero = settings && m_AutoZeroKnown;
     m_Change_DemandZero = settings;
     m_Change_UseUserPassword = settings;
     m_Change_UserPassword2 = settings;
@@ -188,6 +188,7 @@ void clsInstrument::ClearDatas()
     m_CalCheck = 0;
     m_LogOverWrite = 0;
     m_AutoZero = 0;
+    m_AutoZeroKnown = false;
     m_DemandZero = 0;
     m_UseUserPassword = 0;
     m_UserPassword2 = QStringLiteral("8261");
@@ -215,6 +216,7 @@ void clsInstrument::ClearDatas()
         m_GasEnabled[i] = false;
         m_GasPoint[i] = 0;
         m_Alarm[i] = m_Stel[i] = m_Twa[i] = m_Warning[i] = FieldCodec::NoValue;
+        m_StelKnown[i] = m_TwaKnown[i] = false;
         m_CalibAfter[i] = m_CalibBefore[i] = FieldCodec::NoValue;
         m_CalibDate[i] = OleDate(FieldCodec::NoValue);
         m_Ratio[i] = FieldCodec::NoValue;

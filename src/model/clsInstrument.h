@@ -105,7 +105,11 @@ public:
     qint16 AlarmO2() const { return m_AlarmO2; }
     void setAlarmO2(qint16 v) { m_AlarmO2 = v; m_Change_AlarmO2 = true; }
     qint16 AutoZero() const { return m_AutoZero; }
-    void setAutoZero(qint16 v) { m_AutoZero = v; m_Change_AutoZero = true; }
+    void setAutoZero(qint16 v) { m_AutoZero = v; m_Change_AutoZero = true; m_AutoZeroKnown = true; }
+    // True once AutoZero was read from the instrument or set since the last ClearDatas: only then
+    // does SetChangeFlags mark it for writing, so an instrument whose auto-zero was never read does
+    // not get the program's default.
+    bool AutoZeroKnown() const { return m_AutoZeroKnown; }
     qint16 DemandZero() const { return m_DemandZero; }
     void setDemandZero(qint16 v) { m_DemandZero = v; m_Change_DemandZero = true; }
     qint16 UseUserPassword() const { return m_UseUserPassword; }
@@ -234,6 +238,10 @@ public:
     void setStel(int i, float v);
     float Twa(int i) const;
     void setTwa(int i, float v);
+    // True once the channel's STEL (TWA) level was read or set since the last ClearDatas; a level
+    // write goes out only when every channel's value is known.
+    bool StelKnown(int i) const;
+    bool TwaKnown(int i) const;
     OleDate CalibDate(int i) const;
     void setCalibDate(int i, OleDate v);
     float CalibBefore(int i) const;
@@ -431,6 +439,7 @@ public:
     // Sets a fixed set of flags at once: `identity` to the identity and station flags, `settings`
     // to the settings groups the write sequence and the settings file carry. Not touched: HCMode,
     // StelTwaOnOff, the bump and backlight-mode flags, FlowLevel, C8, CW, CY, CV, CX, Stel, Twa.
+    // Change_AutoZero is raised only when AutoZeroKnown().
     void SetChangeFlags(bool settings, bool identity);
     // SetChangeFlags(false, false): the flags above that it does not touch keep their state.
     void ClearChangeFlags() { SetChangeFlags(false, false); }
@@ -567,4 +576,8 @@ private:
     bool m_Change_AutoZero = false, m_Change_DemandZero = false, m_Change_UseUserPassword = false;
     bool m_Change_UserPassword2 = false, m_Change_SpecType = false, m_Change_SpecNo = false;
     bool m_Change_FlowLevel = false, m_Change_pressOffset = false;
+
+    // Values read or set since ClearDatas (see AutoZeroKnown, StelKnown, TwaKnown).
+    bool m_AutoZeroKnown = false;
+    PerChannel<bool> m_StelKnown{}, m_TwaKnown{};
 };

@@ -374,6 +374,13 @@ void clsInstrument::setStel(int i, float v)
     checkIndex(i, LevelSlots, "Stel");
     m_Stel[i] = v;
     m_Change_Stel[i] = true;
+    m_StelKnown[i] = true;
+}
+
+bool clsInstrument::StelKnown(int i) const
+{
+    checkIndex(i, LevelSlots, "Stel");
+    return m_StelKnown[i];
 }
 
 bool clsInstrument::Change_Stel(int i) const
@@ -399,6 +406,13 @@ void clsInstrument::setTwa(int i, float v)
     checkIndex(i, LevelSlots, "Twa");
     m_Twa[i] = v;
     m_Change_Twa[i] = true;
+    m_TwaKnown[i] = true;
+}
+
+bool clsInstrument::TwaKnown(int i) const
+{
+    checkIndex(i, LevelSlots, "Twa");
+    return m_TwaKnown[i];
 }
 
 bool clsInstrument::Change_Twa(int i) const

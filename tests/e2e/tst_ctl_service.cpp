@@ -55,7 +55,7 @@ private Q_SLOTS:
             << "tq5000ctl: --first 9 is behind";
         QTest::newRow("dump-list") << QStringList{"dump-list", "DumpEF.dat"} << 0 << "LISTING: written to ";
         QTest::newRow("write without file")
-            << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json";
+            << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json [--dry-run]";
         QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2
                                     << "tq5000ctl: zero takes no arguments";
     }
@@ -107,14 +107,26 @@ private Q_SLOTS:
         const CtlRun read =
             ctl({QStringLiteral("--port"), device, QStringLiteral("--json"), QStringLiteral("read")});
 
-        // The read document given back unchanged writes nothing; with one value edited, only that.
+        // The read document names keys the write never sends: refused whole, nothing sent. Its
+        // writable keys given back write nothing; with one value edited, only that.
         QFile full(tmp.filePath(QStringLiteral("full.json")));
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(read.out.toLatin1());
         full.close();
-        const CtlRun same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        const CtlRun whole =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        QJsonObject writable;
+        const QJsonObject readDoc = QJsonDocument::fromJson(read.out.toLatin1()).object();
+        for (const char *key : {"UserID", "Warning", "Alarm", "Stel", "Twa", "AutoZero", "StationList",
+                                "GasName", "LS_Name", "Intervals"})
+            writable.insert(QLatin1String(key), readDoc.value(QLatin1String(key)));
         QVERIFY(full.open(QIODevice::WriteOnly));
-        full.write(read.out.toLatin1().replace("\"UserID\":\"E2E-1\"", "\"UserID\":\"E2E-2\""));
+        full.write(QJsonDocument(writable).toJson());
+        full.close();
+        const CtlRun same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        writable.insert(QStringLiteral("UserID"), QStringLiteral("E2E-2"));
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        full.write(QJsonDocument(writable).toJson());
         full.close();
         const CtlRun edited =
             ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
@@ -122,7 +134,8 @@ private Q_SLOTS:
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral("NoSuchKey")), qPrintable(refused.err));
         QVERIFY2(written.status == 0, qPrintable(written.err));
-        QVERIFY(written.out.startsWith(QStringLiteral("WRITE: 3 settings written")));
+        QVERIFY2(written.out.startsWith(QStringLiteral("WRITE: 3 settings written and read back")),
+                 qPrintable(written.out));
         QVERIFY2(read.status == 0, qPrintable(read.err));
         const QJsonObject o = QJsonDocument::fromJson(read.out.toLatin1()).object();
         QCOMPARE(o.value(u"UserID").toString(), QStringLiteral("E2E-1"));
@@ -130,11 +143,100 @@ private Q_SLOTS:
         const QJsonArray warning = o.value(u"Warning").toArray();
         QCOMPARE(warning.at(0).toDouble(), 15.0);
         QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
+        QVERIFY2(whole.status == 2 && whole.err.contains(QStringLiteral("not writable")) &&
+                     whole.err.contains(QStringLiteral("RomNumber")) &&
+                     whole.err.contains(QStringLiteral("C1_lel_zero")),
+                 qPrintable(whole.err));
         QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")),
                  qPrintable(same.out + same.err));
-        QVERIFY2(edited.status == 0 &&
-                     edited.out.startsWith(QStringLiteral("WRITE: 1 settings written (UserID)")),
+        QVERIFY2(edited.status == 0 && edited.out.startsWith(QStringLiteral(
+                                           "WRITE: 1 settings written and read back (UserID)")),
                  qPrintable(edited.out + edited.err));
+    }
+
+    // A file the write cannot deliver exactly is refused whole (exit 2) naming the key, the channel
+    // and the reason: checked on the file alone before anything is sent, or against the
+    // instrument's settings before anything is written.
+    void writeRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fileStage"); // refused before the instrument is reached
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not writable") << QByteArray(R"({"UserID": "A", "HcMode": 1})") << true
+                                      << "not writable (the write sequence never sends them): HcMode";
+        QTest::newRow("over-long text") << QByteArray(R"({"UserID": "ABCDEFGHIJKLMNOPQ"})") << true
+                                        << "UserID: 17 characters, the field holds 16";
+        QTest::newRow("control character")
+            << QByteArray(R"({"SerialNo": "A\u0007B"})") << true << "SerialNo: holds the control character 7";
+        QTest::newRow("outside Latin-1")
+            << QByteArray(R"({"StationList": ["ok", "\u20ac"]})") << true << "StationList[1]: holds";
+        QTest::newRow("negative interval") << QByteArray(R"({"Intervals": -5})") << true
+                                           << "Intervals: -5 is negative and would wrap to 65531";
+        QTest::newRow("negative warning")
+            << QByteArray(R"({"Warning": [10, -5]})") << true << "Warning[1]: -5 is negative";
+        QTest::newRow("1e30") << QByteArray(R"({"Stel": [null, null, 1e30]})") << true
+                              << "Stel[2]: 1e+30 does not fit the 5-character field";
+        QTest::newRow("alarm above 60 % of full scale")
+            << QByteArray(R"({"Alarm": [70]})") << false << "Alarm[0]: 70 is above 60% of the full scale 100";
+        QTest::newRow("warning above alarm") << QByteArray(R"({"Warning": [40], "Alarm": [30]})") << false
+                                             << "Warning[0]/Alarm[0]: warning 40 is above the alarm 30";
+        QTest::newRow("more decimals than the channel")
+            << QByteArray(R"({"Warning": [10.5]})") << false
+            << "Warning[0]: 10.5 has more decimals than the channel's 0";
+        QTest::newRow("STEL on channel 0")
+            << QByteArray(R"({"Stel": [5]})") << false << "Stel[0]: channel 0 takes no STEL or TWA level";
+    }
+    void writeRefusals()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fileStage);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("w.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("--dir"), dir.path(),
+                              QStringLiteral("write"), file.fileName()});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY2(r.err.contains(fileStage ? QStringLiteral("nothing was sent")
+                                          : QStringLiteral("nothing was written")),
+                 qPrintable(r.err));
+        QFile log(dir.filePath(QStringLiteral("SerialLog.log")));
+        const QString sent = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+        if (fileStage)
+            QVERIFY2(!sent.contains(QStringLiteral("W : ")), qPrintable(sent));
+        else
+            QVERIFY2(!sent.contains(QRegularExpression(QStringLiteral("W : .*[A-Z0-9]{2},W,"))),
+                     qPrintable(sent));
+    }
+
+    // --dry-run shows the writes, sends none; an instrument that echoes a write but keeps its old
+    // value is caught by the read-back (exit 1, naming the value).
+    void writeDryRunAndNotTaken()
+    {
+        QFile file(tmp.filePath(QStringLiteral("levels.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Warning": [12], "UserID": "DRY"})");
+        file.close();
+        const CtlRun dry = ctl({QStringLiteral("--simulate"), QStringLiteral("write"), file.fileName(),
+                                QStringLiteral("--dry-run")});
+        QVERIFY2(dry.status == 0, qPrintable(dry.err));
+        QVERIFY2(dry.out.contains(
+                     QStringLiteral("\nXZ,W,DRY             \nA1,W,   12, 19.5,  5.0,   25, 10.0\nDW,W,")),
+                 qPrintable(dry.out));
+
+        QProcess sim;
+        const QString device =
+            StartPtySim(sim, {QStringLiteral("--no-store"), QStringLiteral("A1,W")}, kScale);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+        const CtlRun lost = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), file.fileName()});
+        StopSim(sim);
+        QCOMPARE(lost.status, 1);
+        QVERIFY2(lost.err.contains(QStringLiteral("did not take: Warning[0] (sent 12, reads 10)")),
+                 qPrintable(lost.err));
+        QVERIFY2(!lost.err.contains(QStringLiteral("UserID")), qPrintable(lost.err));
     }
 
     // Blocks 2..5 through QSerialPort land at their offsets of a fresh, otherwise erased image.

@@ -187,7 +187,8 @@ private Q_SLOTS:
     }
 
     // An alarm-level write counts only when the echo is the very frame sent: a different (valid)
-    // echo is tried twice more, then the run goes on with the flags still set.
+    // echo is tried twice more; still unconfirmed, the write has failed: nothing more is sent
+    // ("DW,W," neither) and the flags stay set.
     void levelEchoMismatch()
     {
         QTemporaryDir dir;
@@ -207,16 +208,23 @@ private Q_SLOTS:
         model.setChange_AlarmOnOff(false);
         model.setWarning(0, 10.0f);
         model.setAlarm(1, 20.0f);
-        QVERIFY(link.SetInstrument(&model));
+        model.setIntervals(30);
+        QVERIFY(!link.SetInstrument(&model));
 
         QStringList texts;
         for (const QString &w : wire->written())
             texts << w.mid(5, w.size() - 9);
         const QString a1 = QStringLiteral("A1,W,   10,*****,*****,*****,*****");
         const QString a2 = QStringLiteral("A2,W,*****,   20,*****,*****,*****");
-        QCOMPARE(texts, (QStringList{a1, a2, a1, a1, QStringLiteral("DW,W,")}));
+        QCOMPARE(texts, (QStringList{a1, a2, a1, a1}));
         QVERIFY(model.Change_Warn(0));
         QVERIFY(!model.Change_Alarm(1));
+        QVERIFY(model.Change_Interval());
+        QFile log(SerialLog::filePath(dir.path()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("<<< A1,W echo never matched >>>"));
+        QVERIFY(text.contains("---Instrument Upload Failed---"));
     }
 
     // Every group the write carries, then a look at what the instrument holds and a read-back.
@@ -235,6 +243,7 @@ private Q_SLOTS:
         m.ApplyGasRecord(0, GasRecord{true, QStringLiteral("CH4"), 100.0f, 1.0f, 0, QStringLiteral("%LEL")});
         m.setWarning(0, 12.0f);
         m.setAlarm(0, 40.0f);
+        m.setAutoZero(1);
         m.SetChangeFlags(true, true);
 
         QVERIFY(rig.link.SetInstrument(&m));
@@ -251,6 +260,7 @@ private Q_SLOTS:
         QVERIFY(d.field("GJ").startsWith("CH4          100    1%LEL,"));
         QVERIFY(d.field("A1").startsWith("   12,"));
         QVERIFY(d.field("A2").startsWith("   40,"));
+        QCOMPARE(d.field("SJ"), QByteArray("1"));
         QVERIFY(!m.Change_UserID() && !m.Change_StationList(127) && !m.Change_Warn(0) &&
                 !m.Change_Interval());
 
@@ -267,7 +277,81 @@ private Q_SLOTS:
         QCOMPARE(back.GasRecordOf(0), m.GasRecordOf(0));
         QCOMPARE(back.Warning(0), 12.0f);
         QCOMPARE(back.Alarm(0), 40.0f);
+        QCOMPARE(back.AutoZero(), qint16(1));
         QVERIFY(!back.GasEnabled(1)); // written as a channel without sensor
+    }
+    // STEL, TWA and auto-zero read, edited, written (levels confirmed by their exact echo) and read
+    // back; an "Update" after a read writes the auto-zero the instrument holds.
+    void stelTwaAutoZeroRoundTrip()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        rig.sim.device().setField("SJ", "1");
+        clsInstrument &m = rig.model;
+        QVERIFY(rig.link.GetInstrument(&m));
+        QCOMPARE(m.Stel(2), 15.0f);
+        QCOMPARE(m.Twa(3), 25.0f);
+        QCOMPARE(m.AutoZero(), qint16(1));
+
+        m.setStel(2, 20.0f);
+        m.setTwa(3, 30.0f);
+        m.SetChangeFlags(true, false); // what "Update" marks
+        rig.commands.clear();
+        QVERIFY(rig.link.SetInstrument(&m));
+        QVERIFY(rig.commands.contains(QStringLiteral("AS,W,*****,*****, 20.0,  200,*****")));
+        QVERIFY(rig.commands.contains(QStringLiteral("AW,W,*****,*****,  1.0,   30,*****")));
+        QVERIFY(rig.commands.contains(QStringLiteral("SJ,W,1")));
+        QVERIFY(!m.Change_Stel(2) && !m.Change_Twa(3));
+
+        clsInstrument back;
+        QVERIFY(rig.link.GetInstrument(&back));
+        QCOMPARE(back.Stel(2), 20.0f);
+        QCOMPARE(back.Twa(3), 30.0f);
+        QCOMPARE(back.Stel(0), -101.0f);
+        QCOMPARE(back.AutoZero(), qint16(1));
+    }
+
+    // After a read that left auto-zero or STEL unread, "Update" neither writes the program's default
+    // auto-zero nor a STEL group whose other channels would go out as "not used".
+    void unreadValuesAreNotWritten()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        rig.sim.injectFault(SimFault::Nak, "SJ,R", -1);
+        rig.sim.injectFault(SimFault::Nak, "AS,R", -1);
+        clsInstrument &m = rig.model;
+        QVERIFY(rig.link.GetInstrument(&m));
+        m.SetChangeFlags(true, false);
+        rig.commands.clear();
+        QVERIFY(rig.link.SetInstrument(&m));
+        QVERIFY(rig.commands.filter(QStringLiteral("SJ,W")).isEmpty());
+        QCOMPARE(rig.sim.device().field("SJ"), QByteArray("0"));
+
+        m.setChange_AlarmOnOff(false); // stays raised after a write
+        m.setStel(2, 10.0f);
+        rig.commands.clear();
+        QVERIFY(!rig.link.SetInstrument(&m));
+        QVERIFY(rig.commands.isEmpty());
+        QVERIFY(m.Change_Stel(2));
+        QVERIFY(rig.log().contains(
+            QStringLiteral("<<< AS,W not sent: levels of some channels were never read >>>")));
+    }
+
+    // The plan is what SetInstrument sends when every write is confirmed; the model is untouched.
+    void writePlan()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        clsInstrument &m = rig.model;
+        m.ClearChangeFlags();
+        m.setChange_AlarmOnOff(false);
+        m.setUserID(QStringLiteral("U1"));
+        m.setWarning(0, 10.0f);
+        const QStringList plan = uclKdif::WritePlan(m);
+        QVERIFY(m.Change_UserID() && m.Change_Warn(0));
+        QVERIFY(rig.commands.isEmpty());
+        QVERIFY(rig.link.SetInstrument(&m));
+        QCOMPARE(plan, rig.commands);
     }
 };
 

@@ -95,6 +95,13 @@ struct Rig
     }
 };
 
+// A level field as read: "*****" is -101 (not used).
+float levelOf(const SimInstrument &sim, const char *code, int index)
+{
+    const QString f = fieldOf(sim, code, index).trimmed();
+    return f == u"*****" ? -101.0f : f.toFloat();
+}
+
 // A sample of the model against the simulator's stored answer fields.
 void compareWithSimulator(const clsInstrument &m, const SimInstrument &sim)
 {
@@ -117,7 +124,11 @@ void compareWithSimulator(const clsInstrument &m, const SimInstrument &sim)
     for (int i = 0; i < clsInstrument::Channels; ++i) {
         QCOMPARE(m.Warning(i), fieldOf(sim, "A1", i).toFloat());
         QCOMPARE(m.Alarm(i), fieldOf(sim, "A2", i).toFloat());
+        QCOMPARE(m.Stel(i), levelOf(sim, "AS", i));
+        QCOMPARE(m.Twa(i), levelOf(sim, "AW", i));
     }
+    QCOMPARE(m.AutoZero(), qint16(trimmed(d.field("SJ")).toInt()));
+    QVERIFY(m.AutoZeroKnown());
     QCOMPARE(m.AnalogValue(9), qint16(fieldOf(sim, "HA", 9).toInt(nullptr, 16)));
     QCOMPARE(m.LS_Name(1), fieldOf(sim, "LS", 8));
     QCOMPARE(m.LI_Name(18), QStringLiteral("Toluene   "));
@@ -142,8 +153,11 @@ private Q_SLOTS:
     {
         const QStringList &list = uclKdif::ReadList();
         QCOMPARE(list.size(), 323);
-        QCOMPARE(list.size() - list.count(QString()), 180);
+        QCOMPARE(list.size() - list.count(QString()), 183);
         QCOMPARE(list.at(2), QStringLiteral("XS,R,****"));
+        QCOMPARE(list.mid(22, 6),
+                 (QStringList{QStringLiteral("A2,R,"), QStringLiteral("AS,R,"), QStringLiteral("AW,R,"),
+                              QStringLiteral("HA,R,"), QStringLiteral("VS,R,"), QStringLiteral("SJ,R,")}));
         QCOMPARE(list.at(6), QString());
         QCOMPARE(list.at(53), QStringLiteral("LI,R,03"));
         QCOMPARE(list.at(66), QStringLiteral("XS,R,0000"));
@@ -178,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(r.pty && r.pty->isOpen());
         QVERIFY(r.connect());
         QVERIFY(r.link.GetInstrument(&r.model));
-        QCOMPARE(r.sim.exchanges().size(), 180);
+        QCOMPARE(r.sim.exchanges().size(), 183);
         compareWithSimulator(r.model, r.sim);
     }
 
@@ -193,10 +207,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failCommand");
         QTest::addColumn<int>("sent");
         QTest::newRow("A1 bad checksum once")
-            << int(SimFault::BadChecksum) << QByteArray("A1") << 1 << true << "" << 181;
+            << int(SimFault::BadChecksum) << QByteArray("A1") << 1 << true << "" << 184;
         QTest::newRow("XS,R,0005 garbage once")
-            << int(SimFault::Garbage) << QByteArray("XS,R,0005") << 1 << true << "" << 180;
-        QTest::newRow("GJ NAK once") << int(SimFault::Nak) << QByteArray("GJ") << 1 << true << "" << 181;
+            << int(SimFault::Garbage) << QByteArray("XS,R,0005") << 1 << true << "" << 183;
+        QTest::newRow("GJ NAK once") << int(SimFault::Nak) << QByteArray("GJ") << 1 << true << "" << 184;
         // A failing command goes out once and is repeated three times.
         QTest::newRow("GJ silent") << int(SimFault::Silence) << QByteArray("GJ") << -1 << false << "GJ,R,"
                                    << commandsBefore("GJ,R,") + 4;
@@ -234,6 +248,48 @@ private Q_SLOTS:
             QVERIFY(r.model.GasEnabled(0));
             QCOMPARE(r.model.C1_lel_zero(), QString()); // behind C2 in the list
         }
+    }
+
+    // STEL, TWA and auto-zero are optional: refused (NAK, no repeat) or unanswered (time-outs and
+    // repeats), the value stays unknown and the read goes on to the end.
+    void optionalReads_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("AS refused") << int(SimFault::Nak) << QByteArray("AS,R") << 183
+                                    << "<<< AS,R refused >>> value left unread";
+        QTest::newRow("AW unanswered") << int(SimFault::Silence) << QByteArray("AW,R") << 183 + 3
+                                       << "<<< No answer to AW,R, >>> value left unread";
+        QTest::newRow("SJ refused") << int(SimFault::Nak) << QByteArray("SJ,R") << 183
+                                    << "<<< SJ,R refused >>> value left unread";
+    }
+    void optionalReads()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, code);
+        QFETCH(int, sent);
+        QFETCH(QString, logLine);
+        Rig r;
+        QVERIFY(r.connect());
+        r.sim.injectFault(SimFault(fault), code, -1);
+
+        QVERIFY(r.link.GetInstrument(&r.model));
+        QCOMPARE(r.link.ReadFailCommand(), QString());
+        QCOMPARE(r.sim.exchanges().size(), sent);
+        QVERIFY2(r.log().contains(logLine), qPrintable(r.log().right(600)));
+        QCOMPARE(r.model.CX_span(), QString::fromLatin1(r.sim.device().field("CX"))); // the last command
+        for (int i = 0; i < clsInstrument::Channels; ++i) {
+            QCOMPARE(r.model.StelKnown(i), code != "AS,R");
+            QCOMPARE(r.model.TwaKnown(i), code != "AW,R");
+        }
+        QCOMPARE(r.model.Stel(2), code == "AS,R" ? -101.0f : 15.0f);
+        QCOMPARE(r.model.Twa(3), code == "AW,R" ? -101.0f : 25.0f);
+        QCOMPARE(r.model.AutoZeroKnown(), code != "SJ,R");
+        // An auto-zero never read is not marked for writing by an "Update".
+        r.model.SetChangeFlags(true, false);
+        QCOMPARE(r.model.Change_AutoZero(), code != "SJ,R");
     }
 
     void invalidClockFailsTheRead()

@@ -388,6 +388,18 @@ private Q_SLOTS:
         QCOMPARE(sim.device().field("AF"), QByteArray("0")); // heard and done, only the answer spoilt
     }
 
+    // "Echoes but does not store": the usual echo, and the instrument keeps its old value.
+    void echoWithoutStoring()
+    {
+        SimInstrument sim;
+        sim.injectFault(SimFault::NoStore, "A1,W");
+        const QByteArray write = frameOf("A1,W,   12, 19.5,  5.0,   25, 10.0");
+        QCOMPARE(ask(sim, write), write);
+        QCOMPARE(sim.device().field("A1"), QByteArray("   10, 19.5,  5.0,   25, 10.0"));
+        QCOMPARE(ask(sim, write), write);
+        QCOMPARE(sim.device().field("A1"), QByteArray("   12, 19.5,  5.0,   25, 10.0"));
+    }
+
     void anotherModel()
     {
         SimInstrument sim;

@@ -285,6 +285,27 @@ private Q_SLOTS:
         QVERIFY(!m.Change_FlowLevel() && !m.Change_C8() && !m.Change_CW() && !m.Change_CX());
     }
 
+    // Auto-zero is marked for writing only once it was read or set; ClearDatas forgets that, and
+    // which STEL/TWA levels are known.
+    void knownValues()
+    {
+        clsInstrument m;
+        m.SetChangeFlags(true, false);
+        QVERIFY(!m.Change_AutoZero() && !m.AutoZeroKnown());
+        QVERIFY(!m.StelKnown(2) && !m.TwaKnown(3));
+        m.setAutoZero(0);
+        m.setStel(2, 5);
+        m.setTwa(3, 1);
+        m.ClearChangeFlags();
+        m.SetChangeFlags(true, false);
+        QVERIFY(m.Change_AutoZero() && m.AutoZeroKnown());
+        QVERIFY(m.StelKnown(2) && !m.StelKnown(3) && m.TwaKnown(3));
+        const clsInstrument copy = m;
+        QVERIFY(copy.AutoZeroKnown() && copy.StelKnown(2));
+        m.ClearDatas();
+        QVERIFY(!m.AutoZeroKnown() && !m.StelKnown(2) && !m.TwaKnown(3));
+    }
+
     void setChangeFlagsIdentityOnly()
     {
         clsInstrument m;

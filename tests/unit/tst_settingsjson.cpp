@@ -16,7 +16,7 @@ private Q_SLOTS:
     {
         clsInstrument m;
         const QJsonObject in = QJsonDocument::fromJson(R"({
-            "UserID":"  OPS  ", "Intervals":30, "Warning":[5,6], "GasEnabled":[true],
+            "UserID":"  OPS  ", "Intervals":30, "Warning":[5,6], "Stel":[null], "GasEnabled":[true],
             "C1_lel_zero":"0300", "CalibDate":[null], "SysDate":"2024-01-01T00:00:00"})")
                                    .object();
         const SettingsJson::Result r = SettingsJson::fromJson(in, m);
@@ -26,6 +26,8 @@ private Q_SLOTS:
         QVERIFY(m.Change_UserID() && m.Change_Interval() && m.Change_Warn(1) && !m.Change_Warn(2));
         QCOMPARE(m.Warning(1), 6.0f);
         QCOMPARE(m.Warning(2), -101.0f);
+        QCOMPARE(m.Stel(0), -101.0f); // null is "not used"
+        QVERIFY(m.StelKnown(0));
         QVERIFY(m.GasEnabled(0) && m.Change_GasEnable(0));
         QCOMPARE(m.C1_lel_zero(), QStringLiteral("0300"));
         QVERIFY(m.Change_C1());

@@ -1,0 +1,423 @@
+#include "cli/WriteCheck.h"
+
+#include "model/SettingsJson.h"
+#include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using M = clsInstrument;
+
+// How a writable key travels: the field it is written in decides what it can carry.
+enum class Kind {
+    Text,      // text-N, N = width
+    Flag,      // 0 or 1
+    Count,     // decimal, 0 or more
+    Hex4,      // hex4 from a 16-bit property: 0..32767 (a negative value would wrap)
+    Choice,    // 0..width
+    Level,     // num5 with the channel's decimals, or -101 "not used"
+    GasNumber, // num5 with the channel's decimals (full scale, resolution)
+    Points,    // decimals of a num5 field: 0..3
+    Bool,
+    LsNumber, // num5 with the entry's decimals
+    LsHex4,   // hex4 from a 32-bit property: 0..65535
+    Ratio,    // hexsingle: any finite number
+};
+
+struct Writable
+{
+    const char *key;
+    const char *read; // read command ("" for StationList: one per index)
+    Kind kind;
+    int width = 0;
+};
+
+// In the order of the instrument's read list, so a read-back asks in the usual order.
+const Writable Keys[] = {
+    {"UserID", "XZ,R,", Kind::Text, 16},
+    {"StationID", "XS,R,****", Kind::Text, 16},
+    {"SerialNo", "IN,R,", Kind::Text, 20},
+    {"DummySerial", "HN,R,", Kind::Text, 20},
+    {"AlarmMode", "AP,R,", Kind::Count},
+    {"Intervals", "XP,R,", Kind::Hex4},
+    {"DispCalLimit", "SD,R,", Kind::Flag},
+    {"CalCheck", "SM,R,", Kind::Count},
+    {"CalLimit", "SC,R,", Kind::Hex4},
+    {"Confirmation", "XB,R,", Kind::Hex4},
+    {"LogOverWrite", "XW,R,", Kind::Count},
+    {"LcdBackLight", "XT,R,", Kind::Hex4},
+    {"GasName", "GJ,R,", Kind::Text, 10}, // read back from characters 1-10 of the record
+    {"GasUnit", "GJ,R,", Kind::Text, 4},
+    {"GasFullScale", "GJ,R,", Kind::GasNumber},
+    {"GasDesit", "GJ,R,", Kind::GasNumber},
+    {"GasPoint", "GJ,R,", Kind::Points},
+    {"GasEnabled", "GJ,R,", Kind::Bool},
+    {"Warning", "A1,R,", Kind::Level},
+    {"Alarm", "A2,R,", Kind::Level},
+    {"Stel", "AS,R,", Kind::Level},
+    {"Twa", "AW,R,", Kind::Level},
+    {"AutoZero", "SJ,R,", Kind::Flag},
+    {"AlarmO2", "AT,R,", Kind::Choice, 2},
+    {"DemandZero", "SG,R,", Kind::Flag},
+    {"autoBackLight", "UQ,R,", Kind::Count},
+    {"AlarmOnOff", "AF,R,", Kind::Flag},
+    {"SpecNo", "BS,R,", Kind::Text, 10},
+    {"LS_Name", "LS,R,", Kind::Text, 10},
+    {"LS_FullScale", "LS,R,", Kind::LsNumber},
+    {"LS_Digit", "LS,R,", Kind::LsNumber},
+    {"LS_Point", "LS,R,", Kind::Points},
+    {"LS_Unit", "LS,R,", Kind::Text, 4},
+    {"LS_elem_vol", "LS,R,", Kind::LsHex4},
+    {"LS_Ratio", "LS,R,", Kind::Ratio},
+    {"StationList", "", Kind::Text, 16},
+};
+
+const Writable *find(const QString &key)
+{
+    for (const Writable &w : Keys)
+        if (key == QLatin1String(w.key))
+            return &w;
+    return nullptr;
+}
+
+QString named(const QString &key, qsizetype index)
+{
+    return index < 0 ? key : QStringLiteral("%1[%2]").arg(key).arg(index);
+}
+
+// Every value of a key: a scalar as index -1, an array entry by its index.
+void forEachValue(const QJsonValue &value, const std::function<void(qsizetype, const QJsonValue &)> &f)
+{
+    if (!value.isArray()) {
+        f(-1, value);
+        return;
+    }
+    const QJsonArray a = value.toArray();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        f(i, a.at(i));
+}
+
+// Answers carry printable ASCII only, and a comma ends a field: anything else would come back
+// different from what was written.
+QString textProblem(const QString &text, int width)
+{
+    if (text.size() > width)
+        return QStringLiteral("%1 characters, the field holds %2").arg(text.size()).arg(width);
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return QStringLiteral("holds the control character %1").arg(c.unicode());
+        if (c.unicode() > 126)
+            return QStringLiteral("holds \"%1\"; only printable ASCII comes back from the instrument").arg(c);
+        if (c == u',')
+            return QStringLiteral("holds a comma, which ends a field of the instrument's answer");
+    }
+    return {};
+}
+
+QString numberProblem(const QJsonValue &v, double low, double high)
+{
+    const double d = v.toDouble();
+    if (d < low || d > high)
+        return QStringLiteral("%1 is outside %2..%3").arg(d).arg(low).arg(high);
+    return {};
+}
+
+// A level arrives as -101 ("not used"; JSON null) or a number the 5-character field can carry.
+QString levelProblem(const QJsonValue &v)
+{
+    if (v.isNull() || v.toDouble() == FieldCodec::NoValue)
+        return {};
+    const double d = v.toDouble();
+    if (d < 0)
+        return QStringLiteral("%1 is negative; only -101 (not used) is, and it goes out as \"*****\"").arg(d);
+    if (d > 99999)
+        return QStringLiteral("%1 does not fit the 5-character field").arg(d);
+    return {};
+}
+
+QString fileProblem(const Writable &w, const QJsonValue &v)
+{
+    switch (w.kind) {
+    case Kind::Text: return textProblem(v.toString(), w.width);
+    case Kind::Flag: return numberProblem(v, 0, 1);
+    case Kind::Count: return numberProblem(v, 0, 32767);
+    case Kind::Hex4:
+        return v.toDouble() < 0 ? QStringLiteral("%1 is negative and would wrap to %2 in its hex field")
+                                      .arg(v.toDouble())
+                                      .arg(static_cast<int>(v.toDouble()) & 0xFFFF)
+                                : QString();
+    case Kind::Choice: return numberProblem(v, 0, w.width);
+    case Kind::Level: return levelProblem(v);
+    case Kind::GasNumber:
+    case Kind::LsNumber: return v.toDouble() == FieldCodec::NoValue ? QString() : numberProblem(v, 0, 99999);
+    case Kind::Points: return numberProblem(v, 0, 3);
+    case Kind::LsHex4: return numberProblem(v, 0, 0xFFFF);
+    case Kind::Bool:
+    case Kind::Ratio: return {};
+    }
+    return {};
+}
+
+// num5 with `points` decimals must give the value back exactly: never cut, never rounded.
+QString num5Problem(float v, int points)
+{
+    if (v == FieldCodec::NoValue)
+        return {};
+    if (v < 0)
+        return QStringLiteral("%1 is negative and would go out as \"*****\"").arg(v);
+    const int places = points >= 1 && points <= 3 ? points : 0;
+    if (QString::number(static_cast<double>(v), 'f', places).size() > 5)
+        return QStringLiteral("%1 does not fit the 5-character field with %2 decimals").arg(v).arg(places);
+    if (FieldCodec::readNum5(FieldCodec::writeNum5(v, points)) != v)
+        return QStringLiteral("%1 has more decimals than the channel's %2").arg(v).arg(places);
+    return {};
+}
+
+enum class Level { Warning, Alarm, Stel, Twa };
+
+// The options grid's range rule for one alarm point; "" when it passes.
+QString rangeProblem(const M &m, int ch, Level kind, float v)
+{
+    const float fullScale = m.GasFullScale(ch);
+    const bool pair = kind == Level::Warning || kind == Level::Alarm;
+    const auto outside = [v](float lo, float hi) {
+        return v < lo || v > hi ? QStringLiteral("%1 is outside %2..%3").arg(v).arg(lo).arg(hi) : QString();
+    };
+    if ((ch == 0 || ch == 1) && !pair)
+        return QStringLiteral("channel %1 takes no STEL or TWA level").arg(ch);
+    if (ch == 0)
+        return kind == Level::Alarm && v > 0.6f * fullScale
+                   ? QStringLiteral("%1 is above 60% of the full scale %2").arg(v).arg(fullScale)
+                   : QString();
+    if (ch != 1)
+        return outside(0.0f, fullScale);
+    switch (m.AlarmO2()) {
+    case 0: return outside(18.0f, 25.0f);
+    case 1: return outside(18.0f, 20.9f);
+    case 2:
+        if (kind == Level::Warning)
+            return v > m.Alarm(1) ? QStringLiteral("%1 is above the alarm %2").arg(v).arg(m.Alarm(1))
+                                  : QString();
+        return outside(m.Warning(1), fullScale);
+    default: return QStringLiteral("AlarmO2 %1 takes no oxygen levels").arg(m.AlarmO2());
+    }
+}
+
+// Warning and alarm in the right order: a falling oxygen alarm (channel 1, AlarmO2 1) warns above
+// its alarm, every other channel below it. A pair with a "not used" member is fine.
+QString orderProblem(const M &m, int ch)
+{
+    const float w = m.Warning(ch);
+    const float a = m.Alarm(ch);
+    if (w < 0 || a < 0)
+        return {};
+    if (ch == 1 && m.AlarmO2() == 1)
+        return w < a ? QStringLiteral("warning %1 is below the alarm %2 of the falling oxygen alarm")
+                           .arg(w)
+                           .arg(a)
+                     : QString();
+    return w > a ? QStringLiteral("warning %1 is above the alarm %2").arg(w).arg(a) : QString();
+}
+
+struct LevelKey
+{
+    const char *key;
+    Level kind;
+    float (M::*get)(int) const;
+    bool (M::*known)(int) const; // null: always read
+};
+
+const LevelKey LevelKeys[] = {
+    {"Warning", Level::Warning, &M::Warning, nullptr},
+    {"Alarm", Level::Alarm, &M::Alarm, nullptr},
+    {"Stel", Level::Stel, &M::Stel, &M::StelKnown},
+    {"Twa", Level::Twa, &M::Twa, &M::TwaKnown},
+};
+
+void checkLevels(const QStringList &changed, const M &merged, const M &instrument, QStringList &problems)
+{
+    for (const LevelKey &k : LevelKeys) {
+        if (!changed.contains(QLatin1String(k.key)))
+            continue;
+        // The whole group goes out: every channel in its decimals; the changed points by the rules.
+        for (int ch = 0; ch < M::Channels; ++ch) {
+            const float v = (merged.*k.get)(ch);
+            QString why = num5Problem(v, merged.GasPoint(ch));
+            if (k.known && !(merged.*k.known)(ch))
+                why = QStringLiteral("the instrument did not give this level when read; the file must "
+                                     "name every channel");
+            if (why.isEmpty() && v != (instrument.*k.get)(ch) && v != FieldCodec::NoValue)
+                why = rangeProblem(merged, ch, k.kind, v);
+            if (!why.isEmpty())
+                problems << named(QLatin1String(k.key), ch) + QStringLiteral(": ") + why;
+        }
+    }
+    if (!changed.contains(QStringLiteral("Warning")) && !changed.contains(QStringLiteral("Alarm")))
+        return;
+    for (int ch = 0; ch < M::Channels; ++ch) {
+        if (merged.Warning(ch) == instrument.Warning(ch) && merged.Alarm(ch) == instrument.Alarm(ch))
+            continue;
+        if (const QString why = orderProblem(merged, ch); !why.isEmpty())
+            problems << QStringLiteral("Warning[%1]/Alarm[%1]: ").arg(ch) + why;
+    }
+}
+
+bool isGasKey(const QString &key)
+{
+    return key.startsWith(QLatin1String("Gas"));
+}
+
+void checkGases(const QStringList &changed, const M &merged, const M &instrument, QStringList &problems)
+{
+    if (std::none_of(changed.begin(), changed.end(), isGasKey))
+        return;
+    for (int ch = 0; ch < M::Channels; ++ch) {
+        if (!merged.GasEnabled(ch)) {
+            // A channel without sensor goes out as 25 asterisks: its other gas values would be lost.
+            const bool other = merged.GasName(ch) != instrument.GasName(ch) ||
+                               merged.GasUnit(ch) != instrument.GasUnit(ch) ||
+                               merged.GasFullScale(ch) != instrument.GasFullScale(ch) ||
+                               merged.GasDesit(ch) != instrument.GasDesit(ch) ||
+                               merged.GasPoint(ch) != instrument.GasPoint(ch);
+            if (other)
+                problems << QStringLiteral("GasName/GasUnit/GasFullScale/GasDesit/GasPoint[%1]: channel %1 "
+                                           "is without sensor (GasEnabled false) and goes out as one")
+                                .arg(ch);
+            continue;
+        }
+        for (const auto &[key, value] : {std::pair{"GasFullScale", merged.GasFullScale(ch)},
+                                         std::pair{"GasDesit", merged.GasDesit(ch)}}) {
+            QString why = num5Problem(value, merged.GasPoint(ch));
+            if (why.isEmpty() && value == FieldCodec::NoValue)
+                why = QStringLiteral("a channel with sensor needs a value");
+            if (!why.isEmpty())
+                problems << named(QLatin1String(key), ch) + QStringLiteral(": ") + why;
+        }
+    }
+}
+
+void checkGasTable(const QStringList &changed, const M &merged, QStringList &problems)
+{
+    if (std::none_of(changed.begin(), changed.end(),
+                     [](const QString &k) { return k.startsWith(QLatin1String("LS_")); }))
+        return;
+    for (int e = 0; e < M::LSEntries; ++e) {
+        for (const auto &[key, value] :
+             {std::pair{"LS_FullScale", merged.LS_FullScale(e)}, std::pair{"LS_Digit", merged.LS_Digit(e)}}) {
+            if (const QString why = num5Problem(value, merged.LS_Point(e)); !why.isEmpty())
+                problems << named(QLatin1String(key), e) + QStringLiteral(": ") + why;
+        }
+    }
+}
+
+// Texts come back trimmed (station names as they are, padded): compare them without the padding.
+QJsonValue comparable(const QJsonValue &v)
+{
+    return v.isString() ? QJsonValue(v.toString().trimmed()) : v;
+}
+
+QString shown(const QJsonValue &v)
+{
+    if (v.isString())
+        return u'"' + v.toString() + u'"';
+    if (v.isNull() || v.toDouble() == FieldCodec::NoValue)
+        return QStringLiteral("not used");
+    return v.toVariant().toString();
+}
+
+QJsonValue entry(const QJsonValue &v, qsizetype index)
+{
+    return index < 0 ? v : v.toArray().at(index);
+}
+
+} // namespace
+
+bool WriteCheck::isWritable(const QString &key)
+{
+    return find(key) != nullptr;
+}
+
+QStringList WriteCheck::checkFile(const QJsonObject &json)
+{
+    QStringList problems;
+    // Types, array lengths and unknown keys, as the settings model takes them.
+    clsInstrument scratch;
+    problems << SettingsJson::fromJson(json, scratch).errors;
+    QStringList notWritable;
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const Writable *w = find(it.key());
+        if (!w) {
+            if (SettingsJson::keys().contains(it.key()))
+                notWritable << it.key();
+            continue;
+        }
+        forEachValue(it.value(), [&](qsizetype i, const QJsonValue &v) {
+            if (const QString why = fileProblem(*w, v); !why.isEmpty())
+                problems << named(it.key(), i) + QStringLiteral(": ") + why;
+        });
+    }
+    if (!notWritable.isEmpty())
+        problems << QStringLiteral("not writable (the write sequence never sends them): ") +
+                        notWritable.join(QStringLiteral(", "));
+    return problems;
+}
+
+QStringList WriteCheck::checkMerged(const QStringList &changed, const clsInstrument &merged,
+                                    const clsInstrument &instrument)
+{
+    QStringList problems;
+    checkGases(changed, merged, instrument, problems);
+    checkLevels(changed, merged, instrument, problems);
+    checkGasTable(changed, merged, problems);
+    return problems;
+}
+
+void WriteCheck::markGroups(const QStringList &changed, clsInstrument &merged)
+{
+    if (std::none_of(changed.begin(), changed.end(), isGasKey))
+        return;
+    for (int ch = 0; ch < M::Channels; ++ch)
+        merged.setChange_GasEnable(ch, true);
+}
+
+QStringList WriteCheck::readBackCommands(const QJsonObject &json, const QStringList &changed)
+{
+    QStringList commands;
+    for (const Writable &w : Keys) {
+        const QString key = QLatin1String(w.key);
+        if (!changed.contains(key))
+            continue;
+        if (*w.read) {
+            if (!commands.contains(QLatin1String(w.read)))
+                commands << QLatin1String(w.read);
+            continue;
+        }
+        const qsizetype n = json.value(key).toArray().size();
+        for (qsizetype i = 0; i < n; ++i)
+            commands << QStringLiteral("XS,R,") + FieldCodec::writeHex4(static_cast<qint32>(i));
+    }
+    return commands;
+}
+
+QStringList WriteCheck::notTaken(const QJsonObject &json, const QStringList &changed,
+                                 const clsInstrument &intended, const clsInstrument &readBack)
+{
+    const QJsonObject want = SettingsJson::toJson(intended);
+    const QJsonObject got = SettingsJson::toJson(readBack);
+    QStringList missing;
+    for (const QString &key : changed) {
+        forEachValue(json.value(key), [&](qsizetype i, const QJsonValue &) {
+            const QJsonValue sent = comparable(entry(want.value(key), i));
+            const QJsonValue back = comparable(entry(got.value(key), i));
+            if (sent != back)
+                missing
+                    << QStringLiteral("%1 (sent %2, reads %3)").arg(named(key, i), shown(sent), shown(back));
+        });
+    }
+    return missing;
+}
