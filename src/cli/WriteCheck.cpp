@@ -239,28 +239,39 @@ const LevelKey LevelKeys[] = {
     {"Twa", Level::Twa, &M::Twa, &M::TwaKnown},
 };
 
+// A channel whose full scale (or, for oxygen, alarm mode) changes has its alarm points checked
+// again, even those the file leaves as they are.
+bool rulesChanged(const M &merged, const M &instrument, int ch)
+{
+    return merged.GasFullScale(ch) != instrument.GasFullScale(ch) ||
+           (ch == 1 && merged.AlarmO2() != instrument.AlarmO2());
+}
+
 void checkLevels(const QStringList &changed, const M &merged, const M &instrument, QStringList &problems)
 {
     for (const LevelKey &k : LevelKeys) {
-        if (!changed.contains(QLatin1String(k.key)))
-            continue;
-        // The whole group goes out: every channel in its decimals; the changed points by the rules.
+        const bool written = changed.contains(QLatin1String(k.key));
         for (int ch = 0; ch < M::Channels; ++ch) {
             const float v = (merged.*k.get)(ch);
-            QString why = num5Problem(v, merged.GasPoint(ch));
-            if (k.known && !(merged.*k.known)(ch))
+            QString why;
+            // A written group carries every channel: each must be known and fit its decimals.
+            if (written && k.known && !(merged.*k.known)(ch))
                 why = QStringLiteral("the instrument did not give this level when read; the file must "
                                      "name every channel");
-            if (why.isEmpty() && v != (instrument.*k.get)(ch) && v != FieldCodec::NoValue)
+            else if (written)
+                why = num5Problem(v, merged.GasPoint(ch));
+            const bool recheck = v != (instrument.*k.get)(ch) || rulesChanged(merged, instrument, ch);
+            if (why.isEmpty() && recheck && v != FieldCodec::NoValue)
                 why = rangeProblem(merged, ch, k.kind, v);
             if (!why.isEmpty())
                 problems << named(QLatin1String(k.key), ch) + QStringLiteral(": ") + why;
         }
     }
-    if (!changed.contains(QStringLiteral("Warning")) && !changed.contains(QStringLiteral("Alarm")))
-        return;
     for (int ch = 0; ch < M::Channels; ++ch) {
-        if (merged.Warning(ch) == instrument.Warning(ch) && merged.Alarm(ch) == instrument.Alarm(ch))
+        const bool pairChanged = merged.Warning(ch) != instrument.Warning(ch) ||
+                                 merged.Alarm(ch) != instrument.Alarm(ch) ||
+                                 rulesChanged(merged, instrument, ch);
+        if (!pairChanged)
             continue;
         if (const QString why = orderProblem(merged, ch); !why.isEmpty())
             problems << QStringLiteral("Warning[%1]/Alarm[%1]: ").arg(ch) + why;

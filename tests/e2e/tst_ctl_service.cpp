@@ -183,6 +183,8 @@ private Q_SLOTS:
         QTest::newRow("more decimals than the channel")
             << QByteArray(R"({"Warning": [10.5]})") << false
             << "Warning[0]: 10.5 has more decimals than the channel's 0";
+        QTest::newRow("full scale below the alarm kept") << QByteArray(R"({"GasFullScale": [50]})") << false
+                                                         << "Alarm[0]: 50 is above 60% of the full scale 50";
         QTest::newRow("STEL on channel 0")
             << QByteArray(R"({"Stel": [5]})") << false << "Stel[0]: channel 0 takes no STEL or TWA level";
     }
