@@ -114,7 +114,7 @@ int CmdWrite(CtlSession &s)
     const clsInstrument instrument = model;
     // Only what differs from the instrument is sent, so a file with one value edited writes one group.
     const QStringList changed = SettingsJson::fromJson(json, model, SettingsJson::Store::ChangedOnly).changed;
-    WriteCheck::markGroups(changed, model);
+    WriteCheck::markGroups(json, changed, model);
     if (const QStringList problems = WriteCheck::checkMerged(changed, model, instrument); !problems.isEmpty())
         return refuse(args.file, problems, QStringLiteral("nothing was written"));
     if (changed.isEmpty()) {

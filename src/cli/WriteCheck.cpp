@@ -341,6 +341,18 @@ QString shown(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
+// The optional reads may be refused: such a value was not read back at all.
+bool readBackKnown(const M &readBack, const QString &key, int index)
+{
+    if (key == u"AutoZero")
+        return readBack.AutoZeroKnown();
+    if (key == u"Stel")
+        return readBack.StelKnown(index);
+    if (key == u"Twa")
+        return readBack.TwaKnown(index);
+    return true;
+}
+
 QJsonValue entry(const QJsonValue &v, qsizetype index)
 {
     return index < 0 ? v : v.toArray().at(index);
@@ -388,12 +400,23 @@ QStringList WriteCheck::checkMerged(const QStringList &changed, const clsInstrum
     return problems;
 }
 
-void WriteCheck::markGroups(const QStringList &changed, clsInstrument &merged)
+void WriteCheck::markGroups(const QJsonObject &json, const QStringList &changed, clsInstrument &merged)
 {
-    if (std::none_of(changed.begin(), changed.end(), isGasKey))
-        return;
-    for (int ch = 0; ch < M::Channels; ++ch)
-        merged.setChange_GasEnable(ch, true);
+    if (std::any_of(changed.begin(), changed.end(), isGasKey)) {
+        for (int ch = 0; ch < M::Channels; ++ch)
+            merged.setChange_GasEnable(ch, true);
+    }
+    // A level the file gives as "not used" equals the unread value and was not stored: store it, so
+    // the channel counts as known when its group is written.
+    const auto known = [&](const char *key, void (M::*set)(int, float), float (M::*get)(int) const) {
+        if (!changed.contains(QLatin1String(key)))
+            return;
+        const qsizetype n = json.value(QLatin1String(key)).toArray().size();
+        for (int ch = 0; ch < n && ch < M::Channels; ++ch)
+            (merged.*set)(ch, (merged.*get)(ch));
+    };
+    known("Stel", &M::setStel, &M::Stel);
+    known("Twa", &M::setTwa, &M::Twa);
 }
 
 QStringList WriteCheck::readBackCommands(const QJsonObject &json, const QStringList &changed)
@@ -425,7 +448,12 @@ QStringList WriteCheck::notTaken(const QJsonObject &json, const QStringList &cha
         forEachValue(json.value(key), [&](qsizetype i, const QJsonValue &) {
             const QJsonValue sent = comparable(entry(want.value(key), i));
             const QJsonValue back = comparable(entry(got.value(key), i));
-            if (sent != back)
+            if (sent == back)
+                return;
+            if (!readBackKnown(readBack, key, static_cast<int>(i)))
+                missing << QStringLiteral("%1 (sent %2, the instrument refused to read it back)")
+                               .arg(named(key, i), shown(sent));
+            else
                 missing
                     << QStringLiteral("%1 (sent %2, reads %3)").arg(named(key, i), shown(sent), shown(back));
         });

@@ -26,8 +26,9 @@ public:
     // `merged` is `instrument` with the file applied; `changed` the keys whose values differ.
     static QStringList checkMerged(const QStringList &changed, const clsInstrument &merged,
                                    const clsInstrument &instrument);
-    // Raises the write flags of groups whose setters raise none (the gas records).
-    static void markGroups(const QStringList &changed, clsInstrument &merged);
+    // Raises the write flags of groups whose setters raise none (the gas records), and marks the
+    // STEL/TWA levels the file names as known.
+    static void markGroups(const QJsonObject &json, const QStringList &changed, clsInstrument &merged);
 
     // The read commands that give back the keys in `changed` (stations: only the indices the file
     // names), in the order of the instrument's read list.

@@ -241,6 +241,37 @@ private Q_SLOTS:
         QVERIFY2(!lost.err.contains(QStringLiteral("UserID")), qPrintable(lost.err));
     }
 
+    // An instrument that refuses to read its STEL levels: a file naming only some channels is
+    // refused (the others would go out as "not used"); naming all five is written, and the value
+    // that cannot be read back is reported as such.
+    void writeStelNotReadable()
+    {
+        QProcess sim;
+        const QString device =
+            StartPtySim(sim, {QStringLiteral("--nak"), QStringLiteral("AS,R:always")}, kScale);
+        QVERIFY2(device.startsWith(u'/'), qPrintable(device));
+        QFile some(tmp.filePath(QStringLiteral("stel-some.json")));
+        QVERIFY(some.open(QIODevice::WriteOnly));
+        some.write(R"({"Stel": [null, null, 20]})");
+        some.close();
+        QFile all(tmp.filePath(QStringLiteral("stel-all.json")));
+        QVERIFY(all.open(QIODevice::WriteOnly));
+        all.write(R"({"Stel": [null, null, 20, 200, null]})");
+        all.close();
+        const CtlRun partial =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), some.fileName()});
+        const CtlRun whole = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), all.fileName()});
+        StopSim(sim);
+        QCOMPARE(partial.status, 2);
+        QVERIFY2(
+            partial.err.contains(QStringLiteral("Stel[3]: the instrument did not give this level when read")),
+            qPrintable(partial.err));
+        QCOMPARE(whole.status, 1);
+        QVERIFY2(
+            whole.err.contains(QStringLiteral("Stel[2] (sent 20, the instrument refused to read it back)")),
+            qPrintable(whole.err));
+    }
+
     // Blocks 2..5 through QSerialPort land at their offsets of a fresh, otherwise erased image.
     void flashDumpOverPty()
     {
