@@ -115,5 +115,6 @@ QString CtlOptions::usage()
         "  live [--count N]  live readings once a second (default 10)\n"
         "  write FILE.json [--dry-run]\n"
         "                    write the settings the file names (keys as in read --json) and read\n"
-        "                    them back; --dry-run prints the write commands and sends none\n");
+        "                    them back; --dry-run reads the instrument and prints the write\n"
+        "                    commands without sending any\n");
 }
