@@ -251,14 +251,16 @@ void checkLevels(const QStringList &changed, const M &merged, const M &instrumen
 {
     for (const LevelKey &k : LevelKeys) {
         const bool written = changed.contains(QLatin1String(k.key));
+        QStringList unread;
         for (int ch = 0; ch < M::Channels; ++ch) {
             const float v = (merged.*k.get)(ch);
             QString why;
             // A written group carries every channel: each must be known and fit its decimals.
-            if (written && k.known && !(merged.*k.known)(ch))
-                why = QStringLiteral("the instrument did not give this level when read; the file must "
-                                     "name every channel");
-            else if (written)
+            if (written && k.known && !(merged.*k.known)(ch)) {
+                unread << named(QLatin1String(k.key), ch);
+                continue;
+            }
+            if (written)
                 why = num5Problem(v, merged.GasPoint(ch));
             const bool recheck = v != (instrument.*k.get)(ch) || rulesChanged(merged, instrument, ch);
             if (why.isEmpty() && recheck && v != FieldCodec::NoValue)
@@ -266,6 +268,10 @@ void checkLevels(const QStringList &changed, const M &merged, const M &instrumen
             if (!why.isEmpty())
                 problems << named(QLatin1String(k.key), ch) + QStringLiteral(": ") + why;
         }
+        if (!unread.isEmpty())
+            problems << unread.join(QStringLiteral(", ")) +
+                            QStringLiteral(": the instrument did not give these levels when read; the file "
+                                           "must name every channel");
     }
     for (int ch = 0; ch < M::Channels; ++ch) {
         const bool pairChanged = merged.Warning(ch) != instrument.Warning(ch) ||

@@ -263,9 +263,9 @@ private Q_SLOTS:
         const CtlRun whole = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), all.fileName()});
         StopSim(sim);
         QCOMPARE(partial.status, 2);
-        QVERIFY2(
-            partial.err.contains(QStringLiteral("Stel[3]: the instrument did not give this level when read")),
-            qPrintable(partial.err));
+        QVERIFY2(partial.err.contains(
+                     QStringLiteral("Stel[3], Stel[4]: the instrument did not give these levels")),
+                 qPrintable(partial.err));
         QCOMPARE(whole.status, 1);
         QVERIFY2(
             whole.err.contains(QStringLiteral("Stel[2] (sent 20, the instrument refused to read it back)")),
