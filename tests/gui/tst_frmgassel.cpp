@@ -102,11 +102,12 @@ private Q_SLOTS:
         frmGasSel d(m, false);
         d.setGasNo(1);
         QTimer::singleShot(0, &d, [&d] {
+            QApplication::setActiveWindow(&d);
             QWidget *first = d.optGasList(0);
             first->setFocus();
             QTest::keyClick(first, Qt::Key_Space);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(first, Qt::Key_Down);
+            QTest::keyClick(d.optGasList(1), Qt::Key_Return);
         });
         d.exec();
         QVERIFY(d.Flags());

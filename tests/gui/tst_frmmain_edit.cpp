@@ -59,14 +59,25 @@ class tst_frmmain_edit : public QObject
         return m.CommFlags() != 0;
     }
 
+    // The grid's open editor.
+    QLineEdit *editor() const
+    {
+        for (QLineEdit *e : grid()->findChildren<QLineEdit *>()) {
+            if (e->isVisible())
+                return e;
+        }
+        return nullptr;
+    }
+
     // Types `text` into a cell and commits it with `key`.
     void type(int row, int col, const QString &text, Qt::Key key = Qt::Key_Return)
     {
         TqGrid *g = grid();
+        QApplication::setActiveWindow(w);
         g->setFocus();
         g->setCurrentCell(row, col);
         g->editCurrentCell();
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *editor = this->editor();
         QVERIFY(editor);
         editor->clear();
         QTest::keyClicks(editor, text);
@@ -76,6 +87,7 @@ class tst_frmmain_edit : public QObject
     void toggleEnable(int channel)
     {
         TqGrid *g = grid();
+        QApplication::setActiveWindow(w);
         g->setFocus();
         g->setCurrentCell(2 + channel, 1);
         QTest::keyClick(g, Qt::Key_Space);
@@ -135,7 +147,7 @@ private Q_SLOTS:
 
         type(4, 2, QStringLiteral("abc"));
         QVERIFY(g->isEditing()); // left open for a correction
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(editor(), Qt::Key_Escape);
         QTRY_VERIFY(!g->isEditing());
         QCOMPARE(g->cellText(4, 2), QStringLiteral("7.3"));
         QCOMPARE(m.Warning(2), 7.3f);
