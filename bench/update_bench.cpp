@@ -4,6 +4,7 @@
 // simulator's full speed and paced at a baud rate (10 bits per byte).
 //
 //   update_bench [RUNS] [BAUD]      RUNS defaults to 10, BAUD to 921600 (0: unpaced only)
+// TQ_BENCH_VERBOSE=1 lists the commands of every Update.
 #include "SimInstrument.h"
 #include "app/AppGlobals.h"
 #include "link/uclKdif.h"
@@ -47,6 +48,10 @@ Run timeUpdate(frmMain &w)
     w.simulator()->clearExchanges();
     w.cmdOption(0)->click();
     run.exchanges = w.simulator()->exchanges().size();
+    if (qEnvironmentVariableIsSet("TQ_BENCH_VERBOSE")) {
+        for (const SimInstrument::Exchange &e : w.simulator()->exchanges())
+            std::printf("  %s\n", e.command.constData());
+    }
     MessageBoxes::setHandler({});
     return done ? run : Run{};
 }
