@@ -287,6 +287,23 @@ private Q_SLOTS:
         QVERIFY(w->cmdOption(0)->isEnabled());
     }
 
+    // A confirmed write whose record row cannot be stored: the write stands, the record failure is
+    // reported.
+    void updateRecordNotWritten()
+    {
+        QVERIFY(openAndRead());
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), recordPath()));
+        w->cmdOption(0)->click();
+        QCOMPARE(lastBox(), LoadMessage(5311));
+        QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Complete.")));
+        bool reported = false;
+        for (const MessageBoxes::Request &r : std::as_const(boxes->requests))
+            reported = reported || r.text.startsWith(QLatin1String("The settings record "));
+        QVERIFY(reported);
+        QVERIFY(log().contains(QStringLiteral("could not be written")));
+    }
+
     // Each maintenance command logs its success, and its failure when the instrument stays silent.
     void maintenance_data()
     {
