@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 ImageBytes = 512 * 1024; // 512 blocks of 1024 bytes
+constexpr qint64 ImageBytes = qint64(512) * 1024; // 512 blocks of 1024 bytes
 
 QString nowText()
 {
