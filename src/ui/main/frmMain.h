@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SettingsRecord.h"
 #include "model/clsInstrument.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -163,6 +165,38 @@ private:
     void buildOptionGrid();
     void fillOptionRow(int channel);
     void colourOptionGrid();
+
+    // frmMainEdit.cpp: editing the options grid.
+    void connectOptionGridEdits();
+    void vfgOption_BeforeEdit(int row, int col, bool &cancel);
+    void vfgOption_ValidateEdit(int row, int col, bool &cancel);
+    void vfgOption_AfterEdit(int row, int col);
+    void enableBoxChanged(int channel);
+    bool chooseGas(int channel);
+
+    // frmMainOptions.cpp: the write panel's commands.
+    void connectOptionCommands();
+    void cmdOption_Click(int index);
+    void showProgress(const QString &caption, const QString &label);
+    void closeProgress();
+    bool writeAllowed();
+    void commandUpdate(bool identity);
+    void writeSettingsRecord(SettingsRecord::Kind kind);
+    void finishUpload(bool ok);
+    void commandSetClock();
+    void commandWriteCheckData();
+    void runUploadStep(const std::function<bool()> &step);
+    void commandDefaultSet();
+    void commandClearPowerLog();
+    void commandClearLogData();
+    void runMaintenance(int startText, int doneText, int failText, const std::function<bool()> &operation);
+
+    // frmMainMemoryCheck.cpp: "Compare Data" and the memory download it uses.
+    void commandCompareData();
+    bool prepareMemoryImage();
+    bool clearLogsForCheck();
+    void compareMemoryImage();
+    bool memoryDownload();
 
     // Controls.
     QWidget *m_canvas = nullptr;

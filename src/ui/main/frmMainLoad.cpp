@@ -112,6 +112,8 @@ void frmMain::loadSteps()
     m_modelDataPath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700.DAT"));
     applyModeVisibility();
     connectLinkEvents();
+    connectOptionGridEdits();
+    connectOptionCommands();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
     startScriptHooks();
 }

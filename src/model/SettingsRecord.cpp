@@ -1,0 +1,205 @@
+#include "model/SettingsRecord.h"
+
+#include "app/Messages.h"
+#include "app/NumberText.h"
+#include "app/OleDate.h"
+#include "model/clsInstrument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString NoValue = QStringLiteral("-----");
+
+QString timeText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+QString onOff(qint16 value)
+{
+    return value != 0 ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
+QString kindText(SettingsRecord::Kind kind)
+{
+    switch (kind) {
+    case SettingsRecord::Kind::Read: return QStringLiteral("Read");
+    case SettingsRecord::Kind::Write: return QStringLiteral("Write");
+    case SettingsRecord::Kind::WriteID: return QStringLiteral("WriteID");
+    }
+    return {};
+}
+
+// The instrument's clock as the window shows it: the PC's clock plus the offset read from the
+// instrument; the PC's clock when the offset is no usable date value.
+QDateTime instrumentTime(const QDateTime &now, OleDate offset)
+{
+    if (!offset.toDateTime().isValid())
+        return now;
+    const QDateTime clock = OleDate::fromDateTime(now).addDays(offset.value()).toDateTime();
+    return clock.isValid() ? clock : now;
+}
+
+QString calCheckText(qint16 value)
+{
+    switch (value) {
+    case 0: return LoadMessage(8012);
+    case 1: return LoadMessage(8013);
+    default: return LoadMessage(8014);
+    }
+}
+
+QString alarmO2Text(qint16 value)
+{
+    static const char *const names[] = {"H-L", "L-LL", "H-HH"};
+    return value >= 0 && value <= 2 ? QString::fromLatin1(names[value]) : QString::number(value);
+}
+
+// A calibration date that was never read (-101 or no date at all) shows as missing.
+QString calibDateText(OleDate date)
+{
+    const QDateTime when = date.toDateTime();
+    if (date.value() == -101.0 || !when.isValid())
+        return NoValue;
+    return timeText(when);
+}
+
+void addConfiguration(QStringList &r, const clsInstrument &m)
+{
+    r << LoadMessage(m.AlarmMode() == 1 ? 8006 : 8005) << QString::number(m.CalLimit())
+      << onOff(m.DispCalLimit()) << calCheckText(m.CalCheck()) << QString::number(m.Intervals())
+      << onOff(m.LogOverWrite()) << alarmO2Text(m.AlarmO2()) << QString::number(m.LcdBackLight())
+      << onOff(m.DemandZero()) << onOff(m.autoBackLight()) << QString::number(m.FlowLevel())
+      << QString::number(m.pressOffset()) << onOff(m.AlarmOnOff());
+}
+
+void addChannels(QStringList &r, const clsInstrument &m)
+{
+    for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
+        if (!m.GasEnabled(ch)) {
+            for (int i = 0; i < 6; ++i)
+                r << NoValue;
+            continue;
+        }
+        const int points = m.GasPoint(ch);
+        r << m.GasName(ch) << ShortValue(m.Warning(ch), points) << ShortValue(m.Alarm(ch), points)
+          << calibDateText(m.CalibDate(ch)) << ShortValue(m.CalibBefore(ch), points)
+          << ShortValue(m.CalibAfter(ch), points);
+    }
+}
+
+void addGasLibrary(QStringList &r, const clsInstrument &m)
+{
+    for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+        const int points = m.LS_Point(e);
+        r << QString::number(m.LS_No(e)) << m.LS_Name(e) << FormatDecimals(m.LS_FullScale(e), points)
+          << FormatDecimals(m.LS_Digit(e), points) << m.LS_Unit(e) << QString::number(m.LS_elem_vol(e))
+          << QString::number(double(m.LS_Ratio(e)), 'g', 7);
+    }
+}
+
+// The calibration constants, one field per group, the group's texts joined by "/".
+void addCalibration(QStringList &r, const clsInstrument &m)
+{
+    const QStringList v2 = m.CalibFields(QStringLiteral("V2")).mid(0, 6);
+    r << m.CalibFields(QStringLiteral("OG")).join(u'/') << m.CalibFields(QStringLiteral("VG")).join(u'/')
+      << v2.join(u'/');
+    static const char *const groups[] = {"C2", "C1", "CB", "CE", "CK", "CC", "CF", "CM", "CA", "CD",
+                                         "CL", "C3", "C4", "C5", "C8", "CW", "CY", "CV", "CX"};
+    for (const char *g : groups)
+        r << m.CalibFields(QString::fromLatin1(g)).join(u'/');
+}
+
+bool createWith(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+// Appends `bytes`; a write that fails part-way is cut off again so the file keeps its old content.
+bool appendTo(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const qint64 oldSize = file.size();
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    if (error)
+        *error = file.errorString();
+    file.resize(oldSize);
+    return false;
+}
+
+} // namespace
+
+QString SettingsRecord::fileName(const QString &dir, const QString &suffix)
+{
+    return QDir(dir).filePath(QStringLiteral("TQ5500_5600_5700_Setting") + suffix + QStringLiteral(".csv"));
+}
+
+QStringList SettingsRecord::header()
+{
+    QStringList h;
+    for (int n : {9004, 5212, 5213, 20016, 5608, 8003})
+        h << LoadMessage(n);
+    h << QStringLiteral("ROM") << QStringLiteral("SUM");
+    for (int n : {5609, 5610, 8004, 5655, 8010, 8011, 5223, 8009, 8022, 8023, 8020, 8027, 8026, 8043, 8037})
+        h << LoadMessage(n);
+    for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
+        for (int n : {5648, 5650, 5651, 9001, 9002, 9003})
+            h << LoadMessage(n);
+    }
+    for (int i = 1; i <= clsInstrument::Stations; ++i)
+        h << QStringLiteral("Station%1").arg(i);
+    h << LoadMessage(8044) << LoadMessage(8042);
+    for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+        h << QStringLiteral("No") << QStringLiteral("Name") << QStringLiteral("FullScale")
+          << QStringLiteral("Digit") << QStringLiteral("Unit") << QStringLiteral("ElemVolt")
+          << QStringLiteral("Ratio");
+    }
+    for (int n : {9303, 9304, 9305, 9340, 9341, 9331, 9332, 9333, 9313, 9314, 9315,
+                  9316, 9317, 9318, 9319, 9320, 9321, 9342, 9343, 9344, 9345, 9346})
+        h << LoadMessage(n);
+    return h;
+}
+
+QStringList SettingsRecord::row(const clsInstrument &m, Kind kind, const QString &instrumentModel,
+                                const QDateTime &now)
+{
+    QStringList r;
+    r << kindText(kind) << timeText(now) << timeText(instrumentTime(now, m.SysDateOffset()))
+      << instrumentModel << m.SerialNo() << m.DummySerial()
+      << QStringLiteral("%1").arg(m.RomNumber(), 5, 10, QLatin1Char('0')) << m.SUM() << m.StationID()
+      << m.UserID();
+    addConfiguration(r, m);
+    addChannels(r, m);
+    for (int i = 0; i < clsInstrument::Stations; ++i)
+        r << m.StationList(i);
+    r << onOff(m.Confirmation()) << m.SpecNo();
+    addGasLibrary(r, m);
+    addCalibration(r, m);
+    return r;
+}
+
+bool SettingsRecord::append(const QString &dir, const QString &suffix, const clsInstrument &model, Kind kind,
+                            const QString &instrumentModel, const QDateTime &now, QString *error)
+{
+    const QString path = fileName(dir, suffix);
+    const QByteArray line =
+        (row(model, kind, instrumentModel, now).join(u',') + QStringLiteral("\r\n")).toLatin1();
+    if (!QFileInfo::exists(path))
+        return createWith(path, (header().join(u',') + QStringLiteral("\r\n")).toLatin1() + line, error);
+    return appendTo(path, line, error);
+}

@@ -1,0 +1,100 @@
+#include "ui/main/OptionGridEdit.h"
+
+#include "app/NumberText.h"
+#include "app/TqError.h"
+#include "model/GasValues.h"
+#include "model/clsInstrument.h"
+#include "ui/main/MainWindowRules.h"
+
+namespace {
+
+constexpr float NotUsed = -101.0f;
+
+float columnValue(const clsInstrument &m, int channel, int column)
+{
+    switch (column) {
+    case 2: return m.Warning(channel);
+    case 3: return m.Alarm(channel);
+    case 4: return m.Stel(channel);
+    case 5: return m.Twa(channel);
+    default: return m.AutoCalib(channel);
+    }
+}
+
+void setColumnValue(clsInstrument &m, int channel, int column, float value)
+{
+    switch (column) {
+    case 2: m.setWarning(channel, value); break;
+    case 3: m.setAlarm(channel, value); break;
+    case 4: m.setStel(channel, value); break;
+    case 5: m.setTwa(channel, value); break;
+    default: m.setAutoCalib(channel, value); break;
+    }
+}
+
+// The value brought to the channel's resolution. A channel without a resolution (0) keeps the value
+// as typed: snapping to a step of 0 would turn every entry into 0.
+std::optional<float> snapped(const clsInstrument &m, int channel, double value)
+{
+    try {
+        const float v = ToSingle(value);
+        const float step = m.GasDesit(channel);
+        return step == 0.0f ? v : SnapToStep(v, step);
+    } catch (const TqError &) {
+        return std::nullopt;
+    }
+}
+
+bool autoCalibAccepted(const clsInstrument &m, int channel, double value)
+{
+    if (value > double(m.GasFullScale(channel)))
+        return false;
+    try {
+        return IsWarningLevel(m, channel, float(value));
+    } catch (const TqError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<QString> ApplyOptionGridEdit(clsInstrument &model, int channel, int column, const QString &text)
+{
+    if (channel < 0 || channel >= clsInstrument::Channels || column < 2 || column > 6)
+        return std::nullopt;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        setColumnValue(model, channel, column, NotUsed);
+        return GridValueText(NotUsed, model.GasPoint(channel));
+    }
+    if (!IsNumeric(t))
+        return std::nullopt;
+    const double typed = ToNumber(t);
+    // A negative level would be snapped to 0 and then pass as an alarm point at zero.
+    if (typed < 0.0)
+        return std::nullopt;
+    if (column == 6 && !autoCalibAccepted(model, channel, typed))
+        return std::nullopt;
+    const std::optional<float> value = snapped(model, channel, typed);
+    if (!value)
+        return std::nullopt;
+    if (column < 6 && !LevelInRange(model, channel, static_cast<LevelKind>(column - 2), *value))
+        return std::nullopt;
+    setColumnValue(model, channel, column, *value);
+    return GridValueText(columnValue(model, channel, column), model.GasPoint(channel));
+}
+
+bool LevelsWritable(const clsInstrument &model, int channel)
+{
+    if (!LevelsConsistent(model, channel))
+        return false;
+    const qint16 points = model.GasPoint(channel);
+    const float values[2] = {model.Warning(channel), model.Alarm(channel)};
+    for (int i = 0; i < 2; ++i) {
+        const QString shown = GridValueText(values[i], points);
+        if (IsNumeric(shown) &&
+            !LevelInRange(model, channel, static_cast<LevelKind>(i), float(ToNumber(shown))))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,226 @@
+// frmMain: the write panel's commands (cmdOption): Update, DateTime, Default Set, the log clears,
+// Write Check Data and Update2. "Compare Data" lives in frmMainMemoryCheck.cpp.
+#include "ui/main/frmMain.h"
+
+#include "app/AppConfig.h"
+#include "app/AppGlobals.h"
+#include "app/Messages.h"
+#include "link/LinkGlobals.h"
+#include "link/uclKdif.h"
+#include "model/SettingsRecord.h"
+#include "ui/MessageBoxes.h"
+#include "ui/main/MainWindowRules.h"
+#include "ui/main/OptionGridEdit.h"
+#include "ui/main/frmUpload.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QString nowText()
+{
+    return GeneralDateText(QDateTime::currentDateTime());
+}
+
+// While the calibration dialog drives a write, the commands run without questions or progress window.
+bool calibrationDriven()
+{
+    return CommandState == 4 || CommandState == 5;
+}
+
+} // namespace
+
+void frmMain::connectOptionCommands()
+{
+    // "Calibration" (index 2) belongs to the calibration dialog.
+    for (int i : {0, 1, 3, 4, 5, 6, 7, 8})
+        connect(m_cmdOption[std::size_t(i)], &QPushButton::clicked, this, [this, i] { cmdOption_Click(i); });
+}
+
+void frmMain::cmdOption_Click(int index)
+{
+    switch (index) {
+    case 0: commandUpdate(false); break;
+    case 1: commandSetClock(); break;
+    case 3: commandDefaultSet(); break;
+    case 4: commandClearPowerLog(); break;
+    case 5: commandClearLogData(); break;
+    case 6: commandWriteCheckData(); break;
+    case 7: commandUpdate(true); break;
+    case 8: commandCompareData(); break;
+    default: break;
+    }
+}
+
+void frmMain::showProgress(const QString &caption, const QString &label)
+{
+    delete m_upload;
+    auto *upload = new frmUpload;
+    upload->setAttribute(Qt::WA_DeleteOnClose, false);
+    upload->setWindowTitle(caption);
+    if (!label.isEmpty())
+        upload->lblUpload()->setText(label);
+    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
+    connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
+    m_upload = upload;
+    upload->show();
+}
+
+void frmMain::closeProgress()
+{
+    delete m_upload;
+}
+
+// Warning and alarm points in range and in order, and at least one sensor fitted; says why not.
+bool frmMain::writeAllowed()
+{
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!LevelsWritable(m_instrument, ch)) {
+            MessageBoxes::critical(LoadMessage(5361), LoadMessage(5362), this);
+            return false;
+        }
+    }
+    for (int ch = 0; ch < 5; ++ch) {
+        if (m_instrument.GasEnabled(ch))
+            return true;
+    }
+    MessageBoxes::critical(LoadMessage(5365), LoadMessage(5366), this);
+    return false;
+}
+
+// "Update" writes every settings group (the gas library only when it was changed); "Update2" the
+// identity group: serial numbers, identifiers and station names.
+void frmMain::commandUpdate(bool identity)
+{
+    const bool quiet = calibrationDriven();
+    if (!quiet) {
+        if (!writeAllowed() || !MessageBoxes::askYesNo(LoadMessage(5309), LoadMessage(5310), this))
+            return;
+        showProgress(LoadMessage(6057), LoadMessage(6001));
+    }
+    beginOperation();
+    if (identity) {
+        m_instrument.SetChangeFlags(false, true);
+    } else {
+        const bool library[2] = {m_instrument.Change_LSData(0), m_instrument.Change_LSData(1)};
+        m_instrument.SetChangeFlags(true, false);
+        m_instrument.setChange_LSData(0, library[0]);
+        m_instrument.setChange_LSData(1, library[1]);
+    }
+    setEnabled(false);
+    m_link->AddLog(LoadMessage(5535, {nowText()}));
+    AddInfo(LoadMessage(5428), LogColor::Progress);
+    const bool ok = m_link->SetInstrument(&m_instrument);
+    AddInfo(LoadMessage(ok ? 5429 : 20101), ok ? LogColor::Progress : LogColor::Failure);
+    setEnabled(true);
+    if (ok)
+        writeSettingsRecord(identity ? SettingsRecord::Kind::WriteID : SettingsRecord::Kind::Write);
+    endOperation();
+    if (!quiet)
+        finishUpload(ok);
+}
+
+// Appends the settings record row of a confirmed write; a file that cannot be written is reported
+// (the write itself stands).
+void frmMain::writeSettingsRecord(SettingsRecord::Kind kind)
+{
+    QString error;
+    if (SettingsRecord::append(StartDirectory, Config.FactoryRecordSuffix, m_instrument, kind,
+                               InstrumentModel, QDateTime::currentDateTime(), &error))
+        return;
+    const QString file = SettingsRecord::fileName(StartDirectory, Config.FactoryRecordSuffix);
+    AddInfo(LoadMessage(20103, {file, error}), LogColor::Failure);
+    MessageBoxes::critical(LoadMessage(20103, {file, error}), AppTitle(), this);
+}
+
+// Closes the progress window and tells the outcome of a write.
+void frmMain::finishUpload(bool ok)
+{
+    closeProgress();
+    if (ok)
+        MessageBoxes::information(LoadMessage(5311), LoadMessage(5312), this);
+    else
+        MessageBoxes::critical(LoadMessage(20102), LoadMessage(5312), this);
+}
+
+// "DateTime": the instrument's clock to the PC's. The clock offset is cleared only when the
+// instrument confirmed the new time.
+void frmMain::commandSetClock()
+{
+    runUploadStep([this] {
+        const bool ok = m_link->SetDateTime(QDateTime::currentDateTime());
+        if (ok)
+            m_instrument.setSysDateOffset(OleDate(0.0));
+        return ok;
+    });
+}
+
+void frmMain::commandWriteCheckData()
+{
+    runUploadStep([this] { return m_link->SetCheckData(); });
+}
+
+// The frame of "DateTime" and "Write Check Data": question, progress window, log lines, outcome.
+void frmMain::runUploadStep(const std::function<bool()> &step)
+{
+    const bool quiet = calibrationDriven();
+    if (!quiet) {
+        if (!MessageBoxes::askYesNo(LoadMessage(5309), LoadMessage(5310), this))
+            return;
+        showProgress(LoadMessage(6057), LoadMessage(6001));
+    }
+    beginOperation();
+    m_link->AddLog(LoadMessage(5535, {nowText()}));
+    AddInfo(LoadMessage(5428), LogColor::Progress);
+    setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    const bool ok = step();
+    setEnabled(true);
+    unsetCursor();
+    AddInfo(LoadMessage(ok ? 5429 : 20101), ok ? LogColor::Progress : LogColor::Failure);
+    endOperation();
+    if (!quiet)
+        finishUpload(ok);
+}
+
+void frmMain::commandDefaultSet()
+{
+    if (!MessageBoxes::askYesNo(LoadMessage(5374), LoadMessage(5377), this))
+        return;
+    runMaintenance(5466, 5467, 5468, [this] { return m_link->DefaultInstrument(); });
+}
+
+void frmMain::commandClearPowerLog()
+{
+    if (!MessageBoxes::askYesNo(QStringLiteral("Clear Power Log ?"), QStringLiteral("Clear Power"), this))
+        return;
+    runMaintenance(5470, 5471, 5472, [this] { return m_link->PowerDataClear(); });
+}
+
+void frmMain::commandClearLogData()
+{
+    if (!MessageBoxes::askYesNo(LoadMessage(5343), LoadMessage(5344), this))
+        return;
+    runMaintenance(5433, 5434, 5435, [this] { return m_link->BodyDataClear(); });
+}
+
+// One maintenance operation with its start, success and failure texts; without a connected
+// instrument nothing is sent and the log says so.
+void frmMain::runMaintenance(int startText, int doneText, int failText,
+                             const std::function<bool()> &operation)
+{
+    beginOperation();
+    setCursor(Qt::WaitCursor);
+    if (m_link->Connected()) {
+        AddInfo(LoadMessage(startText), LogColor::Progress);
+        const bool ok = operation();
+        AddInfo(LoadMessage(ok ? doneText : failText), ok ? LogColor::Progress : LogColor::Failure);
+    } else {
+        AddInfo(LoadMessage(5436), LogColor::Failure);
+        m_link->AddLog(LoadMessage(5559));
+    }
+    unsetCursor();
+    endOperation();
+}
