@@ -2,7 +2,8 @@
 // password gate is on screen (the program prints a marker and ends there when TQ_BENCH_EXIT_AT is
 // "password"). Prints the median, minimum and maximum in milliseconds.
 //
-//   startup_bench [RUNS]      RUNS defaults to 15
+//   startup_bench [RUNS [PROGRAM [ARG...]]]   RUNS defaults to 15, PROGRAM to the one just built
+//   (for example /usr/bin/TQ5000AlarmOnOff --user-data, as the installed menu entry starts it)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,15 +20,18 @@ int main(int argc, char *argv[])
     bool ok = true;
     const int runs = args.size() > 1 ? args.at(1).toInt(&ok) : 15;
     if (!ok || runs < 1) {
-        std::fprintf(stderr, "usage: startup_bench [RUNS]\n");
+        std::fprintf(stderr, "usage: startup_bench [RUNS [PROGRAM [ARG...]]]\n");
         return 2;
     }
+    const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(TQ_APP_PATH);
+    const QStringList programArgs = args.mid(3);
 
     QTemporaryDir tmp;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TQ_BENCH_EXIT_AT"), QStringLiteral("password"));
     env.insert(QStringLiteral("TQ_INSTANCE_LOCK"), tmp.filePath(QStringLiteral("bench.lock")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.path()); // --user-data stays in the scratch folder
 
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -36,7 +40,7 @@ int main(int argc, char *argv[])
         p.setWorkingDirectory(tmp.path());
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(TQ_APP_PATH), {});
+        p.start(program, programArgs);
         if (!p.waitForFinished(30000) || p.exitCode() != 0 ||
             !p.readAllStandardOutput().contains("TQ_BENCH password-shown")) {
             std::fprintf(stderr, "run %d failed: %s\n%s\n", i + 1, qPrintable(p.errorString()),

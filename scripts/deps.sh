@@ -4,9 +4,20 @@ tq_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialpor
              libgl-dev fonts-dejavu-core ccache)
 
 tq_install_deps() {
+    tq_install_packages "${tq_packages[@]}"
+}
+
+# Building the Debian package: dpkg-shlibdeps (dpkg-dev) finds the Qt run-time packages, and
+# desktop-file-validate checks the menu entry.
+tq_install_packaging_deps() {
+    tq_install_packages dpkg-dev desktop-file-utils
+}
+
+# tq_install_packages NAME...: installs those of the Debian packages that are missing.
+tq_install_packages() {
     local missing=()
     local p
-    for p in "${tq_packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -3,42 +3,18 @@
 
 #include "SimInstrument.h"
 #include "SimOptions.h"
+#ifdef Q_OS_UNIX
 #include "SimPtyEndpoint.h"
+#endif
 #include "SimTcpEndpoint.h"
+#include "platform/Console.h"
+#include "version/TqVersion.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// SIGTERM and SIGINT end the event loop cleanly (so the statistics get written) through a pipe,
-// the only thing a signal handler may safely touch.
-bool quitOnSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction sa
-    { };
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
-}
 
 double timeScale()
 {
@@ -52,6 +28,11 @@ double timeScale()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TQ_VERSION));
+    if (app.arguments().contains(QStringLiteral("--version"))) {
+        std::printf("tq5000-sim %s\n", TQ_VERSION);
+        return 0;
+    }
     SimOptions options;
     QString error;
     if (!options.parse(app.arguments(), &error)) {
@@ -61,21 +42,31 @@ int main(int argc, char *argv[])
         std::fprintf(help ? stdout : stderr, "\n");
         return help ? 0 : 2;
     }
-    if (!quitOnSignals(app)) {
+    // SIGTERM and Ctrl+C end the event loop cleanly, so the statistics get written.
+    if (!CatchConsoleInterrupt(
+            &app, [] { QCoreApplication::quit(); }, InterruptMode::EndRequests)) {
         std::fprintf(stderr, "tq5000-sim: cannot install signal handlers\n");
         return 1;
     }
 
     SimInstrument sim;
     options.apply(sim, timeScale());
+#ifdef Q_OS_UNIX
     SimPtyEndpoint pty(&sim);
+#endif
     SimTcpEndpoint tcp(&sim);
     if (options.endpoint == SimOptions::Endpoint::Pty) {
+#ifdef Q_OS_UNIX
         if (!pty.open(&error)) {
             std::fprintf(stderr, "tq5000-sim: cannot create a pseudo-terminal: %s\n", qPrintable(error));
             return 1;
         }
         std::printf("%s\n", qPrintable(pty.slavePath()));
+#else
+        std::fprintf(stderr,
+                     "tq5000-sim: --pty needs pseudo-terminals, which this system lacks; use --tcp\n");
+        return 2;
+#endif
     } else {
         if (!tcp.listen(options.port, &error)) {
             std::fprintf(stderr, "tq5000-sim: cannot listen on 127.0.0.1:%u: %s\n", options.port,

@@ -73,9 +73,15 @@ StartOptions ParseStartOptions(const QStringList &arguments)
             if (value.isEmpty())
                 opts.error = QStringLiteral("--dir needs a directory");
             opts.dir = value;
+        } else if (name == QLatin1String("--user-data")) {
+            if (hasValue)
+                opts.error = QStringLiteral("--user-data takes no value");
+            opts.userData = true;
         }
     }
     if (opts.ok() && transports > 1)
         opts.error = QStringLiteral("give only one of --port, --socket and --simulate");
+    if (opts.ok() && opts.userData && !opts.dir.isEmpty())
+        opts.error = QStringLiteral("give only one of --dir and --user-data");
     return opts;
 }

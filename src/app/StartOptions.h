@@ -9,7 +9,8 @@
 // arguments joined by blanks) is upper-cased and searched for "-DEBUG" and "-SEIZO" as plain
 // substrings, so "-debug", "x-DEBUGy" or "--dir /tmp/-seizo" all count. The options are parsed
 // properly: `--port DEVICE`, `--socket HOST:PORT`, `--simulate`, `--dir DIR` (also written
-// `--option=value`). At most one of --port, --socket and --simulate may be given. Arguments that are
+// `--option=value`), `--user-data`. At most one of --port, --socket and --simulate may be given, and
+// at most one of --dir and --user-data. Arguments that are
 // neither (the switches among them) are left alone.
 struct StartOptions
 {
@@ -20,6 +21,7 @@ struct StartOptions
     quint16 socketPort = 0;   // --socket: port part (1..65535)
     bool simulate = false;    // --simulate: run against the built-in simulated instrument
     QString dir;              // --dir as given; empty means the current directory
+    bool userData = false;    // --user-data: the per-user data folder instead (the menu entry's way)
     QString error;            // one-line usage error; empty when the command line is usable
 
     bool ok() const { return error.isEmpty(); }

@@ -6,38 +6,13 @@
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
 #include "link/uclKdif.h"
+#include "platform/Console.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <sys/socket.h>
-#endif
-
-namespace {
-
-#ifdef Q_OS_UNIX
-// Ctrl+C while an operation waits: the first one asks the link to cancel (the operation ends as
-// failed and the port is closed cleanly), a second one ends the process at once. The handler only
-// writes one byte to a socket pair; the event loop does the rest.
-int g_interruptPipe[2] = {-1, -1};
-
-void onInterrupt(int)
-{
-    const char byte = 1;
-    if (g_interruptPipe[1] < 0 || ::write(g_interruptPipe[1], &byte, 1) != 1)
-        std::_Exit(130);
-    std::signal(SIGINT, SIG_DFL);
-}
-#endif
-
-} // namespace
 
 CtlSession::CtlSession(const CtlOptions &options) : m_options(options), m_link(std::make_unique<uclKdif>())
 {
@@ -59,22 +34,18 @@ CtlSession::CtlSession(const CtlOptions &options) : m_options(options), m_link(s
     catchInterrupt();
 }
 
+// Ctrl+C while an operation waits: the first one asks the link to cancel (the operation ends as
+// failed and the port is closed cleanly), a second one ends the process at once.
 void CtlSession::catchInterrupt()
 {
-#ifdef Q_OS_UNIX
-    if (g_interruptPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_interruptPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_interruptPipe[0], QSocketNotifier::Read, m_link.get());
-    QObject::connect(notifier, &QSocketNotifier::activated, m_link.get(), [this] {
-        char byte;
-        if (::read(g_interruptPipe[0], &byte, 1) == 1) {
+    CatchConsoleInterrupt(
+        m_link.get(),
+        [this] {
             fail(QStringLiteral("interrupted; cancelling (press Ctrl+C again to quit at once)"));
             m_interrupted = true;
             m_link->setCancel(true);
-        }
-    });
-    std::signal(SIGINT, onInterrupt);
-#endif
+        },
+        InterruptMode::SecondEndsProcess);
 }
 
 CtlSession::~CtlSession()
@@ -90,7 +61,7 @@ void CtlSession::fail(const QString &line)
 
 void CtlSession::progress(const QString &line)
 {
-    if (isatty(fileno(stderr)))
+    if (StandardErrorIsTerminal())
         std::fprintf(stderr, "%s\n", qPrintable(line));
 }
 

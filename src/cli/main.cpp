@@ -3,6 +3,7 @@
 #include "cli/CtlCommands.h"
 #include "cli/CtlOptions.h"
 #include "cli/CtlSession.h"
+#include "version/TqVersion.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,11 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TQ_VERSION));
+    if (QCoreApplication::arguments().contains(QStringLiteral("--version"))) {
+        std::printf("tq5000ctl %s\n", TQ_VERSION);
+        return ExitDone;
+    }
     const CtlOptions options = CtlOptions::parse(QCoreApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
         CtlSession::fail(options.error);

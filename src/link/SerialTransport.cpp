@@ -1,6 +1,7 @@
 #include "link/SerialTransport.h"
 
 #include "app/TqError.h"
+#include "link/PortPermission.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -140,10 +141,7 @@ bool SerialTransport::open()
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QString name = portName();
         switch (m_port.error()) {
-        case QSerialPort::PermissionError:
-            m_errorText =
-                QStringLiteral("Port %1 is in use by another program or access is denied.").arg(name);
-            break;
+        case QSerialPort::PermissionError: m_errorText = PortPermissionText(name, devicePath()); break;
         case QSerialPort::DeviceNotFoundError:
             m_errorText = QStringLiteral("Port %1 does not exist.").arg(name);
             break;
@@ -299,14 +297,20 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
     }
 }
 
-bool SerialTransport::deviceFileGone() const
+QString SerialTransport::devicePath() const
 {
 #ifdef Q_OS_WIN
-    return false; // COM ports have no device file to look at
+    return {}; // COM ports have no device file to look at
 #else
     const QString name = m_port.portName();
-    return !QFileInfo::exists(name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name);
+    return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
 #endif
+}
+
+bool SerialTransport::deviceFileGone() const
+{
+    const QString path = devicePath();
+    return !path.isEmpty() && !QFileInfo::exists(path);
 }
 
 void SerialTransport::portVanished()

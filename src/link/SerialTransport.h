@@ -75,6 +75,8 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void portVanished();
     bool deviceFileGone() const;
+    // The device file of the port ("/dev/ttyUSB0"); empty where ports have none (Windows).
+    QString devicePath() const;
     bool readLines(bool *cts, bool *dsr);
 
     QSerialPort m_port;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -99,6 +100,23 @@ private Q_SLOTS:
 
         QVERIFY(first.passwordDialog()->isVisible());
         QCOMPARE(first.passwordDialog()->findChild<QLineEdit *>("txtPass")->text(), QStringLiteral("vor"));
+    }
+
+    // The menu entry's --user-data: the start directory is the per-user data folder, made when
+    // missing.
+    void userDataFolderIsTheStartDirectory()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(folder.startsWith(QDir::homePath()));
+        QDir(folder).removeRecursively();
+
+        Startup startup({QStringLiteral("--user-data")}, lockPath());
+        QCOMPARE(startup.run(), Startup::Continue);
+        QCOMPARE(StartDirectory, folder);
+        QVERIFY(QDir(folder).exists());
+        QVERIFY(boxes->requests.isEmpty());
+        QStandardPaths::setTestModeEnabled(false);
     }
 
     void usageErrorEndsTheRun_data()

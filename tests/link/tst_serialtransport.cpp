@@ -1,5 +1,6 @@
 #include "app/TimeSource.h"
 #include "link/LinkGlobals.h"
+#include "link/PortPermission.h"
 #include "link/Transport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -141,6 +142,54 @@ private Q_SLOTS:
         QCOMPARE(
             second.PortError(),
             QStringLiteral("Port %1 is in use by another program or access is denied.").arg(pty.slavePath()));
+    }
+
+    // A refused open names the cure when the device file is the cause (join its group), and keeps
+    // the plain text when the port may be held by another program.
+    void permissionText_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("expected");
+        const QString held =
+            QStringLiteral("Port /dev/ttyUSB0 is in use by another program or access is denied.");
+        QTest::newRow("held") << false << "dialout" << held;
+        QTest::newRow("denied, dialout")
+            << true << "dialout"
+            << "Port /dev/ttyUSB0: permission denied. Join the \"dialout\" group (sudo usermod -aG dialout "
+               "$USER) and log in again.";
+        QTest::newRow("denied, uucp")
+            << true << "uucp"
+            << "Port /dev/ttyUSB0: permission denied. Join the \"uucp\" group (sudo "
+               "usermod -aG uucp $USER) and log in again.";
+        QTest::newRow("denied, group unknown")
+            << true << ""
+            << "Port /dev/ttyUSB0: permission denied. Join the \"dialout\" group (sudo usermod -aG dialout "
+               "$USER) and log in again.";
+    }
+    void permissionText()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, group);
+        QTEST(PortPermissionText(QStringLiteral("/dev/ttyUSB0"), denied, group), "expected");
+    }
+
+    // The device file decides: one this user may open means the port is held elsewhere; one without
+    // access (checked only when not root, who may open anything) gets the group advice.
+    void permissionTextLooksAtTheDeviceFile()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyFake"));
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(PortPermissionText(QStringLiteral("ttyFake"), device).contains(QStringLiteral("in use")));
+        QVERIFY(PortPermissionText(QStringLiteral("COM7"), QString()).contains(QStringLiteral("in use")));
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
+        if (QFileInfo(device).isWritable())
+            QSKIP("this user may write any file (root): no access-denied case here");
+        QVERIFY(
+            PortPermissionText(QStringLiteral("ttyFake"), device).contains(QStringLiteral("usermod -aG")));
     }
 
     void missingDeviceIsReportedInOneLine()

@@ -57,6 +57,8 @@ private Q_SLOTS:
                                               << "::1" << 65535 << false << "";
         QTest::newRow("--simulate --dir d") << QStringList{"--simulate", "--dir", "d"} << ""
                                             << "" << 0 << true << "d";
+        QTest::newRow("--user-data -debug") << QStringList{"--user-data", "-debug"} << ""
+                                            << "" << 0 << false << "";
         QTest::newRow("unknown kept out") << QStringList{"-x", "file.txt"} << ""
                                           << "" << 0 << false << "";
     }
@@ -70,6 +72,7 @@ private Q_SLOTS:
         QTEST(int(o.socketPort), "socketPort");
         QTEST(o.simulate, "simulate");
         QTEST(o.dir, "dir");
+        QCOMPARE(o.userData, args.contains(QStringLiteral("--user-data")));
     }
 
     void usageErrors_data()
@@ -84,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("--socket :5000") << QStringList{"--socket", ":5000"};
         QTest::newRow("--port and --simulate") << QStringList{"--port", "COM1", "--simulate"};
         QTest::newRow("--simulate=1") << QStringList{"--simulate=1"};
+        QTest::newRow("--user-data and --dir") << QStringList{"--dir", "d", "--user-data"};
+        QTest::newRow("--user-data=x") << QStringList{"--user-data=x"};
     }
     void usageErrors()
     {

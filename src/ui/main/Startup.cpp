@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -22,6 +23,18 @@ QWidget *openMainWindow()
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;
+}
+
+// --user-data (the menu entry starts the program so, where the current directory is the home
+// folder or "/"): the files go to the per-user data folder, created on first use.
+QString useUserDataFolder(StartOptions &options)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return QStringLiteral("--user-data: cannot create the folder \"%1\"")
+            .arg(QDir::toNativeSeparators(folder));
+    options.dir = folder;
+    return {};
 }
 
 } // namespace
@@ -55,8 +68,10 @@ int Startup::run()
     }
 
     ResetAppGlobals();
-    const StartOptions options = ParseStartOptions(m_arguments);
+    StartOptions options = ParseStartOptions(m_arguments);
     QString error = options.error;
+    if (error.isEmpty() && options.userData)
+        error = useUserDataFolder(options);
     if (error.isEmpty() && !options.dir.isEmpty() && !QDir(options.dir).exists())
         error = QStringLiteral("--dir: no such directory \"%1\"").arg(options.dir);
     if (!error.isEmpty()) {

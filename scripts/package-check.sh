@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# CI step for the Debian package: builds it, unpacks it into a scratch root (dpkg -x, no root
+# rights or system changes needed) and runs the installed programs from there: --version of all
+# three, "tq5000ctl --simulate status", and the window program started the way the menu entry
+# starts it, up to its password gate. Checks the package's dependencies, the files it puts in place,
+# the menu entry (desktop-file-validate) and the manual pages. Prints the package and installed
+# sizes. Exit status 0 when everything holds.
+#   scripts/package-check.sh            build the package with ./package.sh, then check it
+#   scripts/package-check.sh FILE.deb   check a package built before
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+    echo "package-check: $*" >&2
+    exit 1
+}
+
+if [ $# -gt 0 ]; then
+    deb=$(realpath "$1")
+else
+    deb=$(./package.sh | tail -n 1)
+fi
+[ -f "$deb" ] || fail "no package built"
+echo "package: $deb"
+
+# Dependencies: the Qt libraries the programs link, and the window-system plugins.
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 qt6-qpa-plugins; do
+    [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg -x "$deb" "$root"
+
+for f in usr/bin/TQ5000AlarmOnOff usr/bin/tq5000ctl usr/bin/tq5000-sim \
+    usr/share/applications/tq5000alarmonoff.desktop \
+    usr/share/icons/hicolor/scalable/apps/tq5000alarmonoff.svg \
+    usr/share/icons/hicolor/48x48/apps/tq5000alarmonoff.png \
+    usr/share/icons/hicolor/256x256/apps/tq5000alarmonoff.png \
+    usr/share/man/man1/TQ5000AlarmOnOff.1.gz usr/share/man/man1/tq5000ctl.1.gz \
+    usr/share/man/man1/tq5000-sim.1.gz usr/share/doc/tq5000alarmonoff/README.md; do
+    [ -e "$root/$f" ] || fail "missing in the package: /$f"
+done
+if dpkg -c "$deb" | grep -q -e '/tst_' -e '_bench' -e '\.a$'; then
+    fail "the package carries test or build files"
+fi
+
+desktop-file-validate "$root/usr/share/applications/tq5000alarmonoff.desktop"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    gzip -t "$page" || fail "broken manual page $page"
+    if command -v groff >/dev/null; then
+        warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+        [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+    fi
+done
+
+# Run the installed programs with a home of their own, so nothing lands in the caller's folders.
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_STATE_HOME=$scratch/home/state
+export XDG_CONFIG_HOME=$scratch/home/config XDG_RUNTIME_DIR=$scratch/run QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/work"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PATH="$root/usr/bin:$PATH"
+
+for program in TQ5000AlarmOnOff tq5000ctl tq5000-sim; do
+    version=$(cd "$scratch/work" && "$program" --version)
+    [[ "$version" == "$program "[0-9]* ]] || fail "$program --version printed \"$version\""
+    echo "$version"
+done
+
+status=$(cd "$scratch/work" && tq5000ctl --simulate status)
+[[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --simulate status: $status"
+echo "tq5000ctl --simulate status: ${status//$'\n'/, }"
+
+# The menu entry's command line, run up to the password gate (the start-up benchmark switch ends
+# the program there); its files go to the per-user data folder.
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/tq5000alarmonoff.desktop")
+read -r -a menu_command <<<"$exec_line"
+gate=$(cd / && TQ_BENCH_EXIT_AT=password "${menu_command[@]}" --simulate)
+[[ "$gate" == *"TQ_BENCH password-shown"* ]] || fail "the menu entry's command did not reach the password gate"
+[ -d "$XDG_DATA_HOME/TQ5000AlarmOnOff" ] || fail "the menu entry's start made no per-user data folder"
+echo "menu entry ($exec_line): password gate shown, data folder $XDG_DATA_HOME/TQ5000AlarmOnOff"
+
+echo "package size: $(stat -c %s "$deb") bytes; installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB"
+echo "package-check: all good"
