@@ -9,8 +9,9 @@
 // arguments joined by blanks) is upper-cased and searched for "-DEBUG" and "-SEIZO" as plain
 // substrings, so "-debug", "x-DEBUGy" or "--dir /tmp/-seizo" all count. The options are parsed
 // properly: `--port DEVICE`, `--socket HOST:PORT`, `--simulate`, `--dir DIR` (also written
-// `--option=value`). At most one of --port, --socket and --simulate may be given. Arguments that are
-// neither (the switches among them) are left alone.
+// `--option=value`). At most one of --port, --socket and --simulate may be given. `--help` and
+// `--version` ask for the usage text or the version. Any other argument that starts with "-" and
+// holds neither switch is a usage error naming it; words without a dash are left alone.
 struct StartOptions
 {
     bool debugMode = false;   // "-DEBUG" found
@@ -20,6 +21,8 @@ struct StartOptions
     quint16 socketPort = 0;   // --socket: port part (1..65535)
     bool simulate = false;    // --simulate: run against the built-in simulated instrument
     QString dir;              // --dir as given; empty means the current directory
+    bool help = false;        // --help or -h: print the usage text and end
+    bool version = false;     // --version: print the version and end
     QString error;            // one-line usage error; empty when the command line is usable
 
     bool ok() const { return error.isEmpty(); }
@@ -27,3 +30,6 @@ struct StartOptions
 
 // Parses the arguments that follow the program name. Pure: reads no state, touches no file.
 StartOptions ParseStartOptions(const QStringList &arguments);
+
+// The usage text of the program, for --help.
+QString StartUsage();

@@ -12,6 +12,14 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+QString CheckWrite(const QStringList &args)
+{
+    if (args.size() == 1 && !args.first().startsWith(u'-'))
+        return {};
+    return args.isEmpty() ? QStringLiteral("write needs the FILE.json to write")
+                          : QStringLiteral("write takes one FILE.json");
+}
+
 // The instrument is read first, so that a group the file only partly names (one channel of the
 // warning levels, one gas record) is written with the instrument's own values for the rest. Only
 // the groups the file names are written. A file with any bad key writes nothing.
