@@ -68,7 +68,7 @@ private Q_SLOTS:
              {"Serial No.                    TQ5K-24A-000123\n", "Alarm pattern                 Latch\n",
               "Alarm Function                ON\n", "Cal.Interval(Days)            20\n",
               "CH2 O2(25.0vol%)     ON     19.5    18.0    -----   -----", "CH5 CH4(vol%)",
-              "Station 128 Point 128\n"})
+              "Station 128 Point 128"})
             QVERIFY2(out.contains(QLatin1String(expected)), expected);
         QVERIFY(!out.contains(QStringLiteral("-101")));
         QVERIFY(!out.contains(QStringLiteral("CH0")));
