@@ -12,12 +12,19 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+// One readable file holding a JSON object; its settings are checked once the instrument is read.
 QString CheckWrite(const QStringList &args)
 {
-    if (args.size() == 1 && !args.first().startsWith(u'-'))
-        return {};
-    return args.isEmpty() ? QStringLiteral("write needs the FILE.json to write")
-                          : QStringLiteral("write takes one FILE.json");
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return args.isEmpty() ? QStringLiteral("write needs the FILE.json to write")
+                              : QStringLiteral("write takes one FILE.json");
+    QFile file(args.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(args.first(), file.errorString());
+    QJsonParseError parseError;
+    if (!QJsonDocument::fromJson(file.readAll(), &parseError).isObject())
+        return QStringLiteral("%1: not a JSON object (%2)").arg(args.first(), parseError.errorString());
+    return {};
 }
 
 // The instrument is read first, so that a group the file only partly names (one channel of the
