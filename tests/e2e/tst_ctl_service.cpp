@@ -116,6 +116,12 @@ private Q_SLOTS:
         full.write(read.out.toLatin1());
         full.close();
         const CtlRun same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        // "Not used" comes out as null and goes back in as null or as the old -101.
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        full.write(read.out.toLatin1().replace("\"Stel\":[null", "\"Stel\":[-101"));
+        full.close();
+        const CtlRun oldCode =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(read.out.toLatin1().replace("\"UserID\":\"E2E-1\"", "\"UserID\":\"E2E-2\""));
         full.close();
@@ -133,8 +139,10 @@ private Q_SLOTS:
         const QJsonArray warning = o.value(u"Warning").toArray();
         QCOMPARE(warning.at(0).toDouble(), 15.0);
         QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
-        QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")),
-                 qPrintable(same.out + same.err));
+        QVERIFY(read.out.contains(QStringLiteral("\"Stel\":[null")));
+        for (const CtlRun &unchanged : {same, oldCode})
+            QVERIFY2(unchanged.status == 0 && unchanged.out.contains(QStringLiteral("nothing to write")),
+                     qPrintable(unchanged.out + unchanged.err));
         QVERIFY2(edited.status == 0 &&
                      edited.out.startsWith(QStringLiteral("WRITE: 1 settings written (UserID)")),
                  qPrintable(edited.out + edited.err));
