@@ -89,9 +89,10 @@ bool needsValue(const QCommandLineParser &parser, const char *name, QString *out
 
 bool takeInt(const QCommandLineParser &parser, const char *name, int lo, int hi, int *out, QString *error)
 {
-    QString text;
-    if (!needsValue(parser, name, &text, error) || !error->isEmpty())
+    const QString key = QString::fromLatin1(name);
+    if (!parser.isSet(key))
         return false;
+    const QString text = parser.value(key);
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok || n < lo || n > hi) {

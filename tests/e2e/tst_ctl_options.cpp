@@ -129,6 +129,8 @@ private Q_SLOTS:
                                     << "--socket takes HOST:PORT";
         QTest::newRow("retry 0") << port + QStringList{"--retry", "0", "status"}
                                  << "--retry takes a whole number";
+        QTest::newRow("timeout -1") << port + QStringList{"--timeout", "-1", "status"}
+                                    << "--timeout takes a whole number from 1 to 3276, not \"-1\"";
         QTest::newRow("bad settings")
             << port + QStringList{"--settings", "fast", "status"} << "--settings: \"fast\"";
         QTest::newRow("no dir") << port + QStringList{"--dir", "/tq-no-such-dir", "status"}
