@@ -199,7 +199,8 @@ int CtlSession::open()
         if (why.contains(QLatin1String("access is denied")))
             why += QStringLiteral(" (is the user in the dialout group?)");
 #endif
-        fail(QStringLiteral("cannot open the port %1: %2").arg(device, why));
+        fail(QStringLiteral("cannot open the port %1: %2")
+                 .arg(device.isEmpty() ? k.SocketEndpoint() : device, why));
         return ExitPortError;
     }
     return m_options.link == CtlOptions::Link::Socket ? connectSocket() : ExitDone;
