@@ -67,7 +67,7 @@ QString parserError(const QCommandLineParser &parser)
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
         return QStringLiteral("unknown option %1").arg(dashed(unknown.first()));
-    const QString text = parser.errorText();
+    QString text = parser.errorText();
     if (text.startsWith(QLatin1String("Missing value after"))) {
         const qsizetype quote = text.indexOf(u'\'');
         return QStringLiteral("option %1 needs a value").arg(text.mid(quote + 1).section(u'\'', 0, 0));

@@ -95,15 +95,15 @@ CtlSession::~CtlSession()
 QString CtlSession::defaultLogDirectory()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::StateLocation);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::StateLocation);
 #elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // The XDG state folder (~/.local/state), which this Qt does not name yet.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString dir = base + u'/' + QCoreApplication::applicationName();
+    QString dir = base + u'/' + QCoreApplication::applicationName();
 #else
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 #endif
     // A folder that cannot be made leaves the log unwritten: the serial log says so once and the
     // command goes on.
