@@ -20,7 +20,28 @@ bool parseSocket(const QString &text, StartOptions &opts)
     return true;
 }
 
+// An argument that carries "-DEBUG" or "-SEIZO" anywhere, in any letter case.
+bool isModeSwitch(const QString &argument)
+{
+    const QString upper = argument.toUpper();
+    return upper.contains(QLatin1String("-DEBUG")) || upper.contains(QLatin1String("-SEIZO"));
+}
+
 } // namespace
+
+QString StartUsage()
+{
+    return QStringLiteral(
+        "usage: TQ5000AlarmOnOff [--port DEVICE | --socket HOST:PORT | --simulate] [--dir DIR] [-DEBUG] "
+        "[-SEIZO]\n"
+        "  --port DEVICE       serial device of the instrument (default: the USB IrDA converter)\n"
+        "  --socket HOST:PORT  talk to the instrument over TCP\n"
+        "  --simulate          run against the built-in simulated instrument\n"
+        "  --dir DIR           folder of TQ5000Config.ini, SerialLog.log and data files\n"
+        "  -DEBUG              show the maintenance commands\n"
+        "  -SEIZO              show the factory-only option command\n"
+        "  --help, --version   show this text or the version\n");
+}
 
 StartOptions ParseStartOptions(const QStringList &arguments)
 {
@@ -77,6 +98,12 @@ StartOptions ParseStartOptions(const QStringList &arguments)
             if (hasValue)
                 opts.error = QStringLiteral("--user-data takes no value");
             opts.userData = true;
+        } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            opts.help = true;
+        } else if (name == QLatin1String("--version")) {
+            opts.version = true;
+        } else if (name.startsWith(u'-') && !isModeSwitch(name)) {
+            opts.error = QStringLiteral("unknown option %1").arg(arguments.at(i));
         }
     }
     if (opts.ok() && transports > 1)

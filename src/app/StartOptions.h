@@ -10,8 +10,9 @@
 // substrings, so "-debug", "x-DEBUGy" or "--dir /tmp/-seizo" all count. The options are parsed
 // properly: `--port DEVICE`, `--socket HOST:PORT`, `--simulate`, `--dir DIR` (also written
 // `--option=value`), `--user-data`. At most one of --port, --socket and --simulate may be given, and
-// at most one of --dir and --user-data. Arguments that are
-// neither (the switches among them) are left alone.
+// at most one of --dir and --user-data. `--help` and `--version` ask for the usage text or the
+// version. Any other argument that starts with "-" and holds neither switch is a usage error naming
+// it; words without a dash are left alone.
 struct StartOptions
 {
     bool debugMode = false;   // "-DEBUG" found
@@ -22,6 +23,8 @@ struct StartOptions
     bool simulate = false;    // --simulate: run against the built-in simulated instrument
     QString dir;              // --dir as given; empty means the current directory
     bool userData = false;    // --user-data: the per-user data folder instead (the menu entry's way)
+    bool help = false;        // --help or -h: print the usage text and end
+    bool version = false;     // --version: print the version and end
     QString error;            // one-line usage error; empty when the command line is usable
 
     bool ok() const { return error.isEmpty(); }
@@ -29,3 +32,6 @@ struct StartOptions
 
 // Parses the arguments that follow the program name. Pure: reads no state, touches no file.
 StartOptions ParseStartOptions(const QStringList &arguments);
+
+// The usage text of the program, for --help.
+QString StartUsage();

@@ -16,7 +16,7 @@ bool parseRange(const QStringList &args, int *first, int *last, QString *error)
     for (qsizetype i = 1; i < args.size(); i += 2) {
         const QString &name = args.at(i);
         if ((name != u"--first" && name != u"--last") || i + 1 >= args.size()) {
-            *error = QStringLiteral("usage: dump-flash FILE [--first N] [--last N]");
+            *error = QStringLiteral("dump-flash takes one FILE");
             return false;
         }
         bool ok = false;
@@ -36,6 +36,24 @@ bool parseRange(const QStringList &args, int *first, int *last, QString *error)
 
 } // namespace
 
+QString CheckDumpFlash(const QStringList &args)
+{
+    int first = 0;
+    int last = 1023;
+    QString error = QStringLiteral("dump-flash needs the FILE to write");
+    if (!args.isEmpty() && !args.first().startsWith(u'-') && parseRange(args, &first, &last, &error))
+        return {};
+    return error;
+}
+
+QString CheckDumpList(const QStringList &args)
+{
+    if (args.size() == 1 && !args.first().startsWith(u'-'))
+        return {};
+    return args.isEmpty() ? QStringLiteral("dump-list needs the FILE to write")
+                          : QStringLiteral("dump-list takes one FILE");
+}
+
 int CmdDumpFlash(CtlSession &s)
 {
     const QStringList &args = s.options().args;
@@ -53,9 +71,7 @@ int CmdDumpFlash(CtlSession &s)
     const bool ok = k.GetBinDump(file, first, last);
     QObject::disconnect(progress);
     if (!ok) {
-        CtlSession::fail(k.BinaryRetry()
-                             ? QStringLiteral("the flash dump stopped: a block was not answered in time")
-                             : QStringLiteral("the flash dump failed"));
+        CtlSession::fail(QStringLiteral("the flash dump failed: %1").arg(s.failureCause()));
         return ExitFailed;
     }
     const int blocks = last - first + 1;
@@ -86,7 +102,7 @@ int CmdDumpList(CtlSession &s)
     const bool ok = k.GetRomDump2(file);
     QObject::disconnect(progress);
     if (!ok) {
-        CtlSession::fail(QStringLiteral("the memory listing failed (see SerialLog.log)"));
+        CtlSession::fail(QStringLiteral("the memory listing failed: %1").arg(s.failureCause()));
         return ExitFailed;
     }
     CtlPrint(s, QStringLiteral("LISTING: written to %1").arg(file),

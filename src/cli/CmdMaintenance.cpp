@@ -21,7 +21,7 @@ bool noArguments(const QString &command, const CtlSession &s)
 int report(CtlSession &s, bool ok, const QString &what, const QString &failure)
 {
     if (!ok) {
-        CtlSession::fail(failure);
+        CtlSession::fail(QStringLiteral("%1: %2").arg(failure, s.failureCause()));
         return ExitFailed;
     }
     CtlPrint(s, what, QJsonObject{{QStringLiteral("result"), what}});
@@ -49,11 +49,20 @@ int CmdClock(CtlSession &s)
     const bool ok = s.link().SetDateTime(now);
     const QString when = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!ok) {
-        CtlSession::fail(QStringLiteral("the instrument did not take the clock"));
+        CtlSession::fail(QStringLiteral("the instrument did not take the clock: %1").arg(s.failureCause()));
         return ExitFailed;
     }
     CtlPrint(s, QStringLiteral("CLOCK: set to %1").arg(when), QJsonObject{{QStringLiteral("clock"), when}});
     return ExitDone;
+}
+
+QString CheckPump(const QStringList &args)
+{
+    const QString level = args.size() == 1 ? args.first().toLower() : QString();
+    if (level == u"lo" || level == u"hi" || level == u"off")
+        return {};
+    return args.isEmpty() ? QStringLiteral("pump needs lo, hi or off")
+                          : QStringLiteral("pump takes lo, hi or off, not \"%1\"").arg(args.join(u' '));
 }
 
 int CmdPump(CtlSession &s)
@@ -70,7 +79,8 @@ int CmdPump(CtlSession &s)
         return ExitUsage;
     }
     if (!s.link().SetPump(code)) {
-        CtlSession::fail(QStringLiteral("the instrument did not take the pump setting"));
+        CtlSession::fail(
+            QStringLiteral("the instrument did not take the pump setting: %1").arg(s.failureCause()));
         return ExitFailed;
     }
     CtlPrint(s, QStringLiteral("PUMP: %1").arg(level.toUpper()),
@@ -122,6 +132,10 @@ int CmdPowerOff(CtlSession &s)
     CtlSession::progress(QStringLiteral("switching the instrument off..."));
     k.BodyPowerOff();
     QObject::disconnect(watch);
-    return report(s, outcome == uclKdif::XchgDone, QStringLiteral("instrument switched off"),
-                  QStringLiteral("the instrument did not acknowledge the power-off command"));
+    // The link is reset after the command, so the line's state no longer tells why.
+    if (outcome != uclKdif::XchgDone) {
+        CtlSession::fail(QStringLiteral("the instrument did not acknowledge the power-off command"));
+        return ExitFailed;
+    }
+    return report(s, true, QStringLiteral("instrument switched off"), {});
 }

@@ -23,12 +23,17 @@ int printState(CtlSession &s, const QString &state)
 
 } // namespace
 
+QString CheckAlarm(const QStringList &args)
+{
+    const QString want = args.size() == 1 ? args.first().toUpper() : QString();
+    if (want == QLatin1String("ON") || want == QLatin1String("OFF"))
+        return {};
+    return args.isEmpty() ? QStringLiteral("alarm needs on or off")
+                          : QStringLiteral("alarm takes on or off, not \"%1\"").arg(args.join(u' '));
+}
+
 int CmdStatus(CtlSession &s)
 {
-    if (!s.options().args.isEmpty()) {
-        CtlSession::fail(QStringLiteral("status takes no arguments"));
-        return ExitUsage;
-    }
     if (!s.alarmStateKnown()) {
         CtlSession::fail(QStringLiteral("the instrument did not report its alarm function"));
         return ExitFailed;
@@ -38,12 +43,7 @@ int CmdStatus(CtlSession &s)
 
 int CmdAlarm(CtlSession &s)
 {
-    const QStringList &args = s.options().args;
-    const QString want = args.size() == 1 ? args.first().toUpper() : QString();
-    if (want != QLatin1String("ON") && want != QLatin1String("OFF")) {
-        CtlSession::fail(QStringLiteral("usage: alarm on|off"));
-        return ExitUsage;
-    }
+    const QString want = s.options().args.value(0).toUpper(); // on or off (CheckAlarm)
 
     // Only the instrument's own echo of the new value counts: clear what the connect sequence
     // reported so that a silent write cannot pass for success.
@@ -51,11 +51,12 @@ int CmdAlarm(CtlSession &s)
     const bool done =
         s.link().AlarmFunctionOnOff(want == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
     if (InstrumentModel != SupportedModel) {
-        CtlSession::fail(QStringLiteral("not a supported model: %1").arg(InstrumentModel));
+        CtlSession::fail(CtlSession::modelFailure(InstrumentModel));
         return ExitFailed;
     }
     if (!done || s.lastOnOff() != want) {
-        CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1").arg(want));
+        CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1: %2")
+                             .arg(want, done ? QStringLiteral("it echoed another state") : s.failureCause()));
         return ExitFailed;
     }
     return printState(s, s.lastOnOff());

@@ -13,6 +13,24 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+// One readable file holding a JSON object (and the --dry-run switch); its settings are checked in
+// full when the command runs, before anything is sent.
+QString CheckWrite(const QStringList &args)
+{
+    QStringList files = args;
+    files.removeAll(QStringLiteral("--dry-run"));
+    if (files.size() != 1 || files.first().startsWith(u'-'))
+        return files.isEmpty() ? QStringLiteral("write needs the FILE.json to write")
+                               : QStringLiteral("write takes one FILE.json");
+    QFile file(files.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(files.first(), file.errorString());
+    QJsonParseError parseError;
+    if (!QJsonDocument::fromJson(file.readAll(), &parseError).isObject())
+        return QStringLiteral("%1: not a JSON object (%2)").arg(files.first(), parseError.errorString());
+    return {};
+}
+
 namespace {
 
 struct WriteArgs

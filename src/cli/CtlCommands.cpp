@@ -11,38 +11,61 @@ const QList<CtlCommand> &CtlCommands()
 {
     static const QList<CtlCommand> commands = {
         {QStringLiteral("status"), QStringLiteral("connect and print the model and the alarm function state"),
-         CmdStatus},
+         CmdStatus, true, CheckNoArguments},
         {QStringLiteral("alarm"),
          QStringLiteral("on|off  switch the alarm function; prints the state the instrument reports"),
-         CmdAlarm},
+         CmdAlarm, true, CheckAlarm},
         {QStringLiteral("read"),
          QStringLiteral(
              "read every setting and the latest calibrations (--json: keys named as the settings)"),
-         CmdRead},
+         CmdRead, true, CheckNoArguments},
         // Service commands.
-        {QStringLiteral("clock"), QStringLiteral("set the instrument's clock to the PC's"), CmdClock},
-        {QStringLiteral("pump"), QStringLiteral("lo|hi|off  set the pump"), CmdPump},
-        {QStringLiteral("check-data"), QStringLiteral("write the check data"), CmdCheckData},
+        {QStringLiteral("clock"), QStringLiteral("set the instrument's clock to the PC's"), CmdClock, true,
+         CheckNoArguments},
+        {QStringLiteral("pump"), QStringLiteral("lo|hi|off  set the pump"), CmdPump, true, CheckPump},
+        {QStringLiteral("check-data"), QStringLiteral("write the check data"), CmdCheckData, true,
+         CheckNoArguments},
         {QStringLiteral("clear-data"),
-         QStringLiteral("clear the data log (waits until the instrument is done)"), CmdClearData},
-        {QStringLiteral("clear-power-log"), QStringLiteral("clear the power log"), CmdClearPowerLog},
-        {QStringLiteral("defaults"), QStringLiteral("restore the factory defaults"), CmdDefaults},
-        {QStringLiteral("power-off"), QStringLiteral("switch the instrument off"), CmdPowerOff},
+         QStringLiteral("clear the data log (waits until the instrument is done)"), CmdClearData, true,
+         CheckNoArguments},
+        {QStringLiteral("clear-power-log"), QStringLiteral("clear the power log"), CmdClearPowerLog, true,
+         CheckNoArguments},
+        {QStringLiteral("defaults"), QStringLiteral("restore the factory defaults"), CmdDefaults, true,
+         CheckNoArguments},
+        {QStringLiteral("power-off"), QStringLiteral("switch the instrument off"), CmdPowerOff, true,
+         CheckNoArguments},
         {QStringLiteral("dump-flash"),
-         QStringLiteral("FILE [--first N] [--last N]  copy flash blocks (0-1023) into an image"),
-         CmdDumpFlash},
-        {QStringLiteral("dump-list"), QStringLiteral("FILE  write the memory listing"), CmdDumpList},
-        {QStringLiteral("zero"), QStringLiteral("zero calibration of every channel"), CmdZero},
+         QStringLiteral("FILE  copy flash blocks (0-1023, 512 bytes each) into an image"),
+         CmdDumpFlash,
+         true,
+         CheckDumpFlash,
+         {{QStringLiteral("first"), QStringLiteral("N"), QStringLiteral("first block (default 0)")},
+          {QStringLiteral("last"), QStringLiteral("N"), QStringLiteral("last block (default 1023)")}}},
+        {QStringLiteral("dump-list"), QStringLiteral("FILE  write the memory listing"), CmdDumpList, true,
+         CheckDumpList},
+        {QStringLiteral("zero"), QStringLiteral("zero calibration of every channel"), CmdZero, true,
+         CheckNoArguments},
         {QStringLiteral("span"),
          QStringLiteral("CH=VALUE ...  span calibration of channels 1-5 with the span gas concentrations"),
-         CmdSpan},
-        {QStringLiteral("live"), QStringLiteral("[--count N]  live readings once a second (default 10)"),
-         CmdLive},
+         CmdSpan, true, CheckSpan},
+        {QStringLiteral("live"),
+         QStringLiteral("live readings of channels 1-5 once a second"),
+         CmdLive,
+         true,
+         CheckLive,
+         {{QStringLiteral("count"), QStringLiteral("N"), QStringLiteral("number of readings (default 10)")}}},
         {QStringLiteral("write"),
-         QStringLiteral("FILE.json [--dry-run]  write the settings the file names (keys as in read --json)"),
-         CmdWrite, false}, // checks the file before it connects
+         QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite,
+         false, // opens the line itself: a file refused after the read sends nothing
+         CheckWrite,
+         {{QStringLiteral("dry-run"), QString(), QStringLiteral("print the write commands and send none")}}},
     };
     return commands;
+}
+
+QString CheckNoArguments(const QStringList &args)
+{
+    return args.isEmpty() ? QString() : QStringLiteral("unexpected argument \"%1\"").arg(args.first());
 }
 
 const CtlCommand *FindCtlCommand(const QString &name)

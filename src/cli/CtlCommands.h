@@ -2,17 +2,31 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class CtlSession;
 
+// An option of one command (live's "--count N"). It may stand anywhere on the command line; the
+// parser hands it to the command behind the positional arguments as "--name" or "--name VALUE".
+struct CtlCommandOption
+{
+    QString name;      // without the dashes
+    QString valueName; // "N", "FILE"; empty for a switch
+    QString help;
+};
+
 // One command of tq5000ctl. run() gets a session whose line is open and whose instrument has
-// confirmed its model (unless needsConnection is false), and returns the exit status.
+// confirmed its model (unless needsConnection is false), and returns the exit status. check(),
+// when given, looks at the arguments before any port is opened and returns a one-line usage error
+// ("" when they are fine), so that a mistyped argument never waits for the instrument.
 struct CtlCommand
 {
     QString name;
-    QString synopsis; // arguments and one line of help, for the usage text
+    QString synopsis; // "ARGS  one line of help", or only the help when it takes no arguments
     int (*run)(CtlSession &session);
     bool needsConnection = true;
+    QString (*check)(const QStringList &args) = nullptr;
+    QList<CtlCommandOption> options = {};
 };
 
 // Every command, in the order the usage text lists them.
@@ -40,3 +54,13 @@ int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
 int CmdWrite(CtlSession &session);
+
+// Argument checks run before the port is opened (next to their commands in the Cmd*.cpp files).
+QString CheckNoArguments(const QStringList &args);
+QString CheckAlarm(const QStringList &args);
+QString CheckPump(const QStringList &args);
+QString CheckDumpFlash(const QStringList &args);
+QString CheckDumpList(const QStringList &args);
+QString CheckSpan(const QStringList &args);
+QString CheckLive(const QStringList &args);
+QString CheckWrite(const QStringList &args);

@@ -5,11 +5,17 @@
 #include "app/AppGlobals.h"
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
+#include "link/SocketTransport.h"
+#include "link/Transport.h"
 #include "link/uclKdif.h"
 #include "platform/Console.h"
+#include "protocol/Frame.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,7 +26,10 @@ CtlSession::CtlSession(const CtlOptions &options) : m_options(options), m_link(s
     k.setRetry(static_cast<qint16>(options.retry));
     k.setTimeout(static_cast<qint16>(options.timeout));
     k.setInstrument(&m_model);
-    k.setLogDirectory(options.dir.isEmpty() ? QDir::currentPath() : options.dir);
+    if (!options.logFile.isEmpty())
+        k.setLogFile(QFileInfo(options.logFile).absoluteFilePath());
+    else
+        k.setLogDirectory(options.dir.isEmpty() ? defaultLogDirectory() : options.dir);
 
     QObject::connect(&k, &uclKdif::InterMessage, [this](const QString &m) {
         if (m == QLatin1String("ON") || m == QLatin1String("OFF"))
@@ -52,6 +61,50 @@ CtlSession::~CtlSession()
 {
     m_link->setTimerEnabled(false);
     m_link->setPortOpen(false);
+}
+
+QString CtlSession::defaultLogDirectory()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::StateLocation);
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The XDG state folder (~/.local/state), which this Qt does not name yet.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    QString dir = base + u'/' + QCoreApplication::applicationName();
+#else
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
+    // A folder that cannot be made leaves the log unwritten: the serial log says so once and the
+    // command goes on.
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString CtlSession::failureCause() const
+{
+    const uclKdif &k = *m_link;
+    if (m_interrupted)
+        return QStringLiteral("interrupted");
+    if (m_lost)
+        return QStringLiteral("the line to the instrument was lost");
+    const Transport *t = k.activeTransport();
+    if (!k.PortOpen())
+        return QStringLiteral("the port was closed%1")
+            .arg(k.PortError().isEmpty() ? QString() : QStringLiteral(": ") + k.PortError());
+    if (t->kind() == Transport::Socket && !t->errorText().isEmpty())
+        return QStringLiteral("the connection failed: %1").arg(t->errorText());
+    // Frames are STX "0001" then the command ("DN,R"); an answer carries its status character
+    // behind the command and its comma.
+    const QString sent = k.LastSentFrame();
+    const QString code = sent.startsWith(QChar(Frame::STX)) ? sent.mid(5, 4) : QString();
+    const QString answer = k.CurrentFrame();
+    if (!code.isEmpty() && answer.size() > 10 && answer.mid(5, 4) == code &&
+        answer.at(10) == QChar(Frame::NAK))
+        return QStringLiteral("the instrument refused \"%1\"").arg(code);
+    return code.isEmpty() ? QStringLiteral("the instrument did not answer")
+                          : QStringLiteral("the instrument did not answer \"%1\"").arg(code);
 }
 
 void CtlSession::fail(const QString &line)
@@ -112,10 +165,44 @@ int CtlSession::open()
     }
     k.setPortOpen(true);
     if (!k.PortOpen()) {
-        fail(k.PortError().isEmpty() ? QStringLiteral("the port could not be opened") : k.PortError());
+        QString why = k.PortError().isEmpty() ? QStringLiteral("no reason given") : k.PortError();
+#ifdef Q_OS_LINUX
+        if (why.contains(QLatin1String("access is denied")))
+            why += QStringLiteral(" (is the user in the dialout group?)");
+#endif
+        fail(QStringLiteral("cannot open the port %1: %2")
+                 .arg(device.isEmpty() ? k.SocketEndpoint() : device, why));
         return ExitPortError;
     }
-    return ExitDone;
+    return m_options.link == CtlOptions::Link::Socket ? connectSocket() : ExitDone;
+}
+
+// The socket is connected in the background; a refused or unreachable endpoint ends the run at
+// once as a port error instead of waiting for answers that cannot come.
+int CtlSession::connectSocket()
+{
+    Transport *t = m_link->activeTransport();
+    constexpr int Established = 1020;
+    constexpr int SocketError = 1021;
+    int outcome = 0;
+    QEventLoop loop;
+    QObject::connect(t, &Transport::commEvent, &loop, [&](int code) {
+        if (code == Established || code == SocketError) {
+            outcome = code;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(TimeSource::interval(SocketTransport::ConnectTimeoutMs + 1000), &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+    if (outcome == Established)
+        return ExitDone;
+    const QString why = t->errorText().isEmpty() ? QStringLiteral("no connection") : t->errorText();
+    fail(QStringLiteral("cannot connect to %1:%2: %3")
+             .arg(m_options.socketHost)
+             .arg(m_options.socketPort)
+             .arg(why));
+    return ExitPortError;
 }
 
 int CtlSession::waitConnected()
@@ -154,10 +241,17 @@ int CtlSession::waitConnected()
     if (k.Connected())
         return ExitDone;
     if (m_lost)
-        fail(QStringLiteral("the line to the instrument was lost"));
+        fail(QStringLiteral("the line to the instrument was lost while connecting"));
     else if (m_modelMessage.startsWith(QLatin1String("Unsupported MODEL:")))
-        fail(QStringLiteral("not a supported model: %1").arg(m_modelMessage.mid(18)));
+        fail(modelFailure(m_modelMessage.mid(18)));
     else
         fail(QStringLiteral("the instrument does not answer; check port, cable and power"));
     return ExitFailed;
+}
+
+// An empty model is the instrument's refusal of the model query itself.
+QString CtlSession::modelFailure(const QString &model)
+{
+    return model.isEmpty() ? QStringLiteral("the instrument refused the model query (\"RC,R\")")
+                           : QStringLiteral("not a supported model: %1").arg(model);
 }

@@ -42,6 +42,18 @@ public:
     // True once the user pressed Ctrl+C (the link's Cancel was set).
     bool interrupted() const { return m_interrupted; }
 
+    // Why the last operation failed, in words for an error line: the line lost, the port closed
+    // with its error, the instrument refusing the command ("the instrument refused \"DN,R\""), or no
+    // answer to it.
+    QString failureCause() const;
+
+    // The error line for a model that is not the supported one ("" from the instrument: it refused
+    // the model query).
+    static QString modelFailure(const QString &model);
+
+    // The per-user state folder the serial log goes to when neither --dir nor --log is given.
+    static QString defaultLogDirectory();
+
     // Prints one error line on stderr, prefixed with the program name.
     static void fail(const QString &line);
     // Progress on stderr, only when it is a terminal.
@@ -49,6 +61,7 @@ public:
 
 private:
     void catchInterrupt();
+    int connectSocket();
 
     CtlOptions m_options;
     clsInstrument m_model;

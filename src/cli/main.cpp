@@ -9,25 +9,46 @@
 
 #include <cstdio>
 
+namespace {
+
+void print(const QString &text, FILE *stream)
+{
+    std::fputs(qPrintable(text), stream);
+    std::fflush(stream);
+}
+
+// A usage error: the reason and the usage line, both on stderr.
+int usageError(const QString &error, const CtlCommand *command)
+{
+    CtlSession::fail(error);
+    print(CtlOptions::usageLine(command) + u'\n', stderr);
+    return ExitUsage;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tq5000ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQ_VERSION));
-    if (QCoreApplication::arguments().contains(QStringLiteral("--version"))) {
-        std::printf("tq5000ctl %s\n", TQ_VERSION);
+
+    const CtlOptions options = CtlOptions::parse(QCoreApplication::arguments().mid(1));
+    const CtlCommand *command = FindCtlCommand(options.command);
+    if (!options.error.isEmpty())
+        return usageError(options.error, command);
+    if (options.version) {
+        print(QStringLiteral("tq5000ctl %1\n").arg(QCoreApplication::applicationVersion()), stdout);
         return ExitDone;
     }
-    const CtlOptions options = CtlOptions::parse(QCoreApplication::arguments().mid(1));
-    if (!options.error.isEmpty()) {
-        CtlSession::fail(options.error);
-        std::fputs(qPrintable(CtlOptions::usage()), stderr);
-        return ExitUsage;
+    if (options.help) {
+        print(command ? CtlOptions::helpText(*command) : CtlOptions::helpText(), stdout);
+        return ExitDone;
     }
-    const CtlCommand *command = FindCtlCommand(options.command);
-    if (!command) {
-        CtlSession::fail(QStringLiteral("unknown command \"%1\"").arg(options.command));
-        std::fputs(qPrintable(CtlOptions::usage()), stderr);
-        return ExitUsage;
+    // Every argument is checked before a port is opened: a typing error never waits for the line.
+    if (command->check) {
+        if (const QString error = command->check(options.args); !error.isEmpty())
+            return usageError(error, command);
     }
 
     CtlSession session(options);

@@ -22,9 +22,15 @@ QString SerialLog::filePath(const QString &directory, int generation)
     return dir.filePath(name);
 }
 
+void SerialLog::setFile(const QString &path)
+{
+    m_file = path;
+    m_failureReported = false;
+}
+
 QString SerialLog::filePath() const
 {
-    return filePath(m_directory);
+    return m_file.isEmpty() ? filePath(m_directory) : m_file;
 }
 
 bool SerialLog::addLine(const QString &text)

@@ -21,6 +21,9 @@ public:
     // The folder of the log files; empty means the current directory.
     QString directory() const { return m_directory; }
     void setDirectory(const QString &directory);
+    // A file of its own name instead of "SerialLog.log" in the directory; empty: the directory's.
+    QString file() const { return m_file; }
+    void setFile(const QString &path);
 
     // Path of the current log, or of generation `n` (1…9).
     QString filePath() const;
@@ -37,5 +40,6 @@ public:
 
 private:
     QString m_directory;
+    QString m_file;
     bool m_failureReported = false;
 };

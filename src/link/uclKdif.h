@@ -153,6 +153,9 @@ public:
 
     QString LogDirectory() const { return m_log.directory(); }
     void setLogDirectory(const QString &directory) { m_log.setDirectory(directory); }
+    // Logs to this file instead of SerialLog.log in the log directory (empty: back to that).
+    void setLogFile(const QString &path) { m_log.setFile(path); }
+    QString LogFile() const { return m_log.filePath(); }
     // Appends one time-stamped line to the serial log; a log that cannot be written is skipped.
     void AddLog(const QString &text);
 

@@ -42,19 +42,24 @@ template <> struct Codec<qint32>
     static std::optional<qint32> in(const QJsonValue &v) { return integerOf<qint32>(v); }
 };
 
+// "Not used" (-101) in a gas value, level, reading or calibration value.
+constexpr float NotUsed = -101.0f;
+
 template <> struct Codec<float>
 {
-    // The single's own 7 significant digits, so 0.1f is written 0.1 and not 0.10000000149.
+    // The single's own 7 significant digits, so 0.1f is written 0.1 and not 0.10000000149. A value
+    // that is not used is null, so that no script takes -101 for a reading.
     static QJsonValue out(float v)
     {
-        if (!std::isfinite(v))
+        if (!std::isfinite(v) || v == NotUsed)
             return QJsonValue::Null;
         return QString::number(static_cast<double>(v), 'g', 7).toDouble();
     }
+    // null and -101 both mean "not used".
     static std::optional<float> in(const QJsonValue &v)
     {
         if (v.isNull())
-            return -101.0f; // "not used", as a read document may write it
+            return NotUsed;
         if (!v.isDouble() || std::fabs(v.toDouble()) > std::numeric_limits<float>::max())
             return std::nullopt;
         return static_cast<float>(v.toDouble());

@@ -10,7 +10,8 @@ class clsInstrument;
 // 5 entries per channel property and level, 128 for StationList, 10 for AnalogValue, 2 for LS_*,
 // 31 for LI_*. Numbers are JSON numbers (singles with their 7 significant digits, so 0.1f is 0.1),
 // texts strings, GasEnabled booleans, dates ISO 8601 local time ("2024-01-15T09:30:12") with the
-// "no date" value -101 as null. SysDateOffset is the instrument clock minus the PC clock in days.
+// "no date" value -101 as null. A single-precision value of -101 ("not used": a level, reading or
+// calibration value that is absent) is null too; fromJson takes null or -101 for it. SysDateOffset is the instrument clock minus the PC clock in days.
 //
 // Keys marked read-only carry the instrument's state (RomNumber, SUM, SysDate, SysDateOffset,
 // AnalogValue, CalibDate/Before/After, the sensor identity CN/OG/VG/V2): fromJson never stores them,

@@ -22,12 +22,16 @@ inline QProcessEnvironment ScaledEnvironment(const QString &scale)
     return env;
 }
 
-// tq5000ctl with `args`, run in `dir`.
+// tq5000ctl with `args`, run in `dir`; its serial log goes to dir/state/tq5000ctl unless the
+// arguments say otherwise.
 inline CtlRun RunCtl(const QString &dir, const QStringList &args,
                      const QString &scale = QStringLiteral("0.1"))
 {
     QProcess p;
-    p.setProcessEnvironment(ScaledEnvironment(scale));
+    // The serial log's default place, the per-user state folder, inside the test's folder.
+    QProcessEnvironment env = ScaledEnvironment(scale);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir + QStringLiteral("/state"));
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(TQ_CTL_PATH), args);
     CtlRun r;

@@ -46,9 +46,6 @@ private Q_SLOTS:
         QTest::newRow("silent instrument")
             << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}} << QList<int>{1} << ""
             << "does not answer";
-        QTest::newRow("alarm usage") << QStringList() << QList<QStringList>{{"alarm", "maybe"}}
-                                     << QList<int>{2} << ""
-                                     << "usage: alarm on|off";
     }
     void commands()
     {
@@ -74,7 +71,7 @@ private Q_SLOTS:
             QCOMPARE(r.err, QString());
         else
             QVERIFY2(r.err.contains(lastErr), qPrintable(r.err));
-        QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("SerialLog.log"))));
+        QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("state/tq5000ctl/SerialLog.log"))));
     }
 
     void interruptCancelsPolling()
@@ -86,8 +83,8 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(ScaledEnvironment(QStringLiteral("0.1")));
         p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH),
-                {QStringLiteral("--port"), device, QStringLiteral("clear-data")});
+        p.start(QStringLiteral(TQ_CTL_PATH), {QStringLiteral("--port"), device, QStringLiteral("--dir"),
+                                              tmp.path(), QStringLiteral("clear-data")});
         QVERIFY(p.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile(tmp.filePath(QStringLiteral("SerialLog.log"))).size() > 0 &&
                                      QString::fromLatin1([&] {

@@ -38,6 +38,9 @@ private Q_SLOTS:
         QCOMPARE(json.value(QStringLiteral("CalibDate")).toArray().at(0).toString(),
                  QStringLiteral("2024-01-15T09:30:12"));
         QCOMPARE(json.value(QStringLiteral("StationList")).toArray().size(), 128);
+        // Levels the instrument does not use are null, never -101.
+        QCOMPARE(json.value(QStringLiteral("Stel")).toArray().at(0), QJsonValue(QJsonValue::Null));
+        QVERIFY(!r.out.contains(QStringLiteral("-101")));
         QCOMPARE(json.value(QStringLiteral("LI_Name")).toArray().size(), 31);
         QCOMPARE(json.value(QStringLiteral("C1_lel_zero")).toString(), QStringLiteral("0200"));
         const QDateTime clock =
@@ -60,9 +63,15 @@ private Q_SLOTS:
         const CtlRun r = ctl({QStringLiteral("--simulate"), QStringLiteral("read")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString out = r.out;
-        QVERIFY2(out.contains(QStringLiteral("SerialNo           TQ5K-24A-000123\n")), qPrintable(out));
-        QVERIFY(out.contains(QStringLiteral("1  O2               25.0 vol%     0.1 19.5    18.0")));
-        QVERIFY(out.contains(QStringLiteral("  127 Point 128")));
+        // The window's captions and values as the window shows them; channels 1 to 5.
+        for (const char *expected :
+             {"Serial No.                    TQ5K-24A-000123\n", "Alarm pattern                 Latch\n",
+              "Alarm Function                ON\n", "Cal.Interval(Days)            20\n",
+              "CH2 O2(25.0vol%)     ON     19.5    18.0    -----   -----", "CH5 CH4(vol%)",
+              "Station 128 Point 128"})
+            QVERIFY2(out.contains(QLatin1String(expected)), expected);
+        QVERIFY(!out.contains(QStringLiteral("-101")));
+        QVERIFY(!out.contains(QStringLiteral("CH0")));
     }
 
     void failedRead_data()

@@ -34,7 +34,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out"); // the start of standard output, or of the error line
         QTest::newRow("clock") << QStringList{"clock"} << 0 << "CLOCK: set to 20";
         QTest::newRow("pump hi") << QStringList{"pump", "hi"} << 0 << "PUMP: HI\n";
-        QTest::newRow("pump fast") << QStringList{"pump", "fast"} << 2 << "tq5000ctl: usage: pump lo|hi|off";
+        QTest::newRow("pump fast") << QStringList{"pump", "fast"} << 2
+                                   << "tq5000ctl: pump takes lo, hi or off, not \"fast\"";
         QTest::newRow("check-data") << QStringList{"check-data"} << 0 << "check data written\n";
         QTest::newRow("clear-data") << QStringList{"clear-data"} << 0 << "data log cleared\n";
         QTest::newRow("clear-power-log") << QStringList{"clear-power-log"} << 0 << "power log cleared\n";
@@ -43,21 +44,23 @@ private Q_SLOTS:
         QTest::newRow("zero") << QStringList{"zero"} << 0 << "ZERO CALIBRATION: finished\nCH1: calibrated\n";
         QTest::newRow("span 1=50 3=25.0") << QStringList{"span", "1=50", "3=25.0"} << 0
                                           << "SPAN CALIBRATION: finished\nCH1: calibrated\nCH3: calibrated\n";
-        QTest::newRow("span 6=1") << QStringList{"span", "6=1"} << 2 << "tq5000ctl: usage: span";
-        QTest::newRow("span 1=abc") << QStringList{"span", "1=abc"} << 2 << "tq5000ctl: usage: span";
+        QTest::newRow("span 6=1") << QStringList{"span", "6=1"} << 2
+                                  << "tq5000ctl: span: \"6=1\" is not CH=VALUE";
+        QTest::newRow("span 1=abc") << QStringList{"span", "1=abc"} << 2
+                                    << "tq5000ctl: span: \"1=abc\" is not CH=VALUE";
         QTest::newRow("live --count 2") << QStringList{"live", "--count", "2"} << 0 << "CH1 ";
         QTest::newRow("live --count 0")
-            << QStringList{"live", "--count", "0"} << 2 << "tq5000ctl: usage: live";
+            << QStringList{"live", "--count", "0"} << 2 << "tq5000ctl: --count takes a whole number above 0";
         QTest::newRow("dump-flash without file")
-            << QStringList{"dump-flash"} << 2 << "tq5000ctl: usage: dump-flash";
+            << QStringList{"dump-flash"} << 2 << "tq5000ctl: dump-flash needs the FILE";
         QTest::newRow("dump-flash --first 9 --last 8")
             << QStringList{"dump-flash", "x.bin", "--first", "9", "--last", "8"} << 2
             << "tq5000ctl: --first 9 is behind";
         QTest::newRow("dump-list") << QStringList{"dump-list", "DumpEF.dat"} << 0 << "LISTING: written to ";
         QTest::newRow("write without file")
-            << QStringList{"write"} << 2 << "tq5000ctl: usage: write FILE.json [--dry-run]";
+            << QStringList{"write"} << 2 << "tq5000ctl: write needs the FILE.json";
         QTest::newRow("zero extra") << QStringList{"zero", "now"} << 2
-                                    << "tq5000ctl: zero takes no arguments";
+                                    << "tq5000ctl: unexpected argument \"now\"";
     }
 
     void commands()
@@ -124,6 +127,12 @@ private Q_SLOTS:
         full.write(QJsonDocument(writable).toJson());
         full.close();
         const CtlRun same = ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
+        // "Not used" comes out as null and goes back in as null or as the old -101.
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        full.write(QJsonDocument(writable).toJson(QJsonDocument::Compact).replace("null", "-101"));
+        full.close();
+        const CtlRun oldCode =
+            ctl({QStringLiteral("--port"), device, QStringLiteral("write"), full.fileName()});
         writable.insert(QStringLiteral("UserID"), QStringLiteral("E2E-2"));
         QVERIFY(full.open(QIODevice::WriteOnly));
         full.write(QJsonDocument(writable).toJson());
@@ -147,8 +156,10 @@ private Q_SLOTS:
                      whole.err.contains(QStringLiteral("RomNumber")) &&
                      whole.err.contains(QStringLiteral("C1_lel_zero")),
                  qPrintable(whole.err));
-        QVERIFY2(same.status == 0 && same.out.contains(QStringLiteral("nothing to write")),
-                 qPrintable(same.out + same.err));
+        QVERIFY(QJsonDocument(writable).toJson().contains("null"));
+        for (const CtlRun &unchanged : {same, oldCode})
+            QVERIFY2(unchanged.status == 0 && unchanged.out.contains(QStringLiteral("nothing to write")),
+                     qPrintable(unchanged.out + unchanged.err));
         QVERIFY2(edited.status == 0 && edited.out.startsWith(QStringLiteral(
                                            "WRITE: 1 settings written and read back (UserID)")),
                  qPrintable(edited.out + edited.err));

@@ -15,6 +15,7 @@ class tst_startup_process : public QObject
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TQ_INSTANCE_LOCK"), tmp.filePath(QStringLiteral("instance.lock")));
         env.insert(QStringLiteral("TQ_MESSAGEBOX_ANSWER"), QStringLiteral("ok"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path()); // keeps Qt's warning off stderr
         return env;
     }
 
@@ -62,13 +63,39 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(lock)); // released on a normal end
     }
 
-    void usageErrorExitsWithStatus2()
+    void commandLineAnswers_data()
     {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("bad socket") << QStringList{"--socket", "nohostport"} << 2 << ""
+                                    << "--socket needs HOST:PORT";
+        QTest::newRow("unknown option") << QStringList{"-debug", "--bogus"} << 2 << ""
+                                        << "unknown option --bogus";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "TQ5000AlarmOnOff 1."
+                                 << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: TQ5000AlarmOnOff"
+                              << "";
+    }
+    void commandLineAnswers()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
         QProcess p;
-        start(p, environment(), {QStringLiteral("--socket"), QStringLiteral("nohostport")});
+        start(p, environment(), args);
         QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY(p.readAllStandardError().contains("--socket needs HOST:PORT"));
+        QCOMPARE(p.exitCode(), status);
+        const QString output = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(out.isEmpty() ? output.isEmpty() : output.startsWith(out), qPrintable(output));
+        const QString error = QString::fromLocal8Bit(p.readAllStandardError());
+        // A usage error: the reason in the first line of stderr (the test's message box handler
+        // echoes behind it).
+        if (!err.isEmpty())
+            QVERIFY2(error.section(u'\n', 0, 0).contains(err), qPrintable(error));
+        QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("instance.lock"))));
     }
 };
 

@@ -107,7 +107,7 @@ private Q_SLOTS:
         row(QStringLiteral("GJ,R,") + kGasThirdEmpty)
             << none << true
             << object(R"({"GasEnabled":[true,true,false,true,true],"GasName":["CH4","O2","","CO","CH4"],
-                          "GasFullScale":[100,25,-101,500,100],"GasDesit":[1,0.1,0,1,0.05],
+                          "GasFullScale":[100,25,null,500,100],"GasDesit":[1,0.1,0,1,0.05],
                           "GasPoint":[0,1,-101,0,2],"GasUnit":["%LEL","vol%","","ppm","vol%"]})")
             << "";
         row(QStringLiteral("GJ,R,") + kGasThirdEmpty.section(u',', 0, 3))
@@ -120,13 +120,13 @@ private Q_SLOTS:
 
         const QJsonObject ones = object(R"({"Warning":[1,1,1,1,1]})");
         row(QStringLiteral("A1,R,10,*****,ALR,5,7"))
-            << ones << false << object(R"({"Warning":[10,-101,1,5,7]})") << "";
+            << ones << false << object(R"({"Warning":[10,null,1,5,7]})") << "";
         row(QStringLiteral("A1,R,   10, 19.5,  5.0,   25,*****"))
-            << ones << true << object(R"({"Warning":[10,19.5,5,25,-101]})") << "";
+            << ones << true << object(R"({"Warning":[10,19.5,5,25,null]})") << "";
         row(QStringLiteral("A2,R,50,18,10,50"))
-            << none << false << object(R"({"Alarm":[-101,-101,-101,-101,-101]})") << "";
+            << none << false << object(R"({"Alarm":[null,null,null,null,null]})") << "";
         row(QStringLiteral("AS,R,*****,*****, 15.0,  200,*****"))
-            << none << true << object(R"({"Stel":[-101,-101,15,200,-101]})") << "";
+            << none << true << object(R"({"Stel":[null,null,15,200,null]})") << "";
         row(QStringLiteral("AW,R,1,2,3,4,5")) << none << true << object(R"({"Twa":[1,2,3,4,5]})") << "";
 
         row(QStringLiteral("SO,R,240115093012  2.0  0.0,240115093105 20.7 20.9,            ----------,"
@@ -134,16 +134,16 @@ private Q_SLOTS:
             << none << true
             << object(R"({"CalibDate":["2024-01-15T09:30:12","2024-01-15T09:31:05",null,"2024-01-15T09:32:33",
                                        "2024-01-15T09:33:18"],
-                          "CalibBefore":[2,20.7,-101,2,0.05],"CalibAfter":[0,20.9,-101,0,0]})")
+                          "CalibBefore":[2,20.7,null,2,0.05],"CalibAfter":[0,20.9,null,0,0]})")
             << "";
         row(QStringLiteral("SO,R,240115093012  2.0  0.0,240115093105 20.7 20.9,240115093150  0.3  0.0,"
                            "240115093233    2    0,240115093318 0.05 0.0"))
             << none << false
-            << object(R"({"CalibBefore":[2,20.7,0.3,2,-101],"CalibDate[2]":"2024-01-15T09:31:50"})") << "";
+            << object(R"({"CalibBefore":[2,20.7,0.3,2,null],"CalibDate[2]":"2024-01-15T09:31:50"})") << "";
         // A bad first channel is no success either, though the last one is fine.
         row(QStringLiteral("SO,R,24011509301  2.0  0.0,240115093105 20.7 20.9,240115093150  0.3  0.0,"
                            "240115093233    2    0,240115093318 0.05 0.00"))
-            << none << false << object(R"({"CalibBefore":[-101,20.7,0.3,2,0.05]})") << "";
+            << none << false << object(R"({"CalibBefore":[null,20.7,0.3,2,0.05]})") << "";
 
         row(QStringLiteral("HC,R,991231235959"))
             << none << true << object(R"({"SysDate":"2099-12-31T23:59:59"})") << "";

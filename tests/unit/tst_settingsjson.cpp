@@ -38,6 +38,33 @@ private Q_SLOTS:
         QCOMPARE(out.keys().size(), SettingsJson::keys().size());
     }
 
+    // "Not used" (-101) goes out as null; null and -101 both come back as -101.
+    void notUsedIsNull()
+    {
+        clsInstrument m;
+        m.setWarning(0, 10.0f);
+        QCOMPARE(m.Stel(0), -101.0f);
+        const QJsonObject out = SettingsJson::toJson(m);
+        QCOMPARE(out.value(QStringLiteral("Stel")).toArray().at(0), QJsonValue(QJsonValue::Null));
+        QCOMPARE(out.value(QStringLiteral("Warning")).toArray().at(0).toDouble(), 10.0);
+
+        clsInstrument back;
+        back.setWarning(1, 5.0f);
+        back.setWarning(2, 5.0f);
+        const SettingsJson::Result r = SettingsJson::fromJson(
+            QJsonDocument::fromJson(R"({"Warning":[7, null, -101], "Stel":[null]})").object(), back);
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
+        QCOMPARE(back.Warning(0), 7.0f);
+        QCOMPARE(back.Warning(1), -101.0f);
+        QCOMPARE(back.Warning(2), -101.0f);
+        QCOMPARE(back.Stel(0), -101.0f);
+        // A whole document goes round unchanged.
+        clsInstrument again;
+        SettingsJson::fromJson(out, again);
+        QCOMPARE(SettingsJson::toJson(again).value(QStringLiteral("Stel")),
+                 out.value(QStringLiteral("Stel")));
+    }
+
     void badValuesStoreNothing_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -51,6 +78,8 @@ private Q_SLOTS:
             << QByteArray(R"({"CalLimit":1.5})") << "CalLimit: value of the wrong type or out of range";
         QTest::newRow("six warnings")
             << QByteArray(R"({"Warning":[1,2,3,4,5,6]})") << "Warning: more than 5 entries";
+        QTest::newRow("null for a text")
+            << QByteArray(R"({"UserID":null})") << "UserID: value of the wrong type or out of range";
         QTest::newRow("bad third warning")
             << QByteArray(R"({"Warning":[1,2,"x"]})") << "Warning: entry 2 of the wrong type or out of range";
         QTest::newRow("scalar for an array")

@@ -33,8 +33,8 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(bool, debug);
         QFETCH(bool, factory);
+        // Flags only: a dashed word that is no switch ("-DEBU") is also an unknown option.
         const StartOptions o = ParseStartOptions(args);
-        QVERIFY2(o.ok(), qPrintable(o.error));
         QCOMPARE(o.debugMode, debug);
         QCOMPARE(o.factoryMode, factory);
     }
@@ -59,8 +59,8 @@ private Q_SLOTS:
                                             << "" << 0 << true << "d";
         QTest::newRow("--user-data -debug") << QStringList{"--user-data", "-debug"} << ""
                                             << "" << 0 << false << "";
-        QTest::newRow("unknown kept out") << QStringList{"-x", "file.txt"} << ""
-                                          << "" << 0 << false << "";
+        QTest::newRow("words kept out") << QStringList{"file.txt"} << ""
+                                        << "" << 0 << false << "";
     }
     void options()
     {
@@ -96,6 +96,35 @@ private Q_SLOTS:
         const StartOptions o = ParseStartOptions(args);
         QVERIFY(!o.ok());
         QVERIFY(!o.error.contains(u'\n'));
+    }
+
+    // A dashed argument that is neither an option nor carries a switch is named in the error.
+    void unknownOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << "unknown option --bogus";
+        QTest::newRow("-x after a switch") << QStringList{"-debug", "-x"} << "unknown option -x";
+        QTest::newRow("--verbose=1") << QStringList{"--simulate", "--verbose=1"}
+                                     << "unknown option --verbose=1";
+        QTest::newRow("lone dash") << QStringList{"-"} << "unknown option -";
+        QTest::newRow("switch inside") << QStringList{"--no-debugger"} << "";
+        QTest::newRow("--Debug") << QStringList{"--Debug"} << "";
+        QTest::newRow("value of --dir") << QStringList{"--dir", "-odd"} << "";
+    }
+    void unknownOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QCOMPARE(ParseStartOptions(args).error, error);
+    }
+
+    void helpAndVersion()
+    {
+        QVERIFY(ParseStartOptions({"--help"}).help);
+        QVERIFY(ParseStartOptions({"-h", "-debug"}).help);
+        QVERIFY(ParseStartOptions({"--version"}).version);
+        QVERIFY(StartUsage().contains(QStringLiteral("--port DEVICE")));
     }
 
     // --dir becomes an absolute StartDirectory; files are joined onto it with a separator.

@@ -55,6 +55,27 @@ frmPassword *Startup::passwordDialog() const
 
 int Startup::run()
 {
+    // The command line first: asking for help or the version, or a mistyped option, needs neither
+    // the lock nor a window.
+    StartOptions options = ParseStartOptions(m_arguments);
+    if (options.ok() && (options.help || options.version)) {
+        std::fputs(qPrintable(options.help ? StartUsage()
+                                           : QStringLiteral("TQ5000AlarmOnOff %1\n")
+                                                 .arg(QCoreApplication::applicationVersion())),
+                   stdout);
+        return ExitDone;
+    }
+    QString error = options.error;
+    if (error.isEmpty() && options.userData)
+        error = useUserDataFolder(options);
+    if (error.isEmpty() && !options.dir.isEmpty() && !QDir(options.dir).exists())
+        error = QStringLiteral("--dir: no such directory \"%1\"").arg(options.dir);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        MessageBoxes::critical(error, AppTitle());
+        return ExitUsage;
+    }
+
     switch (m_guard.tryAcquire()) {
     case SingleInstanceGuard::Result::Acquired: break;
     case SingleInstanceGuard::Result::HeldByOther:
@@ -68,17 +89,6 @@ int Startup::run()
     }
 
     ResetAppGlobals();
-    StartOptions options = ParseStartOptions(m_arguments);
-    QString error = options.error;
-    if (error.isEmpty() && options.userData)
-        error = useUserDataFolder(options);
-    if (error.isEmpty() && !options.dir.isEmpty() && !QDir(options.dir).exists())
-        error = QStringLiteral("--dir: no such directory \"%1\"").arg(options.dir);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        MessageBoxes::critical(error, AppTitle());
-        return ExitUsage;
-    }
     ApplyStartOptions(options);
 
     AppFont().setPointSize(9);

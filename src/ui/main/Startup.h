@@ -27,6 +27,7 @@ public:
     Startup &operator=(const Startup &) = delete;
 
     static constexpr int Continue = -1; // go on into the event loop
+    static constexpr int ExitDone = 0;  // --help or --version answered
     static constexpr int ExitAlreadyRunning = 1;
     static constexpr int ExitUsage = 2;
 
