@@ -8,4 +8,5 @@ enum class SimFault {
     LoneCr,      // a single CR instead of the answer (nothing done)
     Nak,         // a frame whose status character is NAK instead of the answer (nothing done)
     Garbage,     // noise bytes in front of the answer (the command is carried out)
+    WrongEcho,   // the command echoed with its last character changed (nothing done)
 };

@@ -133,6 +133,13 @@ void SimInstrument::handleCommand(const QByteArray &text, int exchange)
         queue(spoil(SimFrame::build(head + ',' + SimFrame::NAK), text), exchange);
         return;
     }
+    if (takeFault(SimFault::WrongEcho, text)) {
+        // Another value than the one sent: a last digit 0 becomes 1, anything else 0.
+        QByteArray echo = text.isEmpty() ? QByteArray("?") : text;
+        echo.back() = echo.back() == '0' ? '1' : '0';
+        queue(spoil(SimFrame::build(echo), text), exchange);
+        return;
+    }
     const SimReply reply = m_device.handle(text);
     if (!reply.raw.isEmpty()) {
         queue(spoil(reply.raw, text), exchange);

@@ -14,8 +14,9 @@ struct FaultOption
 };
 
 const FaultOption kFaultOptions[] = {
-    {"silence", SimFault::Silence}, {"bad-checksum", SimFault::BadChecksum}, {"lone-cr", SimFault::LoneCr},
-    {"nak", SimFault::Nak},         {"garbage", SimFault::Garbage},
+    {"silence", SimFault::Silence}, {"bad-checksum", SimFault::BadChecksum},
+    {"lone-cr", SimFault::LoneCr},  {"nak", SimFault::Nak},
+    {"garbage", SimFault::Garbage}, {"wrong-echo", SimFault::WrongEcho},
 };
 
 bool toInt(const QString &text, int low, int high, int *out)

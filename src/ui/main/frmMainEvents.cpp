@@ -30,8 +30,7 @@ void frmMain::connectLinkEvents()
     connect(m_link, &uclKdif::InstMessage, this,
             [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
     connect(m_link, &uclKdif::InterMessage, this, &frmMain::onInterMessage);
-    connect(m_link, &uclKdif::AlarmMessage, this,
-            [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
+    connect(m_link, &uclKdif::AlarmMessage, this, &frmMain::onNoResponse);
     connect(m_link, &uclKdif::DumpMessage, this, &frmMain::onDumpMessage);
     connect(m_link, &uclKdif::LinkLost, this, &frmMain::onLinkLost);
     connect(m_link, &uclKdif::IrDAError, this, &frmMain::onIrDAError);
@@ -62,6 +61,11 @@ void frmMain::onConnect(const QString &text)
     setAlarmButtons(true);
     m_lblMessage->setText(text);
     applyPanelEnableRule();
+    m_noResponse = false;
+    m_unsupported = false;
+    m_switchNote.clear();
+    updateLinkState();
+    focusAlarmButtons();
 }
 
 void frmMain::onConnectRetry(qint16 count)
@@ -80,6 +84,8 @@ void frmMain::onInterMessage(const QString &text)
     if (text.contains(QLatin1String("Unsupported"))) {
         setAlarmButtons(false);
         m_txtONOFF->clear();
+        m_unsupported = true;
+        updateLinkState();
     }
 }
 
@@ -103,6 +109,8 @@ void frmMain::onLinkLost()
         m_lblStatus[i]->setVisible(false);
     }
     applyPanelEnableRule();
+    m_switchNote.clear();
+    updateLinkState();
 }
 
 void frmMain::onIrDAError(qint16 number)
@@ -110,6 +118,7 @@ void frmMain::onIrDAError(qint16 number)
     if (number != 10060 && number != 10048)
         return;
     AddInfo(LoadMessage(5371), LogColor::Failure);
+    m_portFailed = true; // the lamp stays red until the port is opened again
     m_shpStatus[0]->setLook(StatusLamp::Look::Error);
     m_shpStatus[1]->setLook(StatusLamp::Look::Off);
     // Raised inside the link's event handling: the box opens from the event loop afterwards.
