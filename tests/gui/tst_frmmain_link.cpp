@@ -94,6 +94,9 @@ private Q_SLOTS:
         QVERIFY(log().contains(LoadMessage(5405).trimmed()));
         QVERIFY(!cmdON()->isEnabled());
         QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+        // Nothing to press yet: the focus stays off the fields the small window hides.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w.data());
         int probes = 0;
         connect(w->simulator(), &SimInstrument::commandReceived, w,
                 [&probes](const QByteArray &text) { probes += text == "RC,R,"; });
@@ -105,6 +108,7 @@ private Q_SLOTS:
         QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
         QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
         QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), cmdON());
     }
 
     // A switch the instrument refuses, leaves unanswered or answers wrongly: a line in the panel
@@ -256,8 +260,12 @@ private Q_SLOTS:
         QVERIFY(control<QWidget>("fraStatus")->width() > 0);
 
         QVERIFY(QTest::qWaitForWindowActive(w));
-        cmdON()->setFocus();
-        QCOMPARE(cmdON()->nextInFocusChain(), cmdOFF());
+        QCOMPARE(QApplication::focusWidget(), cmdON());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdON());
+        QTest::keyClick(cmdON(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdOFF());
         QCOMPARE(txtONOFF()->focusPolicy(), Qt::NoFocus);
         QVERIFY(!txtONOFF()->hasFrame());
 

@@ -45,7 +45,8 @@ class uclKdif;
 // the instrument is connected and its alarm state shown, then quits; TQ_BENCH_EXIT_AT=onoff prints
 // "TQ_BENCH onoff-shown ms=<time since the window was created>" when the state is first shown and
 // quits; TQ_BENCH_EXIT_AT=read reads the instrument then and prints
-// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>".
+// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>". TQ_SNAPSHOT=path saves the window as it stands after
+// TQ_SNAPSHOT_MS milliseconds (default 3000), then quits.
 class frmMain : public QMainWindow
 {
     Q_OBJECT

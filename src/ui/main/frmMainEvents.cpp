@@ -170,6 +170,17 @@ long peakResidentKb()
 
 void frmMain::startScriptHooks()
 {
+    // A picture of the window as it stands after a while (the small window while it waits, say).
+    const QString snapshot = qEnvironmentVariable("TQ_SNAPSHOT");
+    if (!snapshot.isEmpty()) {
+        const int ms = qEnvironmentVariableIntValue("TQ_SNAPSHOT_MS");
+        QTimer::singleShot(ms > 0 ? ms : 3000, this, [this, snapshot] {
+            const bool saved = grab().save(snapshot, "PNG");
+            std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
+                         qPrintable(snapshot));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     const QString screenshot = qEnvironmentVariable("TQ_SCREENSHOT");
     const QString benchExit = qEnvironmentVariable("TQ_BENCH_EXIT_AT");
     if (screenshot.isEmpty() && benchExit != QLatin1String("onoff") && benchExit != QLatin1String("read"))

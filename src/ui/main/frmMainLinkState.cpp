@@ -171,13 +171,16 @@ void frmMain::focusAlarmButtons()
     if (!m_cmdON->isEnabled() || !isActiveWindow())
         return;
     const QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == this && shownInWindow(focus) && focus != m_txtONOFF)
+    if (focus && focus != m_txtONOFF && shownInWindow(focus))
         return;
     m_cmdON->setFocus(Qt::OtherFocusReason);
 }
 
+// True for a control of this window that the window's current size shows whole.
 bool frmMain::shownInWindow(const QWidget *widget) const
 {
+    if (!widget || !m_canvas->isAncestorOf(widget))
+        return false;
     const QRect area(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
     return m_canvas->rect().contains(area);
 }

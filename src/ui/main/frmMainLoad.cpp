@@ -348,11 +348,17 @@ bool frmMain::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && m_firstActivation)
         runFirstActivation();
+    if (e->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { focusAlarmButtons(); });
     return QMainWindow::event(e);
 }
 
 void frmMain::showEvent(QShowEvent *e)
 {
+    // The window itself holds the focus until ON and OFF can take it: on activation Qt would
+    // otherwise put it into the first field of the Tab order, which the small window hides.
+    if (!shownInWindow(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     QMainWindow::showEvent(e);
     // Without a window manager (Xvfb, offscreen) a shown window may never be activated.
     QTimer::singleShot(0, this, [this] {
