@@ -126,7 +126,7 @@ void frmMain::styleStateDisplay()
 {
     m_txtONOFF->setFrame(false);
     QPalette p = m_txtONOFF->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    p.setColor(QPalette::Base, Qt::transparent);
     m_txtONOFF->setPalette(p);
     m_txtONOFF->setCursor(Qt::ArrowCursor);
     m_txtONOFF->setContextMenuPolicy(Qt::NoContextMenu);
