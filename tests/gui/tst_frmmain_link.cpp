@@ -214,6 +214,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(stateLine(), text, 10000);
         QCOMPARE(int(w->shpStatus(0)->look()), portLamp);
         QVERIFY(!cmdON()->isEnabled());
+        if (!model.isEmpty()) {
+            // Probed round after round, the model is logged once.
+            QTest::qWait(TimeSource::interval(100) * 150);
+            QCOMPARE(log().count(QStringLiteral("Unsupported MODEL:") + QString::fromLatin1(model)), 1);
+        }
     }
 
     // A pump code the instrument does not take leaves the box as it was, with a log line.

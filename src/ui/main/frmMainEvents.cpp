@@ -75,7 +75,10 @@ void frmMain::onConnectRetry(qint16 count)
 
 void frmMain::onInterMessage(const QString &text)
 {
-    AddInfo(text, LogColor::Instrument);
+    // The link keeps probing an unsupported instrument: its model goes into the log once, not once
+    // per probe.
+    if (!(m_unsupported && text == m_lblMessage->text()))
+        AddInfo(text, LogColor::Instrument);
     if (text == QLatin1String("ON") || text == QLatin1String("OFF")) {
         showAlarmState(text);
         return;
