@@ -17,11 +17,10 @@ bool PortDiagnosis::accessDenied(const QString &device)
 
 QString PortDiagnosis::advice(const QString &device, const QString &portError)
 {
-    const QString cause = portError.isEmpty() ? QStringLiteral("The port could not be opened.") : portError;
     if (accessDenied(device)) {
         return QStringLiteral("Permission denied on %1: add your user to the group that owns it "
                               "(usually dialout: sudo usermod -aG dialout $USER) and log in again.")
             .arg(device);
     }
-    return cause;
+    return portError.isEmpty() ? QStringLiteral("The port could not be opened.") : portError;
 }
