@@ -9,4 +9,5 @@ enum class SimFault {
     Nak,         // a frame whose status character is NAK instead of the answer (nothing done)
     Garbage,     // noise bytes in front of the answer (the command is carried out)
     NoStore,     // the answer is the usual one (a write is echoed) but nothing is stored
+    WrongEcho,   // the command echoed with its last character changed (nothing done)
 };

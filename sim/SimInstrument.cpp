@@ -138,6 +138,13 @@ void SimInstrument::handleCommand(const QByteArray &text, int exchange)
     std::optional<SimDevice> before;
     if (takeFault(SimFault::NoStore, text))
         before = m_device;
+    if (takeFault(SimFault::WrongEcho, text)) {
+        // Another value than the one sent: a last digit 0 becomes 1, anything else 0.
+        QByteArray echo = text.isEmpty() ? QByteArray("?") : text;
+        echo.back() = echo.back() == '0' ? '1' : '0';
+        queue(spoil(SimFrame::build(echo), text), exchange);
+        return;
+    }
     const SimReply reply = m_device.handle(text);
     if (before)
         m_device = *before;

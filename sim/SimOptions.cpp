@@ -14,8 +14,10 @@ struct FaultOption
 };
 
 const FaultOption kFaultOptions[] = {
-    {"silence", SimFault::Silence}, {"bad-checksum", SimFault::BadChecksum}, {"lone-cr", SimFault::LoneCr},
-    {"nak", SimFault::Nak},         {"garbage", SimFault::Garbage},          {"no-store", SimFault::NoStore},
+    {"silence", SimFault::Silence},      {"bad-checksum", SimFault::BadChecksum},
+    {"lone-cr", SimFault::LoneCr},       {"nak", SimFault::Nak},
+    {"garbage", SimFault::Garbage},      {"no-store", SimFault::NoStore},
+    {"wrong-echo", SimFault::WrongEcho},
 };
 
 bool toInt(const QString &text, int low, int high, int *out)

@@ -211,11 +211,11 @@ int CtlSession::waitConnected()
     // Done lets the tick start probing as soon as the line is up.
     k.setStatus(uclKdif::XchgDone);
 
-    // Connected and the probe's exchange finished (the alarm function was read inside it), the
-    // probes used up, or the line lost. The deadline covers a line that never comes up.
+    // Connected and the probe's exchange finished (the alarm function was read inside it), or the
+    // line lost. The link keeps probing after an unanswered round, so an instrument switched on a
+    // little late is still found; the deadline bounds the wait.
     auto settled = [&] {
-        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || !m_alarmMessage.isEmpty() ||
-               m_lost || m_interrupted;
+        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || m_lost || m_interrupted;
     };
     if (!settled()) {
         QEventLoop loop;

@@ -101,6 +101,7 @@ void uclKdif::setPortOpen(bool open)
 {
     Transport *t = activeTransport();
     if (!open) {
+        m_restTicks = 0;
         t->close();
         return;
     }
@@ -110,9 +111,11 @@ void uclKdif::setPortOpen(bool open)
         m_portError.clear();
         return;
     }
-    // Reported, never thrown: the caller reads PortOpen back.
+    // Reported, never thrown: the caller reads PortOpen back. A port tried again and again for the
+    // same reason is logged once.
+    if (t->errorText() != m_portError)
+        AddLog(t->errorText());
     m_portError = t->errorText();
-    AddLog(m_portError);
 }
 
 bool uclKdif::DTREnable() const
@@ -243,6 +246,8 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     const bool written = activeTransport()->write(Datas.toLatin1());
     emit StsTransmit();
     AnswerSeen = false;
+    m_sendFailed = !written;
+    m_lineLost = false;
     m_lastSent = Datas;
     m_timeoutCountdown = m_timeoutTicks;
     if (InitFlag)

@@ -31,6 +31,9 @@ class Transport;
 //                  link goes LinkUp.
 //   LinkUp         each tick without a probe in flight sends "RC,R,"; a probe waits 11 ticks; after
 //                  Retry probes the link falls back to LinkDown and AlarmMessage(5405) is raised.
+//   resting        after an unanswered round the link rests ProbeRest ticks and, while the port is
+//                  open and no operation waits, starts the next round (LinkUp) without raising
+//                  AlarmMessage again, so an instrument that appears late is still found.
 //   LinkConnected  the instrument named the supported model: OnConnect, then "AF,R," is read.
 //                  Time-outs and repeats of the running exchange are active.
 //   lines lost     LinkDown, Status XchgDone, LinkLost().
@@ -174,6 +177,21 @@ public:
     // did not confirm restores the model's previous AlarmOnOff (its change flag stays raised).
     // False also for a wrong model and when `dat` is not a number (nothing is sent then).
     bool AlarmFunctionOnOff(const QString &dat);
+    // "AF,R,": reads the alarm function state back into the model and reports it (InterMessage
+    // "ON"/"OFF"). True when the instrument answered.
+    bool ReadAlarmFunction();
+
+    // Why the last exchange did not end Done: the frame could not be sent or the line was lost
+    // while waiting, no answer came, the instrument refused (NAK), or it answered something that
+    // did not confirm the command. None after a Done exchange.
+    enum class Failure { None, PortClosed, LineLost, NoAnswer, Refused, Unconfirmed };
+    Failure LastFailure() const;
+    // The same in a few words for a message line ("the instrument did not answer").
+    static QString FailureText(Failure failure);
+
+    // Ticks to rest between two rounds of unanswered connect probes; 0 gives up after one round.
+    qint32 ProbeRest() const { return m_probeRest; }
+    void setProbeRest(qint32 ticks) { m_probeRest = qMax(0, ticks); }
 
     // Runs a nested event loop until Status leaves `state`; returns at once when it is not in it.
     void waitWhile(qint32 state);
@@ -328,6 +346,7 @@ private:
     void answerRejected();
     void onTick();
     void probeTick();
+    void restTick();
     void timeoutTick();
     void pollTransport();
     static bool isUnrepeatedWrite(const QString &frame);
@@ -433,6 +452,14 @@ private:
     FrameReader m_reader; // received text not yet cut into answers
     QString m_currentFrame;
     bool m_cutQueued = false;
+    // Connect probing between rounds: ticks left to rest (0: not resting), whether this spell of
+    // unanswered rounds was reported (AlarmMessage once), and the rest between rounds (3 s).
+    qint32 m_restTicks = 0;
+    bool m_noResponseReported = false;
+    qint32 m_probeRest = 30;
+    // What ended the last exchange other than an answer: the send failed, the line went.
+    bool m_sendFailed = false;
+    bool m_lineLost = false;
     // Read operations.
     QString m_readFailCommand;
     bool m_actionComplete = false;

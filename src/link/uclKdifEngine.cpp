@@ -71,6 +71,8 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             setLinkStatus(LinkUp);
         } else {
             setLinkStatus(LinkDown);
+            m_restTicks = 0; // lines off: nobody is there until they come back on
+            m_lineLost = true;
             setStatus(XchgDone);
             emit LinkLost();
         }
@@ -262,11 +264,15 @@ void uclKdif::onTick()
     if (m_linkStatus == LinkUp) {
         probeTick();
     } else if (m_linkStatus == LinkConnected) {
+        m_noResponseReported = false; // a later spell without answers is reported again
         timeoutTick();
-    } else if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
-               m_status == XchgBinary) {
+    } else {
+        if (m_restTicks > 0)
+            restTick();
         // An operation started on a link that is down still times out instead of waiting forever.
-        timeoutTick();
+        if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
+            m_status == XchgBinary)
+            timeoutTick();
     }
     pollTransport();
 }
@@ -294,7 +300,30 @@ void uclKdif::probeTick()
     setStatus(XchgReset);
     setLinkStatus(LinkDown);
     m_lineErrors = 0;
-    emit AlarmMessage(LoadMessage(5405));
+    m_restTicks = m_probeRest;
+    if (!m_noResponseReported) {
+        m_noResponseReported = true;
+        emit AlarmMessage(LoadMessage(5405));
+    }
+}
+
+// Between two rounds of probes: an instrument switched on or laid on the converter later must
+// still be found, so after the rest a new round starts on an open, idle line.
+void uclKdif::restTick()
+{
+    if (--m_restTicks > 0)
+        return;
+    if (!activeTransport()->isOpen())
+        return; // a reopened port reports its lines and brings the link up itself
+    if (m_status != XchgReset && m_status != XchgIdle && m_status != XchgDone && m_status != XchgFailed &&
+        m_status != XchgCanceled) {
+        m_restTicks = 1; // an operation waits on the line: probe once it is over
+        return;
+    }
+    m_retryCount = 0;
+    m_tickCount = 0;
+    m_lineErrors = 0;
+    setLinkStatus(LinkUp);
 }
 
 void uclKdif::timeoutTick()

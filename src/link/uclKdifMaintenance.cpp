@@ -48,7 +48,8 @@ bool uclKdif::AlarmFunctionOnOff(const QString &dat)
     m_instrument->setAlarmOnOff(static_cast<qint16>(value));
     DataSend(Frame::build(QStringLiteral("AF,W,") + dat), true);
     waitWhile(XchgWaitWrite);
-    const bool done = Status() == XchgDone;
+    // Lines lost during the wait also end it as Done, with nothing confirmed.
+    const bool done = Status() == XchgDone && !m_lineLost;
     if (!done)
         m_instrument->setAlarmOnOff(before);
     return done;

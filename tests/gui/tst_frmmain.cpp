@@ -220,7 +220,8 @@ private Q_SLOTS:
         QVERIFY(openConnected());
         w->simulator()->unplug();
         QTRY_COMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Off);
-        QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
+        // Unplugging closes the port: the port lamp says so.
+        QTRY_COMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Error);
         QVERIFY(!cmdON()->isEnabled() && !cmdOFF()->isEnabled());
         QCOMPARE(txtONOFF()->text(), QString());
         QCOMPARE(lblMessage()->text(), QString());
@@ -234,6 +235,7 @@ private Q_SLOTS:
         w->simulator()->replug();
         QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
         QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
+        QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
     }
 
     void irdaError_data()

@@ -138,6 +138,16 @@ private Q_SLOTS:
         QTRY_VERIFY(dlg.isNull());
     }
 
+    // After a wrong password the typed text is selected, so typing again replaces it.
+    void wrongPasswordIsSelected()
+    {
+        enter(QStringLiteral("vordux"));
+        QCOMPARE(txtPass()->selectedText(), QStringLiteral("vordux"));
+        QTest::keyClicks(txtPass(), QStringLiteral("vordu"));
+        QTest::keyClick(txtPass(), Qt::Key_Return);
+        QCOMPARE(mainWindowsOpened, 1);
+    }
+
     void closeQuery_data()
     {
         QTest::addColumn<QString>("how");

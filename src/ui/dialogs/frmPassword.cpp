@@ -78,7 +78,9 @@ void frmPassword::onOK()
 {
     if (!passwordMatches(m_txtPass->text(), AppPassword)) {
         MessageBoxes::critical(LoadMessage(7101), LoadMessage(7102), this);
+        // The typed text stays, selected, so typing again replaces it.
         m_txtPass->setFocus();
+        m_txtPass->selectAll();
         return;
     }
     PasswordAccepted = true;

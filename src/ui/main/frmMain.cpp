@@ -21,15 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Size of the alarm panel, which is also the window's opening size.
-constexpr double AlarmPanelWidthTwips = 4455;
-constexpr double AlarmPanelHeightTwips = 3255;
-constexpr int PanelGap = 6;
 
 QString indexed(const char *name, int index)
 {
@@ -161,6 +155,11 @@ QGroupBox *frmMain::buildAlarmPanel()
     m_lblMessage = new QLabel(panel);
     m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
     m_lblMessage->setAlignment(Qt::AlignCenter);
+    // One line saying where the connection stands, so the small window needs no enlarging.
+    m_lblLinkState = new QLabel(panel);
+    m_lblLinkState->setObjectName(QStringLiteral("lblLinkState"));
+    m_lblLinkState->setAlignment(Qt::AlignCenter);
+    m_lblLinkState->setWordWrap(true);
     m_Picture1 = new QLabel(panel);
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
 
@@ -177,6 +176,7 @@ QGroupBox *frmMain::buildAlarmPanel()
     buttons->addWidget(m_cmdOFF);
     layout->addLayout(buttons, 1);
     layout->addWidget(m_lblMessage);
+    layout->addWidget(m_lblLinkState);
     layout->addWidget(m_Picture1);
     return panel;
 }
@@ -387,44 +387,4 @@ void frmMain::showAlarmState(const QString &text)
     QPalette p = m_txtONOFF->palette();
     p.setColor(QPalette::Text, text == QLatin1String("OFF") ? QColor(200, 0, 0) : QColor(0, 140, 0));
     m_txtONOFF->setPalette(p);
-}
-
-// The alarm panel at the top left at its fixed size; the service panels to its right and below.
-// The window opens at the alarm panel's size, so a technician enlarges it to reach the rest.
-void frmMain::placePanels()
-{
-    const QSize alarm(twipsX(AlarmPanelWidthTwips), twipsY(AlarmPanelHeightTwips));
-    m_fraAlarmOnOff->setGeometry(QRect(QPoint(0, 0), alarm));
-
-    // Right of the alarm panel: lamps above the read panel, then the write and setting panels.
-    const int rightX = alarm.width() + PanelGap;
-    const QSize lamps = m_fraTransStatus->sizeHint();
-    const QSize read = m_fraCommand[0]->sizeHint();
-    const int col1Width = qMax(lamps.width(), read.width());
-    m_fraTransStatus->setGeometry(rightX, 0, col1Width, lamps.height());
-    m_fraCommand[0]->setGeometry(rightX, lamps.height() + PanelGap, col1Width, read.height());
-    const int col2X = rightX + col1Width + PanelGap;
-    const QSize write = m_fraCommand[1]->sizeHint();
-    const QSize setting = m_fraCommand[2]->sizeHint();
-    const int col2Width = qMax(write.width(), setting.width());
-    m_fraCommand[1]->setGeometry(col2X, 0, col2Width, write.height());
-    m_fraCommand[2]->setGeometry(col2X, write.height() + PanelGap, col2Width, setting.height());
-    const int topHeight = std::max({alarm.height(), lamps.height() + PanelGap + read.height(),
-                                    write.height() + PanelGap + setting.height()});
-
-    // Below: the status panel with the options grid, the message log beside it, Exit under the log.
-    const int belowY = topHeight + PanelGap;
-    const QSize status = m_fraStatus->sizeHint();
-    m_fraStatus->setGeometry(0, belowY, status.width(), status.height());
-    const int logX = status.width() + PanelGap;
-    const int rightEdge = qMax(col2X + col2Width, logX + 360);
-    const int exitHeight = m_cmdExit->sizeHint().height();
-    m_rtbLog->setGeometry(logX, belowY, rightEdge - logX, status.height() - exitHeight - PanelGap);
-    const int exitWidth = qMax(m_cmdExit->sizeHint().width(), 96);
-    m_cmdExit->setGeometry(rightEdge - exitWidth, belowY + status.height() - exitHeight, exitWidth,
-                           exitHeight);
-
-    m_fullSize = QSize(rightEdge + PanelGap, belowY + status.height() + PanelGap);
-    m_canvas->setMinimumSize(0, 0);
-    resize(alarm);
 }

@@ -31,8 +31,9 @@ class uclKdif;
 // panels.
 //
 // Layout: the window opens at the size of the alarm panel fraAlarmOnOff (4455 x 3255 twips), which
-// sits at the top left; the service panels (commands, status, lamps, message log, Exit) lie beyond
-// it to the right and below and show when the window is enlarged.
+// sits at the top left at that fixed size; the service panels (commands, status, lamps, message
+// log, Exit) lie beyond it to the right and below, in layouts that share out the room when the
+// window is enlarged. A window smaller than the panels need clips them rather than squeezing them.
 //
 // Lifecycle: construction runs the load steps (defaults, initialisation, link set-up, port,
 // serial log); the first activation hands the model to the link and lets it probe for the
@@ -46,7 +47,8 @@ class uclKdif;
 // the instrument is connected and its alarm state shown, then quits; TQ_BENCH_EXIT_AT=onoff prints
 // "TQ_BENCH onoff-shown ms=<time since the window was created>" when the state is first shown and
 // quits; TQ_BENCH_EXIT_AT=read reads the instrument then and prints
-// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>".
+// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>". TQ_SNAPSHOT=path saves the window as it stands after
+// TQ_SNAPSHOT_MS milliseconds (default 3000), then quits.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -119,6 +121,7 @@ private:
     void runFirstActivation();
     void onClockTick();
     void reopenVanishedPort();
+    void useSerialDevice(const QString &device);
     void applyPanelEnableRule();
     bool hasData() const;
     void unload();
@@ -142,7 +145,7 @@ private:
     void switchAlarm(const QString &value);
     void Check1_Click();
     void Option1_Click();
-    void sendPump();
+    bool sendPump();
     void cmbStation_Click(int index);
     void cmbInterval_Click(int index);
     bool txtOption_KeyPress(int index, QKeyEvent *key);
@@ -159,6 +162,25 @@ private:
     void writeAdList();
     void checkClockOffset();
     void fillStationList();
+
+    // frmMainLinkState.cpp: the connection state line of the alarm panel, lamps that follow the
+    // line, the port watch and the alarm switch's feedback.
+    void updateLinkState();
+    void setLinkStateLine(const QString &text, const QColor &color);
+    QString linkStateText(QColor *color) const;
+    QString portProblemText() const;
+    void watchPort();
+    void onNoResponse(const QString &text);
+    bool runAlarmSwitch(const QString &value);
+    void reportSwitchFailure(const QString &target, const QString &reason);
+    void focusAlarmButtons();
+    bool shownInWindow(const QWidget *widget) const;
+
+    // frmMainLayout.cpp: the panels in layouts that follow the window's size, keyboard access.
+    void buildBody();
+    void fitBody();
+    void setKeyboardAccess();
+    void styleStateDisplay();
 
     // frmMainGrid.cpp: the options grid.
     void setupOptionGrid();
@@ -258,4 +280,14 @@ private:
     int m_reopenTicks = 0;
     bool m_gridBusy = false;
     QElapsedTimer m_sinceCreated; // for the benchmark hook // GridBusy: the options grid is being rebuilt
+
+    // Connection state line and switch feedback (frmMainLinkState.cpp).
+    QLabel *m_lblLinkState = nullptr;
+    bool m_portWasOpen = false; // the port's state the last time the watch looked
+    bool m_portLost = false;    // it closed by itself (unplugged) and is looked for again
+    bool m_noResponse = false;  // a round of probes went unanswered since the last connection
+    bool m_unsupported = false; // the instrument named a model that is not supported
+    bool m_portFailed = false;  // a socket error that asks for a restart (10060, 10048)
+    QString m_switchNote;       // a running switch, or the last one that failed
+    QWidget *m_body = nullptr;  // every panel, in layouts; clipped by the window when small
 };

@@ -26,31 +26,39 @@ void frmMain::cmdOFF_Click()
     switchAlarm(QStringLiteral("0"));
 }
 
-// The outcome shows through the link's events (InterMessage "ON"/"OFF"), not here.
+// The state shows through the link's events (InterMessage "ON"/"OFF"); a switch the instrument did
+// not confirm is reported, and the state box then shows what the instrument holds.
 void frmMain::switchAlarm(const QString &value)
 {
     beginOperation();
-    m_link->AlarmFunctionOnOff(value);
+    runAlarmSwitch(value);
     endOperation();
+    updateLinkState();
 }
 
 void frmMain::Check1_Click()
 {
-    sendPump();
+    // The box shows what the instrument was told: a code that did not go through puts it back.
+    if (!sendPump())
+        m_Check1->setChecked(!m_Check1->isChecked());
 }
 
 void frmMain::Option1_Click()
 {
     // Choosing a level with the pump off sends nothing; checking the box later sends it.
-    if (m_Check1->isChecked())
-        sendPump();
+    if (m_Check1->isChecked() && !sendPump())
+        m_Option1[m_Option1[0]->isChecked() ? 1 : 0]->setChecked(true);
 }
 
-void frmMain::sendPump()
+bool frmMain::sendPump()
 {
     beginOperation();
-    m_link->SetPump(PumpCode(m_Check1->isChecked(), m_Option1[1]->isChecked()));
+    const bool done = m_link->SetPump(PumpCode(m_Check1->isChecked(), m_Option1[1]->isChecked()));
+    if (!done)
+        AddInfo(QStringLiteral("Pump not set: %1.").arg(uclKdif::FailureText(m_link->LastFailure())),
+                LogColor::Failure);
     endOperation();
+    return done;
 }
 
 void frmMain::cmbStation_Click(int index)
@@ -58,6 +66,8 @@ void frmMain::cmbStation_Click(int index)
     if (index < 0)
         return;
     m_instrument.setStationID(m_instrument.StationList(index));
+    // The field shows the station chosen, so leaving it later stores the same name again.
+    m_txtOption[1]->setText(m_instrument.StationID());
 }
 
 void frmMain::cmbInterval_Click(int index)
@@ -130,6 +140,8 @@ void frmMain::txtSuffix_Validate()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_canvas && event->type() == QEvent::Resize)
+        fitBody();
     for (int i = 0; i < 3; ++i) {
         if (watched != m_txtOption[std::size_t(i)])
             continue;

@@ -30,8 +30,7 @@ void frmMain::connectLinkEvents()
     connect(m_link, &uclKdif::InstMessage, this,
             [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
     connect(m_link, &uclKdif::InterMessage, this, &frmMain::onInterMessage);
-    connect(m_link, &uclKdif::AlarmMessage, this,
-            [this](const QString &t) { AddInfo(t, LogColor::Instrument); });
+    connect(m_link, &uclKdif::AlarmMessage, this, &frmMain::onNoResponse);
     connect(m_link, &uclKdif::DumpMessage, this, &frmMain::onDumpMessage);
     connect(m_link, &uclKdif::LinkLost, this, &frmMain::onLinkLost);
     connect(m_link, &uclKdif::IrDAError, this, &frmMain::onIrDAError);
@@ -62,6 +61,11 @@ void frmMain::onConnect(const QString &text)
     setAlarmButtons(true);
     m_lblMessage->setText(text);
     applyPanelEnableRule();
+    m_noResponse = false;
+    m_unsupported = false;
+    m_switchNote.clear();
+    updateLinkState();
+    focusAlarmButtons();
 }
 
 void frmMain::onConnectRetry(qint16 count)
@@ -71,7 +75,10 @@ void frmMain::onConnectRetry(qint16 count)
 
 void frmMain::onInterMessage(const QString &text)
 {
-    AddInfo(text, LogColor::Instrument);
+    // The link keeps probing an unsupported instrument: its model goes into the log once, not once
+    // per probe.
+    if (!(m_unsupported && text == m_lblMessage->text()))
+        AddInfo(text, LogColor::Instrument);
     if (text == QLatin1String("ON") || text == QLatin1String("OFF")) {
         showAlarmState(text);
         return;
@@ -80,6 +87,8 @@ void frmMain::onInterMessage(const QString &text)
     if (text.contains(QLatin1String("Unsupported"))) {
         setAlarmButtons(false);
         m_txtONOFF->clear();
+        m_unsupported = true;
+        updateLinkState();
     }
 }
 
@@ -103,6 +112,8 @@ void frmMain::onLinkLost()
         m_lblStatus[i]->setVisible(false);
     }
     applyPanelEnableRule();
+    m_switchNote.clear();
+    updateLinkState();
 }
 
 void frmMain::onIrDAError(qint16 number)
@@ -110,6 +121,7 @@ void frmMain::onIrDAError(qint16 number)
     if (number != 10060 && number != 10048)
         return;
     AddInfo(LoadMessage(5371), LogColor::Failure);
+    m_portFailed = true; // the lamp stays red until the port is opened again
     m_shpStatus[0]->setLook(StatusLamp::Look::Error);
     m_shpStatus[1]->setLook(StatusLamp::Look::Off);
     // Raised inside the link's event handling: the box opens from the event loop afterwards.
@@ -161,6 +173,17 @@ long peakResidentKb()
 
 void frmMain::startScriptHooks()
 {
+    // A picture of the window as it stands after a while (the small window while it waits, say).
+    const QString snapshot = qEnvironmentVariable("TQ_SNAPSHOT");
+    if (!snapshot.isEmpty()) {
+        const int ms = qEnvironmentVariableIntValue("TQ_SNAPSHOT_MS");
+        QTimer::singleShot(ms > 0 ? ms : 3000, this, [this, snapshot] {
+            const bool saved = grab().save(snapshot, "PNG");
+            std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
+                         qPrintable(snapshot));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     const QString screenshot = qEnvironmentVariable("TQ_SCREENSHOT");
     const QString benchExit = qEnvironmentVariable("TQ_BENCH_EXIT_AT");
     if (screenshot.isEmpty() && benchExit != QLatin1String("onoff") && benchExit != QLatin1String("read"))

@@ -115,6 +115,7 @@ void frmMain::loadSteps()
     connectOptionGridEdits();
     connectOptionCommands();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
+    updateLinkState();
     startScriptHooks();
 }
 
@@ -247,27 +248,29 @@ bool frmMain::OpenPort()
             FindUsbSerialPortWithMessage(this);
             converter = IrCommNum != 0;
             device = IrCommDevice;
+            m_reopen = Reopen::Converter;
         }
         if (!device.isEmpty()) {
-            m_link->setSerialComm(true);
-            m_link->setCommDevice(device);
-            m_link->setRTSEnable(true);
-            m_link->setDTREnable(true);
-            m_link->setHandshaking(2);
-            m_link->setSettings(CommSettings);
+            useSerialDevice(device);
         } else {
             // No converter and no port named: there is no IrDA adapter to fall back on here, and
-            // opening some other serial port would talk to whatever hangs on it.
+            // opening some other serial port would talk to whatever hangs on it. The clock tick
+            // looks for the converter again.
             m_link->setSerialComm(false);
             m_shpStatus[0]->setLook(StatusLamp::Look::Error);
-            AddInfo(QStringLiteral("No USB IrDA converter found. Plug it in and restart, or start with "
-                                   "--port DEVICE, --socket HOST:PORT or --simulate."),
+            AddInfo(QStringLiteral("No USB IrDA converter found. Plug it in (it is looked for every 2 s), "
+                                   "or start with --port DEVICE, --socket HOST:PORT or --simulate."),
                     LogColor::Failure);
+            m_portWasOpen = false;
             return false;
         }
     }
     m_link->setPortOpen(true);
-    m_reopen = m_link->PortOpen() ? (converter ? Reopen::Converter : Reopen::Same) : Reopen::Never;
+    // A port that could not be opened (held by another program, not there yet) or that vanishes
+    // later is tried again by the clock tick.
+    if (m_reopen != Reopen::Converter)
+        m_reopen = Reopen::Same;
+    m_portWasOpen = m_link->PortOpen();
     if (!m_link->PortOpen()) {
         m_shpStatus[0]->setLook(StatusLamp::Look::Error);
         AddInfo(m_link->PortError().isEmpty() ? LoadMessage(5371) : m_link->PortError(), LogColor::Failure);
@@ -288,9 +291,20 @@ void frmMain::reopenVanishedPort()
         const UsbSerialFinder::Choice found = FindUsbSerialPort();
         if (found.commNum == 0)
             return;
-        m_link->setCommDevice(found.device);
+        useSerialDevice(found.device);
     }
     m_link->setPortOpen(true);
+}
+
+// The USB IrDA converter's set-up: lines on, hardware handshaking, the program's serial settings.
+void frmMain::useSerialDevice(const QString &device)
+{
+    m_link->setSerialComm(true);
+    m_link->setCommDevice(device);
+    m_link->setRTSEnable(true);
+    m_link->setDTREnable(true);
+    m_link->setHandshaking(2);
+    m_link->setSettings(CommSettings);
 }
 
 void frmMain::prepareSerialLog()
@@ -336,11 +350,17 @@ bool frmMain::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && m_firstActivation)
         runFirstActivation();
+    if (e->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { focusAlarmButtons(); });
     return QMainWindow::event(e);
 }
 
 void frmMain::showEvent(QShowEvent *e)
 {
+    // The window itself holds the focus until ON and OFF can take it: on activation Qt would
+    // otherwise put it into the first field of the Tab order, which the small window hides.
+    if (!shownInWindow(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     QMainWindow::showEvent(e);
     // Without a window manager (Xvfb, offscreen) a shown window may never be activated.
     QTimer::singleShot(0, this, [this] {
@@ -365,6 +385,8 @@ void frmMain::runFirstActivation()
 void frmMain::onClockTick()
 {
     reopenVanishedPort();
+    watchPort();
+    updateLinkState();
     const QDateTime now = QDateTime::currentDateTime();
     const qint32 status = m_link->Status();
     if (status != 0 && status != 1 && m_instrument.CommFlags() != 0) {
@@ -408,6 +430,8 @@ void frmMain::applyPanelEnableRule()
         m_cmdOption[i]->setEnabled(e.writeCommands);
     EnableLook(m_txtSuffix, e.suffix);
     m_vfgOption->setEnabled(e.grid);
+    // The pump box acts on the instrument at once, so it needs one.
+    m_Frame1->setEnabled(m_link->Connected());
 }
 
 void frmMain::closeEvent(QCloseEvent *e)

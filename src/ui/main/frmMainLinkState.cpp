@@ -1,0 +1,186 @@
+// frmMain: the connection state line of the alarm panel, lamps that follow the line, the watch on
+// the port, and the feedback of the alarm switch.
+#include "ui/main/frmMain.h"
+
+#include "app/AppGlobals.h"
+#include "app/Messages.h"
+#include "link/LinkGlobals.h"
+#include "link/PortDiagnosis.h"
+#include "link/uclKdif.h"
+#include "ui/main/MainWindowRules.h"
+#include "ui/main/StatusLamp.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+namespace StateColor {
+const QColor Waiting{90, 90, 90};
+const QColor Trouble{176, 96, 0};
+const QColor Good{0, 128, 0};
+const QColor Error{200, 0, 0};
+} // namespace StateColor
+
+} // namespace
+
+// The lamps and the state line follow the line as it is now; run on every clock tick and after
+// every link event that changes it.
+void frmMain::updateLinkState()
+{
+    const bool open = m_link->PortOpen() && !m_portFailed;
+    m_shpStatus[0]->setLook(open ? StatusLamp::Look::Ok : StatusLamp::Look::Error);
+    m_shpStatus[1]->setLook(m_link->Connected() ? StatusLamp::Look::Ok : StatusLamp::Look::Off);
+    QColor color;
+    const QString text = linkStateText(&color);
+    setLinkStateLine(text, color);
+}
+
+void frmMain::setLinkStateLine(const QString &text, const QColor &color)
+{
+    if (m_lblLinkState->text() != text)
+        m_lblLinkState->setText(text);
+    QPalette p = m_lblLinkState->palette();
+    if (p.color(QPalette::WindowText) != color) {
+        p.setColor(QPalette::WindowText, color);
+        m_lblLinkState->setPalette(p);
+    }
+}
+
+QString frmMain::linkStateText(QColor *color) const
+{
+    if (!m_link->PortOpen() || m_portFailed) {
+        *color = StateColor::Error;
+        return portProblemText();
+    }
+    if (!m_switchNote.isEmpty()) {
+        *color = m_operations > 0 ? StateColor::Waiting : StateColor::Error;
+        return m_switchNote;
+    }
+    if (m_link->Connected()) {
+        *color = StateColor::Good;
+        return QStringLiteral("Connected: %1").arg(InstrumentModel);
+    }
+    if (m_unsupported) {
+        *color = StateColor::Error;
+        return QStringLiteral("Unsupported model %1: still looking for a supported one ...")
+            .arg(InstrumentModel);
+    }
+    if (m_noResponse) {
+        *color = StateColor::Trouble;
+        return QStringLiteral("No response. Check port, cable and power; still looking ...");
+    }
+    *color = StateColor::Waiting;
+    return QStringLiteral("Waiting for the instrument ...");
+}
+
+QString frmMain::portProblemText() const
+{
+    const QString device = m_link->SerialComm() ? m_link->CommDevice() : QString();
+    if (m_portFailed)
+        return LoadMessage(5371);
+    if (m_portLost)
+        return QStringLiteral("Port %1 lost: waiting for it to come back ...")
+            .arg(device.isEmpty() ? m_link->SocketEndpoint() : device);
+    if (m_reopen == Reopen::Converter && device.isEmpty())
+        return QStringLiteral("No USB IrDA converter found: plug it in, or start with --port, --socket or "
+                              "--simulate.");
+    return PortDiagnosis::advice(device, m_link->PortError());
+}
+
+// The port closing by itself (cable or converter pulled) and coming back are logged once each. An
+// operation of this window may close and reopen the port itself (power off), so the watch holds
+// still while one runs.
+void frmMain::watchPort()
+{
+    if (m_operations > 0 || m_unloaded)
+        return;
+    const bool open = m_link->PortOpen();
+    if (open == m_portWasOpen)
+        return;
+    m_portWasOpen = open;
+    const QString device = m_link->SerialComm() ? m_link->CommDevice() : m_link->SocketEndpoint();
+    if (!open) {
+        m_portLost = true;
+        const QString line = QStringLiteral("Port %1 lost (cable or converter pulled?).").arg(device);
+        AddInfo(line, LogColor::Failure);
+        m_link->AddLog(line);
+        onLinkLost();
+        return;
+    }
+    const QString line = QStringLiteral("Port %1 open: looking for the instrument.").arg(device);
+    AddInfo(line, LogColor::Connection);
+    m_link->AddLog(line);
+    m_portLost = false;
+    m_portFailed = false;
+    m_noResponse = false;
+    m_unsupported = false;
+}
+
+void frmMain::onNoResponse(const QString &text)
+{
+    AddInfo(text, LogColor::Instrument);
+    m_noResponse = true;
+    updateLinkState();
+}
+
+// AlarmFunctionOnOff with the panel saying what runs and, when the instrument did not confirm the
+// switch, what went wrong; the state is then read back so the box shows what the instrument holds
+// (or nothing when that cannot be read either).
+bool frmMain::runAlarmSwitch(const QString &value)
+{
+    const QString target = value == QLatin1String("1") ? QStringLiteral("ON") : QStringLiteral("OFF");
+    m_switchNote = QStringLiteral("Switching the alarm function %1 ...").arg(target);
+    updateLinkState();
+    const bool done = m_link->AlarmFunctionOnOff(value);
+    m_switchNote.clear();
+    if (done)
+        return true;
+    if (InstrumentModel != SupportedModel) {
+        reportSwitchFailure(target, QStringLiteral("the instrument is not a supported model"));
+        return false;
+    }
+    const uclKdif::Failure failure = m_link->LastFailure();
+    reportSwitchFailure(target, uclKdif::FailureText(failure));
+    // An instrument that stayed silent through every repeat gets one try at the read-back, so the
+    // buttons are not held for another round of repeats.
+    const qint16 retry = m_link->Retry();
+    if (failure == uclKdif::Failure::NoAnswer)
+        m_link->setRetry(0);
+    const bool known = m_link->PortOpen() && m_link->ReadAlarmFunction();
+    m_link->setRetry(retry);
+    if (!known)
+        m_txtONOFF->clear();
+    return false;
+}
+
+void frmMain::reportSwitchFailure(const QString &target, const QString &reason)
+{
+    m_switchNote = QStringLiteral("Alarm function not switched %1: %2.").arg(target, reason);
+    AddInfo(m_switchNote, LogColor::Failure);
+    m_link->AddLog(m_switchNote);
+}
+
+// Once ON and OFF can be used, they take the focus unless the user is already at work in a field
+// that shows.
+void frmMain::focusAlarmButtons()
+{
+    if (!m_cmdON->isEnabled() || !isActiveWindow())
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != m_txtONOFF && shownInWindow(focus))
+        return;
+    m_cmdON->setFocus(Qt::OtherFocusReason);
+}
+
+// True for a control of this window that the window's current size shows whole.
+bool frmMain::shownInWindow(const QWidget *widget) const
+{
+    if (!widget || !m_canvas->isAncestorOf(widget))
+        return false;
+    const QRect area(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
+    return m_canvas->rect().contains(area);
+}

@@ -1,0 +1,287 @@
+#include "MessageBoxRecorder.h"
+
+#include "SimDevice.h"
+#include "SimInstrument.h"
+#include "app/AppConfig.h"
+#include "app/AppGlobals.h"
+#include "app/Messages.h"
+#include "app/TimeSource.h"
+#include "config/DefaultSettings.h"
+#include "link/uclKdif.h"
+#include "model/clsInstrument.h"
+#include "ui/main/StatusLamp.h"
+#include "ui/main/frmMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+// The main window's connection feedback against the in-process simulated instrument: the state
+// line of the alarm panel, lamps that follow the line, a late instrument, failed switches, the
+// layout and keyboard access.
+class tst_frmmain_link : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<MessageBoxRecorder> boxes;
+    QPointer<frmMain> w;
+
+    template <typename T> T *control(const char *name) const
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
+    QLineEdit *txtONOFF() const { return control<QLineEdit>("txtONOFF"); }
+    QPushButton *cmdON() const { return control<QPushButton>("cmdON"); }
+    QPushButton *cmdOFF() const { return control<QPushButton>("cmdOFF"); }
+    QString stateLine() const { return control<QLabel>("lblLinkState")->text(); }
+    QString log() const { return control<QTextEdit>("rtbLog")->toPlainText(); }
+
+    // A shown main window in demo mode; `prepare` arms the simulator before the first probe.
+    void open(const std::function<void(SimInstrument &)> &prepare = {})
+    {
+        AppStartOptions.simulate = true;
+        w = new frmMain;
+        if (prepare)
+            prepare(*w->simulator());
+        w->show();
+    }
+    bool openConnected()
+    {
+        open();
+        return QTest::qWaitFor([this] { return txtONOFF()->text() == u"ON" && cmdON()->isEnabled(); }, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        TimeSource::setScale(0.05);
+    }
+
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        boxes = std::make_unique<MessageBoxRecorder>();
+        ResetAppGlobals();
+        ResetAppConfig();
+        StartDirectory = tmp->path();
+    }
+
+    void cleanup()
+    {
+        delete w.data();
+        boxes.reset();
+        ResetAppGlobals();
+        ResetAppConfig();
+    }
+
+    // Silent for longer than a round of probes: the state line says so, the link goes on looking,
+    // and the window connects by itself once the instrument answers.
+    void lateInstrumentConnects()
+    {
+        open([](SimInstrument &sim) { sim.injectFault(SimFault::Silence, "RC", -1); });
+        QCOMPARE(stateLine(), QStringLiteral("Waiting for the instrument ..."));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stateLine(), QStringLiteral("No response. Check port, cable and power; still looking ..."),
+            10000);
+        QVERIFY(log().contains(LoadMessage(5405).trimmed()));
+        QVERIFY(!cmdON()->isEnabled());
+        QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+        // Nothing to press yet: the focus stays off the fields the small window hides.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w.data());
+        int probes = 0;
+        connect(w->simulator(), &SimInstrument::commandReceived, w,
+                [&probes](const QByteArray &text) { probes += text == "RC,R,"; });
+        QTRY_VERIFY_WITH_TIMEOUT(probes >= 3, 10000);
+
+        w->simulator()->clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
+        QTRY_VERIFY(cmdON()->isEnabled());
+        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
+        QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), cmdON());
+    }
+
+    // A switch the instrument refuses, leaves unanswered or answers wrongly: a line in the panel
+    // and the log, and the box shows what the instrument holds (read back), or nothing when even
+    // that read fails.
+    void failedSwitch_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << int(SimFault::Nak) << QByteArray("AF,W") << "the instrument refused it"
+                                 << "ON";
+        QTest::newRow("unanswered") << int(SimFault::Silence) << QByteArray("AF,W")
+                                    << "the instrument did not answer"
+                                    << "ON";
+        QTest::newRow("wrong echo") << int(SimFault::WrongEcho) << QByteArray("AF,W")
+                                    << "the instrument did not confirm it"
+                                    << "ON";
+        QTest::newRow("read back unanswered too")
+            << int(SimFault::Silence) << QByteArray("AF,") << "the instrument did not answer"
+            << "";
+    }
+    void failedSwitch()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
+        QVERIFY(openConnected());
+        SimInstrument *sim = w->simulator();
+        sim->injectFault(SimFault(fault), code, -1);
+        QString lineWhileSwitching;
+        connect(sim, &SimInstrument::commandReceived, w, [this, &lineWhileSwitching](const QByteArray &t) {
+            if (t.startsWith("AF,W"))
+                lineWhileSwitching = stateLine();
+        });
+
+        QTest::mouseClick(cmdOFF(), Qt::LeftButton);
+        QTRY_VERIFY(cmdOFF()->isEnabled());
+        QCOMPARE(lineWhileSwitching, QStringLiteral("Switching the alarm function OFF ..."));
+        const QString line = QStringLiteral("Alarm function not switched OFF: %1.").arg(reason);
+        QCOMPARE(stateLine(), line);
+        QVERIFY(log().contains(line));
+        QCOMPARE(txtONOFF()->text(), shown);
+        QCOMPARE(sim->device().field("AF"), QByteArray("1"));
+        QCOMPARE(w->instrument().AlarmOnOff(), qint16(1));
+
+        // The next switch that goes through clears the line.
+        sim->clearFaults();
+        QTest::mouseClick(cmdOFF(), Qt::LeftButton);
+        QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("OFF"));
+        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+    }
+
+    // The port vanishes: port lamp red, a log line, commands off; it comes back and the window
+    // connects again.
+    void portVanishesAndReturns()
+    {
+        QVERIFY(openConnected());
+        w->simulator()->unplug();
+        QTRY_COMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Error);
+        QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Off);
+        QVERIFY(log().contains(QStringLiteral(" lost (cable or converter pulled?).")));
+        QVERIFY(stateLine().contains(QStringLiteral(" lost: waiting for it to come back")));
+        QVERIFY(!cmdON()->isEnabled());
+        QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+
+        w->simulator()->replug();
+        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
+        QVERIFY(log().contains(QStringLiteral(" open: looking for the instrument.")));
+    }
+
+    // The state line for a port that does not open and for a model that is not supported.
+    void stateLineTexts_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("portLamp");
+        QTest::newRow("port missing")
+            << "/dev/tq-no-such-port" << QByteArray() << "Port /dev/tq-no-such-port does not exist."
+            << int(StatusLamp::Look::Error);
+        QTest::newRow("unsupported model")
+            << "" << QByteArray("TQ-4000")
+            << "Unsupported model TQ-4000: still looking for a supported one ..."
+            << int(StatusLamp::Look::Ok);
+    }
+    void stateLineTexts()
+    {
+        QFETCH(QString, port);
+        QFETCH(QByteArray, model);
+        QFETCH(QString, text);
+        QFETCH(int, portLamp);
+        if (port.isEmpty()) {
+            open([model](SimInstrument &sim) { sim.setModel(model); });
+        } else {
+            AppStartOptions.port = port;
+            w = new frmMain;
+            w->show();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), text, 10000);
+        QCOMPARE(int(w->shpStatus(0)->look()), portLamp);
+        QVERIFY(!cmdON()->isEnabled());
+        if (!model.isEmpty()) {
+            // Probed round after round, the model is logged once.
+            QTest::qWait(TimeSource::interval(100) * 150);
+            QCOMPARE(log().count(QStringLiteral("Unsupported MODEL:") + QString::fromLatin1(model)), 1);
+        }
+    }
+
+    // A pump code the instrument does not take leaves the box as it was, with a log line.
+    void pumpNotTaken()
+    {
+        QVERIFY(openConnected());
+        w->simulator()->injectFault(SimFault::Silence, "BP", -1);
+        auto *pump = control<QCheckBox>("Check1");
+        QTest::mouseClick(pump, Qt::LeftButton);
+        QTRY_VERIFY(cmdON()->isEnabled());
+        QVERIFY(!pump->isChecked());
+        QVERIFY(log().contains(QStringLiteral("Pump not set: the instrument did not answer.")));
+    }
+
+    // Choosing a station fills the Station ID field with it.
+    void stationChoiceFillsField()
+    {
+        QVERIFY(openConnected());
+        w->instrument().setStationList(3, QStringLiteral("HARBOUR-3"));
+        w->RefreshDisplay();
+        auto *list = control<QComboBox>("cmbStation");
+        list->setCurrentIndex(3);
+        emit list->activated(3);
+        QCOMPARE(w->txtOption(1)->text(), QStringLiteral("HARBOUR-3"));
+        QCOMPARE(w->instrument().StationID(), QStringLiteral("HARBOUR-3"));
+    }
+
+    // The alarm panel keeps its place and size; a larger window gives its room to the panels; Tab
+    // starts at ON, the keys reach ON/OFF; the state box is no button look-alike.
+    void layoutAndKeyboard()
+    {
+        QVERIFY(openConnected());
+        auto *panel = control<QWidget>("fraAlarmOnOff");
+        const QSize alarmSize = panel->size();
+        QCOMPARE(w->centralWidget()->size(), alarmSize);
+        auto *logPane = control<QTextEdit>("rtbLog");
+        w->resize(w->fullLayoutSize());
+        QTRY_COMPARE(w->centralWidget()->size(), w->fullLayoutSize());
+        const QSize logAtFull = logPane->size();
+        w->resize(w->fullLayoutSize() + QSize(300, 200));
+        QTRY_VERIFY(logPane->width() > logAtFull.width() && logPane->height() > logAtFull.height());
+        QCOMPARE(panel->size(), alarmSize);
+        QCOMPARE(panel->mapTo(w->centralWidget(), QPoint(0, 0)), QPoint(0, 0));
+        QVERIFY(control<QWidget>("fraStatus")->width() > 0);
+
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), cmdON());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdON());
+        QTest::keyClick(cmdON(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdOFF());
+        QCOMPARE(txtONOFF()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!txtONOFF()->hasFrame());
+
+        QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("OFF"));
+        QTRY_VERIFY(cmdON()->isEnabled());
+        QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+        QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("ON"));
+        QVERIFY(cmdON()->toolTip().contains(QStringLiteral("Alt+O")));
+    }
+};
+
+QTEST_MAIN(tst_frmmain_link)
+#include "tst_frmmain_link.moc"
