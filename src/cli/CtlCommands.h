@@ -40,3 +40,7 @@ int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
 int CmdWrite(CtlSession &session);
+// Settings files (CmdFiles.cpp); they wait for the instrument themselves, after checking their input.
+int CmdExport(CtlSession &session);
+int CmdImport(CtlSession &session);
+int CmdGetSave(CtlSession &session);

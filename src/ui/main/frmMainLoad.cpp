@@ -102,6 +102,9 @@ void frmMain::loadSteps()
     Config.Retry = 3;
     Config.Timeout = 3;
     Config.TrendSearch = {-30, 45};
+    // The file read at start wins over the defaults just set (as after "Power Off"), so a font or
+    // other entry edited by hand is the one in force and is written back at exit.
+    ConfigFile::read();
     configureLink();
     OpenPort();
 
@@ -112,6 +115,7 @@ void frmMain::loadSteps()
     m_modelDataPath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700.DAT"));
     applyModeVisibility();
     connectLinkEvents();
+    connectFileCommands();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
     startScriptHooks();
 }
@@ -363,6 +367,7 @@ void frmMain::runFirstActivation()
 void frmMain::onClockTick()
 {
     reopenVanishedPort();
+    probeUntilPoweredOn();
     const QDateTime now = QDateTime::currentDateTime();
     const qint32 status = m_link->Status();
     if (status != 0 && status != 1 && m_instrument.CommFlags() != 0) {
