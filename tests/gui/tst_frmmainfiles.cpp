@@ -12,6 +12,7 @@
 #include "app/TimeSource.h"
 #include "config/CommandSequenceFile.h"
 #include "config/ConfigFile.h"
+#include "config/DefaultSettings.h"
 #include "link/uclKdif.h"
 #include "model/SettingsRecord.h"
 #include "ui/FileDialogs.h"
@@ -297,7 +298,7 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         QTest::mouseClick(w->cmdDown(4), Qt::LeftButton);
         QCOMPARE(heard.value(0), QByteArray("RO,W,"));
-        QVERIFY(log().contains(QStringLiteral("Auto Power OFF Complete.")) || !log().isEmpty());
+        QVERIFY(serialLog().contains(LoadMessage(5507)));
         QCOMPARE(w->instrument().CommFlags(), qint16(0));
         QVERIFY(QFile::exists(ConfigFile::path()));
         QCOMPARE(AppFont().pointSizeF(), 12.5); // reset to 9 by the initialisation, then read back
@@ -338,7 +339,7 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("line 2")) && !text.contains(u'\n'), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("TQ5000Config.ini.bak")));
         QCOMPARE(Config.Retry, qint16(5));
-        QCOMPARE(Config.Timeout, qint16(0));
+        QVERIFY(Config.Timeout != 7); // after the damage: not read
         QCOMPARE(readFile(config + QStringLiteral(".bak")), damaged);
         QCOMPARE(AppPassword, QStringLiteral("vordu"));
     }

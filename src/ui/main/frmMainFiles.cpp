@@ -143,8 +143,9 @@ bool frmMain::commandGetAndSave()
     if (ReadInstrument()) {
         applyPanelEnableRule();
         QString error;
-        if (!SettingsRecord::append(StartDirectory, Config.FactoryRecordSuffix, m_instrument, InstrumentModel,
-                                    SettingsRecord::Kind::Read, QDateTime::currentDateTime(), &error))
+        if (!SettingsRecord::append(StartDirectory, Config.FactoryRecordSuffix, m_instrument,
+                                    SettingsRecord::Kind::Read, InstrumentModel, QDateTime::currentDateTime(),
+                                    &error))
             MessageBoxes::critical(error, AppTitle(), this);
     }
     delete upload;
