@@ -122,6 +122,9 @@ private Q_SLOTS:
         StopSim(sim);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(QFile::exists(path(QStringLiteral("stats.csv"))));
+        if (args.first() == u"dump-list")
+            QVERIFY(heard().contains(QStringLiteral("RC,R,"))); // the statistics do list what came
         for (const QString &c : heard())
             QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")), qPrintable(c));
     }
