@@ -172,12 +172,13 @@ int main(int argc, char *argv[])
              ok;
     }
     if (which == u"seq" || which == u"all") {
-        ok = measure("settings file export", simExe,
-                     [](Session &s) {
-                         return s.link->GetInstrument(&s.model) &&
-                                CommandSequenceFile::write(s.dir.filePath(QStringLiteral("set.seq")), s.model);
-                     }) &&
-             ok;
+        ok =
+            measure("settings file export", simExe,
+                    [](Session &s) {
+                        return s.link->GetInstrument(&s.model) &&
+                               CommandSequenceFile::write(s.dir.filePath(QStringLiteral("set.seq")), s.model);
+                    }) &&
+            ok;
         ok = measure("settings file import + write", simExe,
                      [](Session &s) {
                          // The file of a fresh instrument, as an export would have written it.
@@ -195,7 +196,8 @@ int main(int argc, char *argv[])
                          s.model.SetChangeFlags(true, false);
                          const bool written = s.link->SetInstrument(&s.model);
                          std::printf("  (import + write alone: %lld exchanges, %.1f ms wall)\n",
-                                     static_cast<long long>(s.wire->frames - before), importClock.nsecsElapsed() / 1e6);
+                                     static_cast<long long>(s.wire->frames - before),
+                                     importClock.nsecsElapsed() / 1e6);
                          return written;
                      }) &&
              ok;

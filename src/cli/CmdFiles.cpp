@@ -51,7 +51,8 @@ bool readInstrument(CtlSession &s, clsInstrument &model)
     CtlSession::progress(QStringLiteral("reading the instrument..."));
     if (s.link().GetInstrument(&model))
         return true;
-    CtlSession::fail(QStringLiteral("the instrument could not be read at \"%1\"").arg(s.link().ReadFailCommand()));
+    CtlSession::fail(
+        QStringLiteral("the instrument could not be read at \"%1\"").arg(s.link().ReadFailCommand()));
     return false;
 }
 
@@ -71,7 +72,8 @@ bool checkSequenceFile(const QString &file, QByteArray *bytes)
     clsInstrument scratch;
     const CommandSequenceFile::ReadResult r = CommandSequenceFile::parse(*bytes, scratch);
     for (const CommandSequenceFile::Problem &p : r.unknown)
-        CtlSession::fail(QStringLiteral("%1 line %2: unknown command \"%3\"").arg(file).arg(p.line).arg(p.text));
+        CtlSession::fail(
+            QStringLiteral("%1 line %2: unknown command \"%3\"").arg(file).arg(p.line).arg(p.text));
     for (const CommandSequenceFile::Problem &p : r.malformed)
         CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason));
     if (!r.unknown.isEmpty() || !r.malformed.isEmpty()) {
@@ -119,7 +121,10 @@ int CmdExport(CtlSession &s)
         CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
         return ExitFailed;
     }
-    CtlPrint(s, QStringLiteral("EXPORT: %1 settings lines written to %2").arg(CommandSequenceFile::codes().size()).arg(file),
+    CtlPrint(s,
+             QStringLiteral("EXPORT: %1 settings lines written to %2")
+                 .arg(CommandSequenceFile::codes().size())
+                 .arg(file),
              QJsonObject{{QStringLiteral("file"), file},
                          {QStringLiteral("lines"), int(CommandSequenceFile::codes().size())}});
     return ExitDone;
@@ -154,8 +159,8 @@ int CmdImport(CtlSession &s)
     }
     CtlSession::progress(QStringLiteral("writing %1...").arg(changed.join(QStringLiteral(", "))));
     if (!k.SetInstrument(&model)) {
-        CtlSession::fail(
-            QStringLiteral("the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
+        CtlSession::fail(QStringLiteral(
+            "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
         return ExitFailed;
     }
     clsInstrument check;
@@ -177,7 +182,8 @@ int CmdImport(CtlSession &s)
                  .arg(changed.size() == 1 ? QStringLiteral("1 settings line")
                                           : QStringLiteral("%1 settings lines").arg(changed.size()))
                  .arg(changed.join(QStringLiteral(", "))),
-             QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("written"), QJsonArray::fromStringList(changed)}});
+             QJsonObject{{QStringLiteral("file"), file},
+                         {QStringLiteral("written"), QJsonArray::fromStringList(changed)}});
     return ExitDone;
 }
 

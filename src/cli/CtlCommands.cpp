@@ -40,14 +40,15 @@ const QList<CtlCommand> &CtlCommands()
          CmdLive},
         {QStringLiteral("write"),
          QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite},
-        {QStringLiteral("export"), QStringLiteral("FILE.seq  read the instrument and write its settings file"),
-         CmdExport, false},
+        {QStringLiteral("export"),
+         QStringLiteral("FILE.seq  read the instrument and write its settings file"), CmdExport, false},
         {QStringLiteral("import"),
          QStringLiteral("FILE.seq  write the settings of the file that differ from the instrument's, then "
                         "read them back"),
          CmdImport, false},
         {QStringLiteral("get-save"),
-         QStringLiteral("[--suffix TEXT]  read the instrument and add a \"Read\" row to the settings record CSV"),
+         QStringLiteral(
+             "[--suffix TEXT]  read the instrument and add a \"Read\" row to the settings record CSV"),
          CmdGetSave, false},
     };
     return commands;

@@ -79,12 +79,14 @@ QString targetProblem(const QString &path, bool replacedWhole)
         return QStringLiteral("%1 is not a regular file").arg(shown);
     const QFileInfo folder(info.absolutePath());
     if (!folder.isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder.filePath()));
+        return QStringLiteral("the folder %1 does not exist")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
     if (info.exists() && !info.isWritable())
         return QStringLiteral("%1 is read-only").arg(shown);
     // A file replaced as a whole is written beside it first.
     if ((replacedWhole || !info.exists()) && !folder.isWritable())
-        return QStringLiteral("the folder %1 is not writable").arg(QDir::toNativeSeparators(folder.filePath()));
+        return QStringLiteral("the folder %1 is not writable")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
     return {};
 }
 

@@ -90,11 +90,11 @@ QString SettingsRecord::fileName(const QString &dir, const QString &suffix)
 
 QStringList SettingsRecord::header()
 {
-    QStringList h{LoadMessage(9004), LoadMessage(5212), LoadMessage(5213), LoadMessage(20016),
-                  LoadMessage(5608), LoadMessage(8003), QStringLiteral("ROM"),   QStringLiteral("SUM"),
-                  LoadMessage(5609), LoadMessage(5610), LoadMessage(8004), LoadMessage(5655),
-                  LoadMessage(8010), LoadMessage(8011), LoadMessage(5223), LoadMessage(8009),
-                  LoadMessage(8022), LoadMessage(8023), LoadMessage(8020), LoadMessage(8027),
+    QStringList h{LoadMessage(9004), LoadMessage(5212), LoadMessage(5213),     LoadMessage(20016),
+                  LoadMessage(5608), LoadMessage(8003), QStringLiteral("ROM"), QStringLiteral("SUM"),
+                  LoadMessage(5609), LoadMessage(5610), LoadMessage(8004),     LoadMessage(5655),
+                  LoadMessage(8010), LoadMessage(8011), LoadMessage(5223),     LoadMessage(8009),
+                  LoadMessage(8022), LoadMessage(8023), LoadMessage(8020),     LoadMessage(8027),
                   LoadMessage(8026), LoadMessage(8043), LoadMessage(8037)};
     for (int ch = 0; ch < clsInstrument::Channels; ++ch)
         for (int n : {5648, 5650, 5651, 9001, 9002, 9003})
@@ -103,8 +103,9 @@ QStringList SettingsRecord::header()
         h << QStringLiteral("Station%1").arg(s);
     h << LoadMessage(8044) << LoadMessage(8042);
     for (int e = 0; e < clsInstrument::LSEntries; ++e)
-        h << QStringLiteral("No") << QStringLiteral("Name") << QStringLiteral("FullScale") << QStringLiteral("Digit")
-          << QStringLiteral("Unit") << QStringLiteral("ElemVolt") << QStringLiteral("Ratio");
+        h << QStringLiteral("No") << QStringLiteral("Name") << QStringLiteral("FullScale")
+          << QStringLiteral("Digit") << QStringLiteral("Unit") << QStringLiteral("ElemVolt")
+          << QStringLiteral("Ratio");
     for (int n : {9303, 9304, 9305, 9340, 9341, 9331, 9332, 9333, 9313, 9314, 9315,
                   9316, 9317, 9318, 9319, 9320, 9321, 9342, 9343, 9344, 9345, 9346})
         h << LoadMessage(n);
@@ -169,7 +170,8 @@ bool SettingsRecord::append(const QString &dir, const QString &suffix, const cls
                             const QString &instrumentModel, const QDateTime &now, QString *error)
 {
     const QString path = fileName(dir, suffix);
-    const QByteArray line = (row(model, kind, instrumentModel, now).join(u',') + QStringLiteral("\r\n")).toLatin1();
+    const QByteArray line =
+        (row(model, kind, instrumentModel, now).join(u',') + QStringLiteral("\r\n")).toLatin1();
     if (QFile::exists(path))
         return appendBytes(path, line, error);
     // A new file appears whole, header and first row, or not at all.

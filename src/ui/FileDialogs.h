@@ -23,7 +23,7 @@ public:
         QString title;
         QString filter;         // "All files (*.*);;Config Data (*.seq)"
         QString selectedFilter; // the filter chosen when the dialog opens
-        QString directory; // where the dialog starts
+        QString directory;      // where the dialog starts
     };
 
     using Handler = std::function<QString(const Request &)>;

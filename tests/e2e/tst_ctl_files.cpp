@@ -43,7 +43,9 @@ class tst_ctl_files : public QObject
 
     CtlRun ctl(const QString &device, const QStringList &args)
     {
-        return RunCtl(tmp.path(), QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} + args,
+        return RunCtl(tmp.path(),
+                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
+                          args,
                       kScale);
     }
 
@@ -91,18 +93,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown line") << QByteArray("AP,W,1,\r\nZZ,W,1,\r\n") << QStringList{"import", "f.seq"}
-                                      << "line 2: unknown command";
-        QTest::newRow("malformed line") << QByteArray("AP,W,1,\r\nXT,W,0G,\r\n") << QStringList{"import", "f.seq"}
-                                        << "line 2: not a hexadecimal";
+        QTest::newRow("unknown line") << QByteArray("AP,W,1,\r\nZZ,W,1,\r\n")
+                                      << QStringList{"import", "f.seq"} << "line 2: unknown command";
+        QTest::newRow("malformed line") << QByteArray("AP,W,1,\r\nXT,W,0G,\r\n")
+                                        << QStringList{"import", "f.seq"} << "line 2: not a hexadecimal";
         QTest::newRow("empty file") << QByteArray() << QStringList{"import", "f.seq"} << "holds no settings";
         QTest::newRow("missing file") << QByteArray() << QStringList{"import", "none.seq"} << "none.seq";
-        QTest::newRow("export to a device") << QByteArray() << QStringList{"export", "/dev/null"}
-                                            << "not a regular file";
+        QTest::newRow("export to a device")
+            << QByteArray() << QStringList{"export", "/dev/null"} << "not a regular file";
         QTest::newRow("bad suffix") << QByteArray() << QStringList{"get-save", "--suffix", "a/b"}
                                     << "cannot be part of a file name";
-        QTest::newRow("dump onto a device") << QByteArray() << QStringList{"dump-list", "/dev/null"}
-                                            << "/dev/null is not a regular file";
+        QTest::newRow("dump onto a device")
+            << QByteArray() << QStringList{"dump-list", "/dev/null"} << "/dev/null is not a regular file";
     }
 
     // Bad input: exit 2, one line saying why, and no write reaches the instrument.
@@ -114,7 +116,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(QStringLiteral("f.seq"), content));
         QFile::remove(path(QStringLiteral("stats.csv")));
         QProcess sim;
-        const QString device = StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
+        const QString device =
+            StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
         QStringList full = args;
         if (full.size() > 1 && full.at(1).endsWith(QStringLiteral(".seq")))
             full[1] = path(full.at(1));
@@ -126,7 +129,8 @@ private Q_SLOTS:
         if (args.first() == u"dump-list")
             QVERIFY(heard().contains(QStringLiteral("RC,R,"))); // the statistics do list what came
         for (const QString &c : heard())
-            QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")), qPrintable(c));
+            QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")),
+                     qPrintable(c));
     }
 
     // get-save: the record file with its header, then one "Read" row per run.
@@ -135,7 +139,8 @@ private Q_SLOTS:
         QProcess sim;
         const QString device = StartPtySim(sim, {}, kScale);
         for (int i = 0; i < 2; ++i) {
-            const CtlRun r = ctl(device, {QStringLiteral("get-save"), QStringLiteral("--suffix"), QStringLiteral("_7")});
+            const CtlRun r =
+                ctl(device, {QStringLiteral("get-save"), QStringLiteral("--suffix"), QStringLiteral("_7")});
             QVERIFY2(r.status == 0, qPrintable(r.err));
             QVERIFY(r.out.startsWith(QStringLiteral("GET-SAVE: a \"Read\" row appended to ")));
         }

@@ -78,8 +78,8 @@ class tst_frmmainfiles : public QObject
         AppStartOptions.simulate = true;
         w = new frmMain;
         w->show();
-        const bool ok = QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); },
-                                        10000);
+        const bool ok =
+            QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000);
         if (ok)
             connect(w->simulator(), &SimInstrument::commandReceived, this,
                     [this](const QByteArray &text) { heard << text; });
@@ -317,9 +317,11 @@ private Q_SLOTS:
     {
         const QString config = path("TQ5000Config.ini");
         QVERIFY(writeFile(config, "Serial Log File\tON\r\nFont\t'DejaVu Sans'\t11\tFalse\tFalse\tFalse\r\n"
-                                  "TQ-5567\t" + Scramble(Scramble(QStringLiteral("Secret"))).toLatin1() + "\r\n"));
+                                  "TQ-5567\t" +
+                                      Scramble(Scramble(QStringLiteral("Secret"))).toLatin1() + "\r\n"));
         {
-            Startup startup({QStringLiteral("--simulate"), QStringLiteral("--dir"), tmp->path()}, path("lock"));
+            Startup startup({QStringLiteral("--simulate"), QStringLiteral("--dir"), tmp->path()},
+                            path("lock"));
             QCOMPARE(startup.run(), Startup::Continue);
             QCOMPARE(AppPassword, QStringLiteral("Secret"));
             QVERIFY(Config.SerialLogFile);

@@ -254,9 +254,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("device node") << "/dev/null" << "is not a regular file";
-        QTest::newRow("folder") << "." << "is not a regular file";
-        QTest::newRow("missing folder") << "no/such/dir/x.dat" << "does not exist";
+        QTest::newRow("device node") << "/dev/null"
+                                     << "is not a regular file";
+        QTest::newRow("folder") << "."
+                                << "is not a regular file";
+        QTest::newRow("missing folder") << "no/such/dir/x.dat"
+                                        << "does not exist";
     }
 
     void dumpTargetRefused()
@@ -272,7 +275,8 @@ private Q_SLOTS:
         QVERIFY2(rig.link.DumpError().contains(reason), qPrintable(rig.link.DumpError()));
         QVERIFY(!rig.link.GetBinDump(path, 3, 3));
         QVERIFY(rig.commands.isEmpty());
-        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() && !QFileInfo(QStringLiteral("/dev/null")).isFile());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
     }
 
     // A garbled block (noise in front of it) and a lost one are asked for again; the image is

@@ -85,7 +85,8 @@ private Q_SLOTS:
             QVERIFY2(l.endsWith(u','), qPrintable(l));
         }
         QCOMPARE(codes, CommandSequenceFile::codes());
-        QCOMPARE(codes.join(u' '), QStringLiteral("BS GJ AP SD SM XB XW XT UQ AF CP HF AT A1 A2 SC XP SJ SG LS"));
+        QCOMPARE(codes.join(u' '),
+                 QStringLiteral("BS GJ AP SD SM XB XW XT UQ AF CP HF AT A1 A2 SC XP SJ SG LS"));
 
         QCOMPARE(lines.at(0), QStringLiteral("BS,W,SPEC-7    ,"));
         // Channel 3 is disabled: 25 asterisks. The long name is cut to its 11 characters.
@@ -163,14 +164,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("hex") << "XT,W,ZZ," << "hexadecimal";
-        QTest::newRow("decimal") << "AP,W,one," << "whole number";
-        QTest::newRow("too big") << "SJ,W,70000," << "whole number";
-        QTest::newRow("four levels") << "A1,W,1,2,3,4," << "5 value(s)";
-        QTest::newRow("bad level") << "A2,W,1,2,x,4,5," << "channel 2";
-        QTest::newRow("short gas record") << "GJ,W,CH4,O2,H2S,CO,CH4," << "channel 0";
-        QTest::newRow("ratio") << "LS,W,00,A,1,1,u,1,3F80,00,B,1,1,u,1,3F800000," << "entry 0";
-        QTest::newRow("no W") << "AP,R,1," << "\"W\"";
+        QTest::newRow("hex") << "XT,W,ZZ,"
+                             << "hexadecimal";
+        QTest::newRow("decimal") << "AP,W,one,"
+                                 << "whole number";
+        QTest::newRow("too big") << "SJ,W,70000,"
+                                 << "whole number";
+        QTest::newRow("four levels") << "A1,W,1,2,3,4,"
+                                     << "5 value(s)";
+        QTest::newRow("bad level") << "A2,W,1,2,x,4,5,"
+                                   << "channel 2";
+        QTest::newRow("short gas record") << "GJ,W,CH4,O2,H2S,CO,CH4,"
+                                          << "channel 0";
+        QTest::newRow("ratio") << "LS,W,00,A,1,1,u,1,3F80,00,B,1,1,u,1,3F800000,"
+                               << "entry 0";
+        QTest::newRow("no W") << "AP,R,1,"
+                              << "\"W\"";
     }
 
     // A malformed known line: nothing of the file is applied, the line and the reason are named.

@@ -30,13 +30,15 @@ void loadConfiguration()
     const QString backup = path + QStringLiteral(".bak");
     QFile::remove(backup);
     const bool kept = QFile::copy(path, backup);
-    const QString where = r.outcome == ConfigFile::ReadResult::Stopped
-                              ? QStringLiteral("line %1: %2; the lines from there on were not read").arg(r.line).arg(r.reason)
-                              : r.reason;
-    const QString text = QStringLiteral("%1 %2. %3")
-                             .arg(QDir::toNativeSeparators(path), where,
-                                  kept ? QStringLiteral("The file is kept as %1.").arg(QDir::toNativeSeparators(backup))
-                                       : QStringLiteral("It could not be kept as %1.").arg(QDir::toNativeSeparators(backup)));
+    const QString where =
+        r.outcome == ConfigFile::ReadResult::Stopped
+            ? QStringLiteral("line %1: %2; the lines from there on were not read").arg(r.line).arg(r.reason)
+            : r.reason;
+    const QString text =
+        QStringLiteral("%1 %2. %3")
+            .arg(QDir::toNativeSeparators(path), where,
+                 kept ? QStringLiteral("The file is kept as %1.").arg(QDir::toNativeSeparators(backup))
+                      : QStringLiteral("It could not be kept as %1.").arg(QDir::toNativeSeparators(backup)));
     std::fprintf(stderr, "%s\n", qPrintable(text));
     MessageBoxes::show({AppTitle(), text, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok});
 }

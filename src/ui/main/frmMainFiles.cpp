@@ -55,7 +55,8 @@ bool suffixAllowed(const QString &suffix)
 
 QString importFailureText(const QString &path, const CommandSequenceFile::ReadResult &r)
 {
-    QString text = QStringLiteral("%1 was not imported; the settings are unchanged.").arg(QDir::toNativeSeparators(path));
+    QString text = QStringLiteral("%1 was not imported; the settings are unchanged.")
+                       .arg(QDir::toNativeSeparators(path));
     if (!r.readable)
         text += u'\n' + r.error;
     for (const CommandSequenceFile::Problem &p : r.malformed)
@@ -76,20 +77,24 @@ void frmMain::connectFileCommands()
 
 void frmMain::cmdExportSetting_Click()
 {
-    const QString path = FileDialogs::ask(seqDialog(FileDialogs::Mode::Save, QStringLiteral("Export Setting")), this);
+    const QString path =
+        FileDialogs::ask(seqDialog(FileDialogs::Mode::Save, QStringLiteral("Export Setting")), this);
     if (path.isEmpty())
         return;
     QString error;
     if (!CommandSequenceFile::write(path, m_instrument, &error)) {
-        MessageBoxes::critical(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error), AppTitle(), this);
+        MessageBoxes::critical(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error),
+                               AppTitle(), this);
         return;
     }
-    AddInfo(QStringLiteral("Settings exported to %1").arg(QDir::toNativeSeparators(path)), LogColor::Progress);
+    AddInfo(QStringLiteral("Settings exported to %1").arg(QDir::toNativeSeparators(path)),
+            LogColor::Progress);
 }
 
 void frmMain::cmdImportSetting_Click()
 {
-    const QString path = FileDialogs::ask(seqDialog(FileDialogs::Mode::Open, QStringLiteral("Import Setting")), this);
+    const QString path =
+        FileDialogs::ask(seqDialog(FileDialogs::Mode::Open, QStringLiteral("Import Setting")), this);
     if (path.isEmpty())
         return;
     setEnabled(false);
@@ -102,9 +107,9 @@ void frmMain::cmdImportSetting_Click()
         return;
     }
     for (qsizetype i = 0; i < r.unknown.size(); ++i)
-        MessageBoxes::show({AppTitle(), QStringLiteral("unknown"), MessageBoxes::Icon::NoIcon,
-                            MessageBoxes::Buttons::Ok},
-                           this);
+        MessageBoxes::show(
+            {AppTitle(), QStringLiteral("unknown"), MessageBoxes::Icon::NoIcon, MessageBoxes::Buttons::Ok},
+            this);
     applyImportedSettings();
     setEnabled(true);
     AddInfo(QStringLiteral("Settings imported from %1; \"Update\" writes them to the instrument.")
@@ -292,7 +297,8 @@ void frmMain::reinitialiseAfterPowerOff()
     m_instrument.ClearDatas();
     QString error;
     if (!ConfigFile::write(&error))
-        AddInfo(QStringLiteral("The configuration file could not be written: %1").arg(error), LogColor::Failure);
+        AddInfo(QStringLiteral("The configuration file could not be written: %1").arg(error),
+                LogColor::Failure);
     initialise();
     ConfigFile::read();
     PropagateAppFont(this);
