@@ -435,6 +435,7 @@ private:
     qint32 m_dumpExpected = 512;
     qint32 m_dumpReceived = 0;
     bool m_dumpGarbled = false;        // the block brought more bytes than a block holds
+    bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
     std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
     QString m_dumpError;
 

@@ -240,8 +240,10 @@ bool uclKdif::dumpBlock(int block)
         AddLog(QStringLiteral("<<< Block %1 %2: asked for again >>>")
                    .arg(text, m_dumpGarbled ? QStringLiteral("garbled") : QStringLiteral("not answered")));
         // Let the rest of a garbled answer pass before asking again, so it is not taken for data.
+        m_dumpDraining = true;
         pause(100, true);
         activeTransport()->readAll();
+        m_dumpDraining = false;
         m_reader.clear();
     }
 }

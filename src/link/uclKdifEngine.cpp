@@ -138,6 +138,8 @@ void uclKdif::receiveData(Transport *transport)
     AnswerSeen = true;
     m_lineErrors = 0;
     const QByteArray bytes = transport->readAll();
+    if (m_dumpDraining)
+        return; // the rest of a garbled dump block: no answer, nothing to store
     if (m_status != XchgBinary)
         m_reader.feed(QString::fromLatin1(bytes));
     if (m_cancel) {

@@ -310,6 +310,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->link()->Connected(), 20000);
     }
 
+    // Hand edits survive a start and an exit: the window shows them, and the file written at exit
+    // carries them again (not the window's defaults).
+    void handEditsSurvive()
+    {
+        QVERIFY(writeFile(path("TQ5000Config.ini"),
+                          "Factory Record Suffix\t_Q\r\nFont\t'DejaVu Sans'\t11\tFalse\tFalse\tFalse\r\n"));
+        Startup startup({QStringLiteral("--simulate"), QStringLiteral("--dir"), tmp->path()}, path("lock"));
+        QCOMPARE(startup.run(), Startup::Continue);
+        AppStartOptions.simulate = true;
+        w = new frmMain;
+        w->show();
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtSuffix"))->text(), QStringLiteral("_Q"));
+        QCOMPARE(w->font().pointSizeF(), 11.0);
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        QVERIFY(w->close());
+
+        ResetAppGlobals();
+        ResetAppConfig();
+        StartDirectory = tmp->path();
+        QCOMPARE(ConfigFile::read().outcome, ConfigFile::ReadResult::Complete);
+        QCOMPARE(Config.FactoryRecordSuffix, QStringLiteral("_Q"));
+        QCOMPARE(AppFont().pointSizeF(), 11.0);
+    }
+
     // The configuration file applies from the start: its password replaces the default at the
     // gate. A damaged file is reported in one line, what came before the damage applies, and the
     // file is kept as ".bak".
