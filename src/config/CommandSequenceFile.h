@@ -12,7 +12,7 @@ class clsInstrument;
 // Latin-1, CR LF. Export writes it from a settings model; import reads it back into one, after
 // which the ordinary write sends the settings to an instrument.
 //
-// Lines, in order: BS spec number, GJ the five gas records, AP, SD, SM, XB, XW, XT, UQ, AF, CP,
+// Lines, in order: BS the type number (SpecNo), GJ the five gas records, AP, SD, SM, XB, XW, XT, UQ, AF, CP,
 // HF, AT, A1 warnings, A2 alarms, SC, XP, SJ, SG, LS the two gas-list entries.
 //
 // Reading is all or nothing: every line is checked first, and the model changes only when no known

@@ -12,7 +12,7 @@ namespace {
 clsInstrument filledModel()
 {
     clsInstrument m;
-    m.setSpecNo(QStringLiteral("SPEC-7"));
+    m.setSpecNo(QStringLiteral("TYPE-7"));
     const char *names[] = {"CH4", "O2", "H2S", "CO", "LONGGASNAME12"};
     const char *units[] = {"%LEL", "vol%", "ppm", "ppm", "vol%"};
     for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(codes.join(u' '),
                  QStringLiteral("BS GJ AP SD SM XB XW XT UQ AF CP HF AT A1 A2 SC XP SJ SG LS"));
 
-        QCOMPARE(lines.at(0), QStringLiteral("BS,W,SPEC-7    ,"));
+        QCOMPARE(lines.at(0), QStringLiteral("BS,W,TYPE-7    ,"));
         // Channel 3 is disabled: 25 asterisks. The long name is cut to its 11 characters.
         QCOMPARE(lines.at(1), QStringLiteral("GJ,W,CH4          100    1%LEL,O2          40.0  0.1vol%,"
                                              "H2S        50.00 0.05ppm ,*************************,"
@@ -124,7 +124,7 @@ private Q_SLOTS:
         expected[1].replace(QStringLiteral("LONGGASNAME "), QStringLiteral("LONGGASNAM  "));
         QCOMPARE(CommandSequenceFile::lines(target), expected);
 
-        QCOMPARE(target.SpecNo(), QStringLiteral("SPEC-7"));
+        QCOMPARE(target.SpecNo(), QStringLiteral("TYPE-7"));
         QCOMPARE(target.Warning(0), -101.0f); // "*****" is "not used"
         QCOMPARE(target.Alarm(2), 12.25f);
         QVERIFY(!target.GasEnabled(3));
