@@ -3,15 +3,18 @@
 //   dump    a full flash dump (1024 raw blocks of 512 bytes)
 //   write   an update of all settings: the instrument is read first (not measured), then every
 //           group is marked (SetChangeFlags(true, true) and the STEL/TWA levels) and written
+//   seq     settings file export (a full read, then the ".seq" file) and import (the file read
+//           back, every settings group marked as the window's import does, then the write)
 //
 // For each: the number of exchanges; L, the wire-time lower bound (request + answer bytes × 10
 // bits / 921600); H, the program's summed reaction time from an answer's last byte to the next
 // command, taken from the simulator's own time stamps (--stats); the ratio (L + H) / L; the host
 // CPU time and the wall time of the operation.
 //
-//   transfer_bench [dump|write|all]      default: all
+//   transfer_bench [dump|write|seq|all]      default: all
 #include "SimDevice.h"
 #include "SimStats.h"
+#include "config/CommandSequenceFile.h"
 #include "link/SerialTransport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -152,14 +155,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
-    if (which != u"dump" && which != u"write" && which != u"all") {
-        std::fprintf(stderr, "usage: transfer_bench [dump|write|all]\n");
+    if (which != u"dump" && which != u"write" && which != u"seq" && which != u"all") {
+        std::fprintf(stderr, "usage: transfer_bench [dump|write|seq|all]\n");
         return 2;
     }
     const QString simExe = QStringLiteral(TQ_SIM_PATH);
     bool ok = true;
 
-    if (which != u"write") {
+    if (which == u"dump" || which == u"all") {
         ok = measure(
                  "full flash dump", simExe,
                  [](Session &s) {
@@ -174,7 +177,38 @@ int main(int argc, char *argv[])
                  }) &&
              ok;
     }
-    if (which != u"dump") {
+    if (which == u"seq" || which == u"all") {
+        ok =
+            measure("settings file export", simExe,
+                    [](Session &s) {
+                        return s.link->GetInstrument(&s.model) &&
+                               CommandSequenceFile::write(s.dir.filePath(QStringLiteral("set.seq")), s.model);
+                    }) &&
+            ok;
+        ok = measure("settings file import + write", simExe,
+                     [](Session &s) {
+                         // The file of a fresh instrument, as an export would have written it.
+                         clsInstrument source;
+                         if (!s.link->GetInstrument(&source))
+                             return false;
+                         const QString file = s.dir.filePath(QStringLiteral("set.seq"));
+                         QElapsedTimer importClock;
+                         if (!CommandSequenceFile::write(file, source))
+                             return false;
+                         importClock.start();
+                         const int before = int(s.wire->frames);
+                         if (!CommandSequenceFile::read(file, s.model).ok())
+                             return false;
+                         s.model.SetChangeFlags(true, false);
+                         const bool written = s.link->SetInstrument(&s.model);
+                         std::printf("  (import + write alone: %lld exchanges, %.1f ms wall)\n",
+                                     static_cast<long long>(s.wire->frames - before),
+                                     importClock.nsecsElapsed() / 1e6);
+                         return written;
+                     }) &&
+             ok;
+    }
+    if (which == u"write" || which == u"all") {
         ok = measure(
                  "update of all settings (SetInstrument after a read)", simExe,
                  [](Session &s) {

@@ -34,6 +34,25 @@ bool parseRange(const QStringList &args, int *first, int *last, QString *error)
     return true;
 }
 
+// Why `file` cannot take a dump, or "": only a regular file or a new name in an existing folder.
+QString targetProblem(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(file);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
+    return {};
+}
+
+// The failure line of a dump: the file's reason when the file was the problem.
+QString dumpFailure(const uclKdif &k, const QString &what)
+{
+    if (!k.DumpError().isEmpty())
+        return QStringLiteral("%1: %2").arg(what, k.DumpError());
+    return what;
+}
+
 } // namespace
 
 QString CheckDumpFlash(const QStringList &args)
@@ -65,13 +84,19 @@ int CmdDumpFlash(CtlSession &s)
         return ExitUsage;
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
+    if (const QString why = targetProblem(file); !why.isEmpty()) {
+        CtlSession::fail(why);
+        return ExitUsage;
+    }
     uclKdif &k = s.link();
     const auto progress =
         QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
     const bool ok = k.GetBinDump(file, first, last);
     QObject::disconnect(progress);
     if (!ok) {
-        CtlSession::fail(QStringLiteral("the flash dump failed: %1").arg(s.failureCause()));
+        CtlSession::fail(dumpFailure(
+            k, k.BinaryRetry() ? QStringLiteral("the flash dump stopped: a block was not answered in time")
+                               : QStringLiteral("the flash dump failed: %1").arg(s.failureCause())));
         return ExitFailed;
     }
     const int blocks = last - first + 1;
@@ -96,13 +121,18 @@ int CmdDumpList(CtlSession &s)
         return ExitUsage;
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
+    if (const QString why = targetProblem(file); !why.isEmpty()) {
+        CtlSession::fail(why);
+        return ExitUsage;
+    }
     uclKdif &k = s.link();
     const auto progress =
         QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
     const bool ok = k.GetRomDump2(file);
     QObject::disconnect(progress);
     if (!ok) {
-        CtlSession::fail(QStringLiteral("the memory listing failed: %1").arg(s.failureCause()));
+        CtlSession::fail(dumpFailure(k, QStringLiteral("the memory listing failed: %1; %2 was not replaced")
+                                            .arg(s.failureCause(), file)));
         return ExitFailed;
     }
     CtlPrint(s, QStringLiteral("LISTING: written to %1").arg(file),

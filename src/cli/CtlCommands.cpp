@@ -55,10 +55,25 @@ const QList<CtlCommand> &CtlCommands()
          CheckLive,
          {{QStringLiteral("count"), QStringLiteral("N"), QStringLiteral("number of readings (default 10)")}}},
         {QStringLiteral("write"),
-         QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite,
+         QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"),
+         CmdWrite,
          false, // opens the line itself: a file refused after the read sends nothing
          CheckWrite,
          {{QStringLiteral("dry-run"), QString(), QStringLiteral("print the write commands and send none")}}},
+        {QStringLiteral("export"),
+         QStringLiteral("FILE.seq  read the instrument and write its settings file"), CmdExport, false,
+         CheckExport},
+        {QStringLiteral("import"),
+         QStringLiteral("FILE.seq  write the settings of the file that differ from the instrument's, then "
+                        "read them back"),
+         CmdImport, false, CheckImport},
+        {QStringLiteral("get-save"),
+         QStringLiteral("read the instrument and add a \"Read\" row to the settings record CSV"),
+         CmdGetSave,
+         false,
+         CheckGetSave,
+         {{QStringLiteral("suffix"), QStringLiteral("TEXT"),
+           QStringLiteral("suffix of the settings record file name")}}},
     };
     return commands;
 }

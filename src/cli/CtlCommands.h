@@ -54,6 +54,10 @@ int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
 int CmdWrite(CtlSession &session);
+// Settings files (CmdFiles.cpp); they wait for the instrument themselves, after checking their input.
+int CmdExport(CtlSession &session);
+int CmdImport(CtlSession &session);
+int CmdGetSave(CtlSession &session);
 
 // Argument checks run before the port is opened (next to their commands in the Cmd*.cpp files).
 QString CheckNoArguments(const QStringList &args);
@@ -64,3 +68,6 @@ QString CheckDumpList(const QStringList &args);
 QString CheckSpan(const QStringList &args);
 QString CheckLive(const QStringList &args);
 QString CheckWrite(const QStringList &args);
+QString CheckExport(const QStringList &args);
+QString CheckImport(const QStringList &args);
+QString CheckGetSave(const QStringList &args);

@@ -4,6 +4,7 @@
 #include "protocol/FrameReader.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -266,11 +267,18 @@ public:
     // Reads flash blocks sb..eb (0..1023, 512 bytes each, raw) into the image at `FilePath`, at
     // offset block × 512. A missing image is created filled with 0xFF; a full dump (0..1023)
     // builds a fresh image beside the old one and replaces it only when every block arrived; a
-    // partial dump updates the existing image in place. A block time-out sets BinaryRetry.
-    // On failure emits Beep().
+    // partial dump updates the existing image in place. The image stays open for the whole dump.
+    // A block that times out or arrives garbled (more bytes than a block) is asked for again, up
+    // to Retry times; when it still fails the dump stops, and BinaryRetry tells that a time-out
+    // ended it. A target that is no regular file is refused (DumpError). On failure emits Beep().
     bool GetBinDump(const QString &FilePath, int sb, int eb);
-    // Reads the "EF,R," memory listing into the text listing `FileNames` (replaced as a whole).
+    // Reads the "EF,R," memory listing into the text listing `FileNames`. The file is replaced only
+    // by a listing the instrument ended itself; a failed, refused or cancelled listing (or a lost
+    // line) leaves an earlier file as it was.
     bool GetRomDump2(const QString &FileNames);
+    // Why the last dump could not use its file ("" when the file was not the problem): a target
+    // that is no regular file, a missing or read-only folder, a write error.
+    QString DumpError() const { return m_dumpError; }
 
     // "SZ,W,"+GasFlag (five "0"/"1"), then "SZ,C," once a second until the five status characters
     // arrive. No count limit: a failed exchange or Cancel ends it with false.
@@ -396,6 +404,7 @@ private:
     void waitWhileNotCanceled(qint32 state);
     bool clearWithPolling(const QString &code, qint32 checkWaitState);
     bool dumpBlocks(int sb, int eb);
+    bool dumpBlock(int block);
     void addListingLine(qint32 address, const QString &hex);
     void printListingBlock();
     void writeListing(const QString &line);
@@ -467,6 +476,10 @@ private:
     qint32 m_dumpPosition = 0;
     qint32 m_dumpExpected = 512;
     qint32 m_dumpReceived = 0;
+    bool m_dumpGarbled = false;        // the block brought more bytes than a block holds
+    bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
+    std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
+    QString m_dumpError;
 
     SerialLog m_log;
 
@@ -478,5 +491,6 @@ private:
     std::array<QString, 16> m_listText;
     int m_listCount = 0;
     QSaveFile *m_listingFile = nullptr; // open only during GetRomDump2
+    bool m_listingEnded = false;        // the instrument sent the listing's last frame
     QTimer m_densTimer;
 };

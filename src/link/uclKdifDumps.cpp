@@ -3,8 +3,10 @@
 #include "link/uclKdif.h"
 
 #include "app/Messages.h"
+#include "link/Transport.h"
 #include "protocol/Frame.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,30 @@ bool replaceImage(const QString &work, const QString &path, QString *error)
     return true;
 }
 
+// Why `path` cannot take a dump, or "" when it can. Only a regular file or a new name in an
+// existing, writable folder will do: a dump written onto a device node, a pipe or a folder would
+// replace it or hang on it.
+QString targetProblem(const QString &path, bool replacedWhole)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file name given");
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(shown);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the folder %1 does not exist")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("%1 is read-only").arg(shown);
+    // A file replaced as a whole is written beside it first.
+    if ((replacedWhole || !info.exists()) && !folder.isWritable())
+        return QStringLiteral("the folder %1 is not writable")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    return {};
+}
+
 QString hex6(qint32 value)
 {
     return QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
@@ -99,11 +125,12 @@ QString dataLine(qint32 address, const QString &hex)
 
 } // namespace
 
-// --- Flash image --------------------------------------------------------------------------------
+// --- Flash image ---------------------------------------------------------------------------------
 
 bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
 {
     setCancel(false);
+    m_dumpError.clear();
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
     m_dumpExpected = BlockBytes;
     if (sb < 0 || eb >= FlashBlocks || sb > eb || FilePath.isEmpty()) {
@@ -115,7 +142,14 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     // A full dump over an existing image is built beside it and replaces it only when complete,
     // so a broken run never costs the old image. Otherwise blocks go straight to their places.
     const QFileInfo info(FilePath);
-    const bool fullOverExisting = info.exists() && sb == 0 && eb == FlashBlocks - 1;
+    const bool full = sb == 0 && eb == FlashBlocks - 1;
+    m_dumpError = targetProblem(FilePath, full);
+    if (!m_dumpError.isEmpty()) {
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        emit Beep();
+        return false;
+    }
+    const bool fullOverExisting = info.exists() && full;
     const QString work = fullOverExisting ? FilePath + QStringLiteral(".part") : FilePath;
     QString error;
     bool prepared = true;
@@ -123,7 +157,16 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
         prepared = createImage(work, &error);
     else if (info.size() < ImageBytes)
         prepared = padImage(work, info.size(), &error); // a short image would fill with zeros
+    if (prepared) {
+        m_dumpFile = std::make_unique<QFile>(work);
+        if (!m_dumpFile->open(QIODevice::ReadWrite)) {
+            error = m_dumpFile->errorString();
+            prepared = false;
+        }
+    }
     if (!prepared) {
+        m_dumpFile.reset();
+        m_dumpError = error;
         AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
         emit Beep();
         return false;
@@ -136,9 +179,17 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     setBinaryRetry(false);
     bool ok = dumpBlocks(sb, eb);
     setBinDumpPath(FilePath);
+    // Buffered writes meet the disk here; an error on the way fails the dump.
+    if (!m_dumpFile->flush() && ok) {
+        m_dumpError = m_dumpFile->errorString();
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        ok = false;
+    }
+    m_dumpFile.reset();
 
     if (fullOverExisting) {
         if (ok && !replaceImage(work, FilePath, &error)) {
+            m_dumpError = error;
             AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
             ok = false;
         }
@@ -157,19 +208,44 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
 bool uclKdif::dumpBlocks(int sb, int eb)
 {
     for (int i = sb; i <= eb; ++i) {
-        const QString block = QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
-        m_dumpPosition = i * BlockBytes;
-        m_dumpReceived = 0;
-        // The state is set before sending: a frame that cannot leave fails the block at once.
-        setStatus(XchgBinary);
-        DataSend(Frame::build(QStringLiteral("EP,R,") + block), true);
-        waitWhileNotCanceled(XchgBinary);
-        emit DumpMessage(QStringLiteral("Get FLASH Image ") + block);
-        AddLog(LoadMessage(5570, {generalDate()}));
-        if (m_status != XchgDone || m_cancel)
+        if (!dumpBlock(i))
             return false;
     }
     return m_result;
+}
+
+// One block, asked for again while it times out or arrives garbled, up to Retry more times.
+// BinaryRetry is left set when a time-out ended the last try.
+bool uclKdif::dumpBlock(int block)
+{
+    const QString text = QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+    for (int attempt = 0;; ++attempt) {
+        m_dumpPosition = block * BlockBytes;
+        m_dumpReceived = 0;
+        m_dumpGarbled = false;
+        setBinaryRetry(false);
+        // The state is set before sending: a frame that cannot leave fails the block at once.
+        setStatus(XchgBinary);
+        DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
+        waitWhileNotCanceled(XchgBinary);
+        emit DumpMessage(QStringLiteral("Get FLASH Image ") + text);
+        AddLog(LoadMessage(5570, {generalDate()}));
+        if (m_cancel)
+            return false;
+        const bool lineFault = m_binaryRetry || m_dumpGarbled;
+        if (m_status == XchgDone && !m_dumpGarbled)
+            return true;
+        if (!lineFault || !m_dumpError.isEmpty() || attempt >= m_retryLimit)
+            return false;
+        AddLog(QStringLiteral("<<< Block %1 %2: asked for again >>>")
+                   .arg(text, m_dumpGarbled ? QStringLiteral("garbled") : QStringLiteral("not answered")));
+        // Let the rest of a garbled answer pass before asking again, so it is not taken for data.
+        m_dumpDraining = true;
+        pause(100, true);
+        activeTransport()->readAll();
+        m_dumpDraining = false;
+        m_reader.clear();
+    }
 }
 
 // --- Memory listing -----------------------------------------------------------------------------
@@ -180,9 +256,15 @@ bool uclKdif::GetRomDump2(const QString &FileNames)
     QElapsedTimer clock;
     clock.start();
 
+    m_dumpError = targetProblem(FileNames, true);
+    if (!m_dumpError.isEmpty()) {
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        return false;
+    }
     QSaveFile file(FileNames);
     if (!file.open(QIODevice::WriteOnly)) {
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+        m_dumpError = file.errorString();
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         return false;
     }
     m_listingFile = &file;
@@ -195,9 +277,12 @@ bool uclKdif::GetRomDump2(const QString &FileNames)
     m_listText.fill(QString());
 
     m_result = true;
+    m_listingEnded = false;
     setCancel(false);
     exchange(QStringLiteral("EF,R,"), XchgListing);
-    const bool done = m_status == XchgDone && m_result;
+    // Done alone is not enough: a lost line also ends the wait with Done. Only the instrument's
+    // own last frame makes the listing whole.
+    const bool done = m_status == XchgDone && m_result && m_listingEnded && !m_cancel;
 
     // Lines of an unfinished block are padded with erased bytes so the block prints whole.
     if (m_listCount > 0) {
@@ -212,14 +297,21 @@ bool uclKdif::GetRomDump2(const QString &FileNames)
     writeListing(QString());
     writeListing(QStringLiteral(";\tTotal Download Time = ") + elapsedText(clock));
     m_listingFile = nullptr;
-    const bool saved = file.commit();
-    if (!saved)
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
 
-    if (done && saved)
-        return true;
-    setStatus(XchgIdle);
-    return false;
+    if (!done) {
+        // A cut listing would pass for the memory's content: the earlier file stays instead.
+        file.cancelWriting();
+        AddLog(QStringLiteral("<<< Dump list incomplete: %1 is not replaced >>>").arg(FileNames));
+        setStatus(XchgIdle);
+        return false;
+    }
+    if (!file.commit()) {
+        m_dumpError = file.errorString();
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        setStatus(XchgIdle);
+        return false;
+    }
+    return true;
 }
 
 void uclKdif::addListingLine(qint32 address, const QString &hex)

@@ -140,6 +140,8 @@ void uclKdif::receiveData(Transport *transport)
     AnswerSeen = true;
     m_lineErrors = 0;
     const QByteArray bytes = transport->readAll();
+    if (m_dumpDraining)
+        return; // the rest of a garbled dump block: no answer, nothing to store
     if (m_status != XchgBinary)
         m_reader.feed(QString::fromLatin1(bytes));
     if (m_cancel) {
@@ -157,15 +159,21 @@ void uclKdif::receiveData(Transport *transport)
 void uclKdif::storeDumpBytes(const QByteArray &bytes)
 {
     // Only the block's own bytes go into the image: anything behind them is no part of it and would
-    // overwrite the next block's place (or grow the image past its end).
-    const QByteArray part = bytes.left(qMax(0, m_dumpExpected - m_dumpReceived));
-    QFile file(m_binDumpPath);
-    const bool ok =
-        file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition) && file.write(part) == part.size();
-    file.close();
+    // overwrite the next block's place (or grow the image past its end). Bytes beyond a block mean
+    // the answer was garbled (noise on the line); the block is then asked for again.
+    const qint32 room = qMax(0, m_dumpExpected - m_dumpReceived);
+    const QByteArray part = bytes.left(room);
+    if (bytes.size() > room)
+        m_dumpGarbled = true;
+    // The image stays open for the whole dump: each piece is written where it belongs, without
+    // reopening the file.
+    QFile *file = m_dumpFile.get();
+    const bool ok = file && (file->pos() == m_dumpPosition || file->seek(m_dumpPosition)) &&
+                    file->write(part) == part.size();
     if (!ok) {
         // Nothing can be gained by waiting for the rest of a block that cannot be stored.
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+        m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         setStatus(XchgFailed);
         return;
     }
@@ -344,9 +352,10 @@ void uclKdif::timeoutTick()
                 DataSend(m_lastSent, false);
             break;
         case XchgBinary:
+            // The block is over; the dump decides whether to ask for it again.
             AddLog(QStringLiteral("= timeout ="));
             m_binaryRetry = true;
-            setCancel(true);
+            setStatus(XchgFailed);
             break;
         default: break;
         }

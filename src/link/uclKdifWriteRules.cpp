@@ -201,6 +201,11 @@ bool uclKdif::answerSA_R(const Answer &a)
 // with "F" and ends the frame. Every listing answer is accepted.
 bool uclKdif::answerListing_R(const Answer &a)
 {
+    // A refusal is no part of the listing; it is repeated and, if it persists, fails the listing.
+    if (a.status == QChar(Frame::NAK))
+        return false;
+    if (!a.frame.endsWith(QChar(Frame::ETB)))
+        m_listingEnded = true;
     bool ok = false;
     const qint32 number = a.field(1).trimmed().toInt(&ok);
     const QString hex = a.field(3);

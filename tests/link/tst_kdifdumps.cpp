@@ -206,19 +206,114 @@ private Q_SLOTS:
         QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Get Dump 000080-00017F"));
     }
 
-    // A listing without answer still leaves a complete file (headers and total time) in place.
-    void listingWithoutAnswer()
+    // A listing that is not answered, refused, cut by a lost line or cancelled fails and leaves
+    // the earlier listing as it was; without an earlier one no file is left behind.
+    void failedListingKeepsEarlier_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("no answer") << "silence";
+        QTest::newRow("NAK") << "nak";
+        QTest::newRow("lost line") << "unplug";
+        QTest::newRow("cancel") << "cancel";
+    }
+
+    void failedListingKeepsEarlier()
+    {
+        QFETCH(QString, how);
         SimRig rig;
         QVERIFY(rig.connect());
-        rig.sim.injectFault(SimFault::Silence, "EF,R", -1);
+        rig.sim.device().setListingBytes(5000);
+        if (how == u"silence")
+            rig.sim.injectFault(SimFault::Silence, "EF,R", -1);
+        else if (how == u"nak")
+            rig.sim.injectFault(SimFault::Nak, "EF,R", -1);
+        QObject::connect(&rig.link, &uclKdif::DumpMessage, &rig.link, [&rig, how] {
+            if (how == u"unplug")
+                rig.sim.unplug();
+            else if (how == u"cancel")
+                rig.link.setCancel(true);
+        });
         const QString file = rig.path(QStringLiteral("DumpEF.dat"));
+        const QString fresh = rig.path(QStringLiteral("fresh.dat"));
+        const QByteArray earlier("an earlier listing\r\n");
+        QVERIFY(writeFile(file, earlier));
+
         QVERIFY(!rig.link.GetRomDump2(file));
-        const QStringList l = lines(file);
-        QCOMPARE(l.size(), 7);
-        QVERIFY(l.at(5).startsWith(QStringLiteral(";\tTotal Download Time = ")));
+        QCOMPARE(readFile(file), earlier);
         QCOMPARE(rig.link.Status(), uclKdif::XchgIdle);
-        QVERIFY(!rig.link.GetRomDump2(rig.path(QStringLiteral("no/such/dir/x.dat"))));
+        QVERIFY(rig.log().contains(QStringLiteral("is not replaced")));
+        if (how == u"unplug")
+            return; // nobody left to ask
+        QVERIFY(!rig.link.GetRomDump2(fresh));
+        QVERIFY(!QFile::exists(fresh));
+    }
+
+    // A dump onto a device node, a folder or into a missing folder is refused before anything is
+    // sent, with the reason.
+    void dumpTargetRefused_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("device node") << "/dev/null"
+                                     << "is not a regular file";
+        QTest::newRow("folder") << "."
+                                << "is not a regular file";
+        QTest::newRow("missing folder") << "no/such/dir/x.dat"
+                                        << "does not exist";
+    }
+
+    void dumpTargetRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        SimRig rig;
+        QVERIFY(rig.connect());
+        const QString path = target.startsWith(u'/') ? target : rig.path(target);
+        QVERIFY(!rig.link.GetRomDump2(path));
+        QVERIFY2(rig.link.DumpError().contains(reason), qPrintable(rig.link.DumpError()));
+        QVERIFY(!rig.link.GetBinDump(path, 0, 1023));
+        QVERIFY2(rig.link.DumpError().contains(reason), qPrintable(rig.link.DumpError()));
+        QVERIFY(!rig.link.GetBinDump(path, 3, 3));
+        QVERIFY(rig.commands.isEmpty());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+    }
+
+    // A garbled block (noise in front of it) and a lost one are asked for again; the image is
+    // whole.
+    void badBlockAskedAgain_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("garbled") << int(SimFault::Garbage);
+        QTest::newRow("lost") << int(SimFault::Silence);
+        QTest::newRow("cut short") << int(SimFault::LoneCr);
+    }
+
+    void badBlockAskedAgain()
+    {
+        QFETCH(int, fault);
+        SimRig rig;
+        QVERIFY(rig.connect());
+        rig.sim.injectFault(SimFault(fault), "EP,R,0005", 1);
+        const QString image = rig.path(QStringLiteral("flash.bin"));
+        QVERIFY(rig.link.GetBinDump(image, 0, 1023));
+        QCOMPARE(readFile(image), rig.sim.device().flashImage());
+        QCOMPARE(rig.commands.size(), 1025);
+        QCOMPARE(rig.commands.count(QStringLiteral("EP,R,0005")), 2);
+        QVERIFY(!rig.link.BinaryRetry());
+    }
+
+    // Every try of a block fails: the dump stops after Retry more tries.
+    void blockFailingEveryTryStops()
+    {
+        SimRig rig(2);
+        QVERIFY(rig.connect());
+        rig.sim.injectFault(SimFault::Garbage, "EP,R,0001", -1);
+        const QString image = rig.path(QStringLiteral("new.bin"));
+        QVERIFY(!rig.link.GetBinDump(image, 0, 3));
+        QCOMPARE(rig.commands.count(QStringLiteral("EP,R,0001")), 3);
+        QVERIFY(!rig.commands.contains(QStringLiteral("EP,R,0002")));
+        QVERIFY(!rig.link.BinaryRetry()); // garbled, not timed out
     }
 };
 

@@ -2,12 +2,14 @@
 
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
+#include "config/ConfigFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
@@ -16,6 +18,31 @@
 #include <cstdio>
 
 namespace {
+
+// The configuration file, when there is one, applies before the password gate: its password, serial
+// log switch, font, suffix and default gas values are in force from the start. A damaged file is
+// said in one line and kept as ".bak", since the exit writes a fresh one over it.
+void loadConfiguration()
+{
+    const ConfigFile::ReadResult r = ConfigFile::read();
+    if (r.outcome != ConfigFile::ReadResult::Stopped && r.outcome != ConfigFile::ReadResult::Unreadable)
+        return;
+    const QString path = ConfigFile::path();
+    const QString backup = path + QStringLiteral(".bak");
+    QFile::remove(backup);
+    const bool kept = QFile::copy(path, backup);
+    const QString where =
+        r.outcome == ConfigFile::ReadResult::Stopped
+            ? QStringLiteral("line %1: %2; the lines from there on were not read").arg(r.line).arg(r.reason)
+            : r.reason;
+    const QString text =
+        QStringLiteral("%1 %2. %3")
+            .arg(QDir::toNativeSeparators(path), where,
+                 kept ? QStringLiteral("The file is kept as %1.").arg(QDir::toNativeSeparators(backup))
+                      : QStringLiteral("It could not be kept as %1.").arg(QDir::toNativeSeparators(backup)));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    MessageBoxes::show({AppTitle(), text, MessageBoxes::Icon::Warning, MessageBoxes::Buttons::Ok});
+}
 
 QWidget *openMainWindow()
 {
@@ -94,6 +121,7 @@ int Startup::run()
     AppFont().setPointSize(9);
     AppPassword = QStringLiteral("vordu");
     PasswordAccepted = false;
+    loadConfiguration();
 
     m_password = new frmPassword(openMainWindow);
     m_password->setAttribute(Qt::WA_DeleteOnClose);

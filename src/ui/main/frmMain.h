@@ -63,6 +63,9 @@ public:
     bool ReadInstrument();
     // Panel enable rule, station list, identifier fields, ROM number and the options grid.
     void RefreshDisplay();
+    // Copies the instrument's whole memory image into ModelDataPath ("Download"); once more after a
+    // time-out. True when the image is complete; a failed one leaves the earlier image as it was.
+    bool DownloadMemory();
     // Sets up the link's transport and opens it: --simulate, --socket, --port, else the USB IrDA
     // converter. Returns true when the USB converter was found.
     bool OpenPort();
@@ -181,6 +184,18 @@ private:
     void fitBody();
     void setKeyboardAccess();
     void styleStateDisplay();
+    // frmMainFiles.cpp: settings files, "Get && Save", "Download", "FRAM DUMP", "Power Off".
+    void connectFileCommands();
+    void cmdExportSetting_Click();
+    void cmdImportSetting_Click();
+    void applyImportedSettings();
+    bool commandGetAndSave();
+    frmUpload *showProgress(const QString &caption);
+    void commandDownload();
+    void cmdFRAMDump_Click();
+    bool commandPowerOff();
+    void reinitialiseAfterPowerOff();
+    void probeUntilPoweredOn();
 
     // frmMainGrid.cpp: the options grid.
     void setupOptionGrid();
@@ -279,6 +294,9 @@ private:
     Reopen m_reopen = Reopen::Never;
     int m_reopenTicks = 0;
     bool m_gridBusy = false;
+    // After "Power Off": the port is opened afresh now and then until the instrument answers.
+    bool m_awaitPowerOn = false;
+    int m_powerOnTicks = 0;
     QElapsedTimer m_sinceCreated; // for the benchmark hook // GridBusy: the options grid is being rebuilt
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).

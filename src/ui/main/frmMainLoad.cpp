@@ -102,6 +102,9 @@ void frmMain::loadSteps()
     Config.Retry = 3;
     Config.Timeout = 3;
     Config.TrendSearch = {-30, 45};
+    // The file read at start wins over the defaults just set (as after "Power Off"), so a font or
+    // other entry edited by hand is the one in force and is written back at exit.
+    ConfigFile::read();
     configureLink();
     OpenPort();
 
@@ -114,6 +117,7 @@ void frmMain::loadSteps()
     connectLinkEvents();
     connectOptionGridEdits();
     connectOptionCommands();
+    connectFileCommands();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
     updateLinkState();
     startScriptHooks();
@@ -387,6 +391,7 @@ void frmMain::onClockTick()
     reopenVanishedPort();
     watchPort();
     updateLinkState();
+    probeUntilPoweredOn();
     const QDateTime now = QDateTime::currentDateTime();
     const qint32 status = m_link->Status();
     if (status != 0 && status != 1 && m_instrument.CommFlags() != 0) {

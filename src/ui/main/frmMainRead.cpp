@@ -33,9 +33,16 @@ void frmMain::cmdDown_Click(int index)
 {
     switch (index) {
     case 1: commandInstruments(); break;
-    default:
-        // "Download", "Power Off" and "Get & Save" are not offered yet.
-        return;
+    case 2: commandDownload(); break;
+    case 4:
+        if (!commandPowerOff())
+            return; // declined: nothing ran
+        break;
+    case 5:
+        if (!commandGetAndSave())
+            return; // refused suffix: nothing ran
+        break;
+    default: return;
     }
     checkClockOffset();
 }

@@ -1,0 +1,249 @@
+// Settings files: export and import of the command-sequence file (".seq"), and "get-save", a read
+// recorded as one row of the settings record CSV.
+//
+// Each command checks its arguments and files before it waits for the instrument, so bad input
+// ends with exit 2 and nothing sent.
+
+#include "cli/CtlCommands.h"
+#include "cli/CtlSession.h"
+#include "config/CommandSequenceFile.h"
+#include "link/LinkGlobals.h"
+#include "link/uclKdif.h"
+#include "model/SettingsRecord.h"
+#include "model/clsInstrument.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+// Why `path` cannot be written as a whole file, or "".
+QString unwritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
+    return {};
+}
+
+bool singleFileArgument(CtlSession &s, const QString &usage, QString *file)
+{
+    const QStringList &args = s.options().args;
+    if (args.size() != 1 || args.first().startsWith(u'-')) {
+        CtlSession::fail(usage);
+        return false;
+    }
+    *file = args.first();
+    return true;
+}
+
+bool readInstrument(CtlSession &s, clsInstrument &model)
+{
+    CtlSession::progress(QStringLiteral("reading the instrument..."));
+    if (s.link().GetInstrument(&model))
+        return true;
+    CtlSession::fail(
+        QStringLiteral("the instrument could not be read at \"%1\"").arg(s.link().ReadFailCommand()));
+    return false;
+}
+
+// Checks the file on a scratch model: every line must be one of the file's commands and read.
+bool checkSequenceFile(const QString &file, QByteArray *bytes)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(file, f.errorString()));
+        return false;
+    }
+    *bytes = f.read(1 << 20);
+    if (!f.atEnd()) {
+        CtlSession::fail(QStringLiteral("%1: too large for a settings file").arg(file));
+        return false;
+    }
+    clsInstrument scratch;
+    const CommandSequenceFile::ReadResult r = CommandSequenceFile::parse(*bytes, scratch);
+    for (const CommandSequenceFile::Problem &p : r.unknown)
+        CtlSession::fail(
+            QStringLiteral("%1 line %2: unknown command \"%3\"").arg(file).arg(p.line).arg(p.text));
+    for (const CommandSequenceFile::Problem &p : r.malformed)
+        CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason));
+    if (!r.unknown.isEmpty() || !r.malformed.isEmpty()) {
+        CtlSession::fail(QStringLiteral("%1 was not applied; nothing was sent").arg(file));
+        return false;
+    }
+    if (r.applied.isEmpty()) {
+        CtlSession::fail(QStringLiteral("%1 holds no settings").arg(file));
+        return false;
+    }
+    return true;
+}
+
+// The codes whose lines differ between the two models.
+QStringList differingLines(const clsInstrument &a, const clsInstrument &b)
+{
+    const QStringList la = CommandSequenceFile::lines(a);
+    const QStringList lb = CommandSequenceFile::lines(b);
+    QStringList codes;
+    for (qsizetype i = 0; i < la.size(); ++i)
+        if (la.at(i) != lb.at(i))
+            codes << CommandSequenceFile::codes().at(i);
+    return codes;
+}
+
+} // namespace
+
+int CmdExport(CtlSession &s)
+{
+    QString file;
+    if (!singleFileArgument(s, QStringLiteral("usage: export FILE.seq"), &file))
+        return ExitUsage;
+    file = QFileInfo(file).absoluteFilePath();
+    if (const QString why = unwritable(file); !why.isEmpty()) {
+        CtlSession::fail(why);
+        return ExitUsage;
+    }
+    if (const int status = s.waitConnected(); status != ExitDone)
+        return status;
+    clsInstrument &model = s.model();
+    if (!readInstrument(s, model))
+        return ExitFailed;
+    QString error;
+    if (!CommandSequenceFile::write(file, model, &error)) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
+        return ExitFailed;
+    }
+    CtlPrint(s,
+             QStringLiteral("EXPORT: %1 settings lines written to %2")
+                 .arg(CommandSequenceFile::codes().size())
+                 .arg(file),
+             QJsonObject{{QStringLiteral("file"), file},
+                         {QStringLiteral("lines"), int(CommandSequenceFile::codes().size())}});
+    return ExitDone;
+}
+
+// Reads the instrument, applies the file over what it holds, writes the groups the file changes
+// (as the window's "Update" does) and reads them back to confirm they took.
+int CmdImport(CtlSession &s)
+{
+    QString file;
+    QByteArray bytes;
+    if (!singleFileArgument(s, QStringLiteral("usage: import FILE.seq"), &file) ||
+        !checkSequenceFile(file, &bytes))
+        return ExitUsage;
+    if (const int status = s.waitConnected(); status != ExitDone)
+        return status;
+
+    uclKdif &k = s.link();
+    clsInstrument &model = s.model();
+    if (!readInstrument(s, model))
+        return ExitFailed;
+    model.ClearChangeFlags();
+    model.setChange_AlarmOnOff(false);
+    const clsInstrument before = model;
+    CommandSequenceFile::parse(bytes, model);
+    CommandSequenceFile::clearUnchangedFlags(before, model);
+    const QStringList changed = differingLines(before, model);
+    if (changed.isEmpty()) {
+        CtlPrint(s, QStringLiteral("IMPORT: nothing to write; the instrument already holds these settings"),
+                 QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("written"), QJsonArray()}});
+        return ExitDone;
+    }
+    CtlSession::progress(QStringLiteral("writing %1...").arg(changed.join(QStringLiteral(", "))));
+    if (!k.SetInstrument(&model)) {
+        CtlSession::fail(QStringLiteral(
+            "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
+        return ExitFailed;
+    }
+    clsInstrument check;
+    CtlSession::progress(QStringLiteral("reading back..."));
+    const bool readBack = k.GetInstrument(&check);
+    k.setInstrument(&model);
+    if (!readBack) {
+        CtlSession::fail(QStringLiteral("the settings were written but could not be read back at \"%1\"")
+                             .arg(k.ReadFailCommand()));
+        return ExitFailed;
+    }
+    if (const QStringList differ = differingLines(model, check); !differ.isEmpty()) {
+        CtlSession::fail(QStringLiteral("the instrument does not hold what was written: %1")
+                             .arg(differ.join(QStringLiteral(", "))));
+        return ExitFailed;
+    }
+    CtlPrint(s,
+             QStringLiteral("IMPORT: %1 written and confirmed (%2)")
+                 .arg(changed.size() == 1 ? QStringLiteral("1 settings line")
+                                          : QStringLiteral("%1 settings lines").arg(changed.size()))
+                 .arg(changed.join(QStringLiteral(", "))),
+             QJsonObject{{QStringLiteral("file"), file},
+                         {QStringLiteral("written"), QJsonArray::fromStringList(changed)}});
+    return ExitDone;
+}
+
+// The argument checks made before any port is opened; the files themselves are checked by the
+// commands, still before they wait for the instrument.
+QString CheckExport(const QStringList &args)
+{
+    return args.size() == 1 && !args.first().startsWith(u'-') ? QString()
+                                                              : QStringLiteral("export takes one FILE.seq");
+}
+
+QString CheckImport(const QStringList &args)
+{
+    return args.size() == 1 && !args.first().startsWith(u'-') ? QString()
+                                                              : QStringLiteral("import takes one FILE.seq");
+}
+
+QString CheckGetSave(const QStringList &args)
+{
+    if (args.isEmpty() || (args.size() == 2 && args.first() == u"--suffix"))
+        return {};
+    return QStringLiteral("get-save takes only --suffix TEXT");
+}
+
+// Reads the instrument and appends a "Read" row to the settings record in --dir.
+int CmdGetSave(CtlSession &s)
+{
+    const QStringList &args = s.options().args;
+    QString suffix;
+    if (!args.isEmpty() && (args.size() != 2 || args.first() != u"--suffix")) {
+        CtlSession::fail(QStringLiteral("usage: get-save [--suffix TEXT]"));
+        return ExitUsage;
+    }
+    if (args.size() == 2)
+        suffix = args.at(1);
+    for (const QChar c : suffix) {
+        if (QStringLiteral("\\/:|<>*?\"").contains(c) || c < u' ') {
+            CtlSession::fail(QStringLiteral("--suffix: \"%1\" cannot be part of a file name").arg(c));
+            return ExitUsage;
+        }
+    }
+    const QString dir = s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
+    const QString file = SettingsRecord::fileName(dir, suffix);
+    if (const QString why = unwritable(file); !why.isEmpty()) {
+        CtlSession::fail(why);
+        return ExitUsage;
+    }
+    if (const int status = s.waitConnected(); status != ExitDone)
+        return status;
+    clsInstrument &model = s.model();
+    if (!readInstrument(s, model))
+        return ExitFailed;
+    s.link().GetLatestHistory(&model); // the calibration columns; a record without them still counts
+    QString error;
+    if (!SettingsRecord::append(dir, suffix, model, SettingsRecord::Kind::Read, InstrumentModel,
+                                QDateTime::currentDateTime(), &error)) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
+        return ExitFailed;
+    }
+    CtlPrint(s, QStringLiteral("GET-SAVE: a \"Read\" row appended to %1").arg(file),
+             QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("action"), QStringLiteral("Read")}});
+    return ExitDone;
+}

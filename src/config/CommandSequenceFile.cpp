@@ -1,0 +1,393 @@
+#include "config/CommandSequenceFile.h"
+
+#include "app/TqError.h"
+#include "app/clsToken.h"
+#include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using FieldCodec::writeDec;
+using FieldCodec::writeHex;
+
+using Getter = std::function<QStringList(const clsInstrument &)>;
+// Reads the value tokens (those after "W") into the model; returns the reason when they do not read.
+using Setter = std::function<QString(const QStringList &values, clsInstrument &)>;
+using FlagClear = std::function<void(clsInstrument &)>;
+
+struct LineKind
+{
+    const char *code;
+    Getter fields;
+    Setter store;
+    FlagClear clear;
+};
+
+QString missing(qsizetype wanted)
+{
+    return QStringLiteral("%1 value(s) expected").arg(wanted);
+}
+
+// A line of one decimal value.
+template <void (clsInstrument::*Set)(qint16), qint16 (clsInstrument::*Get)() const,
+          void (clsInstrument::*Flag)(bool)>
+LineKind decimal(const char *code)
+{
+    return {code, [](const clsInstrument &m) { return QStringList{writeDec((m.*Get)())}; },
+            [](const QStringList &v, clsInstrument &m) {
+                const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readDec(v.first());
+                if (!value)
+                    return QStringLiteral("not a whole number from -32768 to 32767");
+                (m.*Set)(*value);
+                return QString();
+            },
+            [](clsInstrument &m) { (m.*Flag)(false); }};
+}
+
+// A line of one hexadecimal value of `digits` digits.
+template <void (clsInstrument::*Set)(qint16), qint16 (clsInstrument::*Get)() const,
+          void (clsInstrument::*Flag)(bool)>
+LineKind hex(const char *code, int digits)
+{
+    return {code, [digits](const clsInstrument &m) { return QStringList{writeHex((m.*Get)(), digits)}; },
+            [](const QStringList &v, clsInstrument &m) {
+                const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readHex16(v.first());
+                if (!value)
+                    return QStringLiteral("not a hexadecimal number up to FFFF");
+                (m.*Set)(*value);
+                return QString();
+            },
+            [](clsInstrument &m) { (m.*Flag)(false); }};
+}
+
+// A level as the file may carry it: a number, five asterisks ("not used") or a status word.
+std::optional<float> readLevelField(const QString &field)
+{
+    if (FieldCodec::isLevelField(field.trimmed()))
+        return FieldCodec::readLevel(field.trimmed());
+    const float code = FieldCodec::readLevel(field);
+    if (code == FieldCodec::NoValue)
+        return std::nullopt;
+    return code;
+}
+
+LineKind levels(const char *code, float (clsInstrument::*get)(int) const,
+                void (clsInstrument::*set)(int, float), void (clsInstrument::*flag)(int, bool))
+{
+    return {code,
+            [get](const clsInstrument &m) {
+                QStringList f;
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    f << FieldCodec::writeNum5((m.*get)(i), m.GasPoint(i));
+                return f;
+            },
+            [set](const QStringList &v, clsInstrument &m) {
+                if (v.size() < clsInstrument::Channels)
+                    return missing(clsInstrument::Channels);
+                std::array<float, clsInstrument::Channels> values{};
+                for (int i = 0; i < clsInstrument::Channels; ++i) {
+                    const auto level = readLevelField(v.at(i));
+                    if (!level)
+                        return QStringLiteral("channel %1: \"%2\" is no level").arg(i).arg(v.at(i));
+                    values[std::size_t(i)] = *level;
+                }
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    (m.*set)(i, values[std::size_t(i)]);
+                return QString();
+            },
+            [flag](clsInstrument &m) {
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    (m.*flag)(i, false);
+            }};
+}
+
+LineKind gasRecords()
+{
+    return {"GJ",
+            [](const clsInstrument &m) {
+                QStringList f;
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    f << FieldCodec::writeGasRecord(m.GasRecordOf(i));
+                return f;
+            },
+            [](const QStringList &v, clsInstrument &m) {
+                if (v.size() < clsInstrument::Channels)
+                    return missing(clsInstrument::Channels);
+                std::array<GasRecord, clsInstrument::Channels> records;
+                for (int i = 0; i < clsInstrument::Channels; ++i) {
+                    const auto r = FieldCodec::readGasRecord(v.at(i));
+                    if (!r)
+                        return QStringLiteral("channel %1: no 25-character gas record").arg(i);
+                    records[std::size_t(i)] = *r;
+                }
+                for (int i = 0; i < clsInstrument::Channels; ++i)
+                    m.ApplyGasRecord(i, records[std::size_t(i)]);
+                return QString();
+            },
+            [](clsInstrument &m) {
+                for (int i = 0; i < clsInstrument::Channels; ++i) {
+                    m.setChange_GasEnable(i, false);
+                    m.setChange_GasPoint(i, false);
+                }
+            }};
+}
+
+// One gas-list entry from its seven tokens. The entry number is not read; a full scale or
+// resolution of asterisks (a negative value on export) reads back as "not used".
+std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
+{
+    GasTableEntry e;
+    const auto fullScale = FieldCodec::readNum5(t.at(2));
+    const auto digit = FieldCodec::readNum5(t.at(3));
+    const auto elem = FieldCodec::readHex32(t.at(5));
+    const auto ratio = FieldCodec::readHexSingle(t.at(6));
+    if (!fullScale || !digit)
+        *reason = QStringLiteral("full scale or resolution is no number");
+    else if (!elem)
+        *reason = QStringLiteral("element value is no hexadecimal number");
+    else if (!ratio)
+        *reason = QStringLiteral("ratio is not 8 hexadecimal digits");
+    else {
+        e.name = t.at(1);
+        e.fullScale = *fullScale;
+        e.digit = *digit;
+        e.point = FieldCodec::decimalsOf(t.at(3));
+        e.unit = t.at(4);
+        e.elemVol = *elem;
+        e.ratio = *ratio;
+        return e;
+    }
+    return std::nullopt;
+}
+
+LineKind gasList()
+{
+    return {"LS",
+            [](const clsInstrument &m) {
+                // Each entry's writer already ends every field with ",".
+                QString entries;
+                for (int e = 0; e < clsInstrument::LSEntries; ++e)
+                    entries += FieldCodec::writeLsEntry(m.LSEntry(e));
+                entries.chop(1);
+                return QStringList{entries};
+            },
+            [](const QStringList &v, clsInstrument &m) {
+                constexpr int PerEntry = 7;
+                if (v.size() < PerEntry * clsInstrument::LSEntries)
+                    return missing(PerEntry * clsInstrument::LSEntries);
+                std::array<GasTableEntry, clsInstrument::LSEntries> entries;
+                for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+                    QString reason;
+                    const auto entry = readLsEntry(v.mid(e * PerEntry, PerEntry), &reason);
+                    if (!entry)
+                        return QStringLiteral("entry %1: %2").arg(e).arg(reason);
+                    entries[std::size_t(e)] = *entry;
+                }
+                for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+                    const GasTableEntry &x = entries[std::size_t(e)];
+                    m.setLS_Name(e, x.name);
+                    m.setLS_FullScale(e, x.fullScale);
+                    m.setLS_Digit(e, x.digit);
+                    m.setLS_Point(e, x.point);
+                    m.setLS_Unit(e, x.unit);
+                    m.setLS_elem_vol(e, x.elemVol);
+                    m.setLS_Ratio(e, x.ratio);
+                }
+                return QString();
+            },
+            [](clsInstrument &m) {
+                for (int e = 0; e < clsInstrument::LSEntries; ++e)
+                    m.setChange_LSData(e, false);
+            }};
+}
+
+using M = clsInstrument;
+
+const QList<LineKind> &lineKinds()
+{
+    static const QList<LineKind> kinds = {
+        {"BS", [](const M &m) { return QStringList{FieldCodec::writeText(m.SpecNo(), 10)}; },
+         [](const QStringList &v, M &m) {
+             if (v.isEmpty())
+                 return missing(1);
+             m.setSpecNo(v.first().trimmed());
+             return QString();
+         },
+         [](M &m) { m.setChange_SpecNo(false); }},
+        gasRecords(),
+        decimal<&M::setAlarmMode, &M::AlarmMode, &M::setChange_AlarmMode>("AP"),
+        {"SD", [](const M &m) { return QStringList{FieldCodec::writeFlag(m.DispCalLimit())}; },
+         decimal<&M::setDispCalLimit, &M::DispCalLimit, &M::setChange_DispCalLimit>("SD").store,
+         [](M &m) { m.setChange_DispCalLimit(false); }},
+        decimal<&M::setCalCheck, &M::CalCheck, &M::setChange_CalCheck>("SM"),
+        // Written in decimal and read the same way (0 and 1 read alike in either base).
+        decimal<&M::setConfirmation, &M::Confirmation, &M::setChange_Confirmation>("XB"),
+        decimal<&M::setLogOverWrite, &M::LogOverWrite, &M::setChange_LogOverWrite>("XW"),
+        hex<&M::setLcdBackLight, &M::LcdBackLight, &M::setChange_LcdBackLight>("XT", 4),
+        decimal<&M::setautoBackLight, &M::autoBackLight, &M::setChange_autoBackLight>("UQ"),
+        decimal<&M::setAlarmOnOff, &M::AlarmOnOff, &M::setChange_AlarmOnOff>("AF"),
+        {"CP", [](const M &m) { return QStringList{writeHex(m.FlowLevel(), 4)}; },
+         [](const QStringList &v, M &m) {
+             const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readHex32(v.first());
+             if (!value)
+                 return QStringLiteral("not a hexadecimal number");
+             m.setFlowLevel(*value);
+             return QString();
+         },
+         [](M &m) { m.setChange_FlowLevel(false); }},
+        hex<&M::setpressOffset, &M::pressOffset, &M::setChange_pressOffset>("HF", 2),
+        decimal<&M::setAlarmO2, &M::AlarmO2, &M::setChange_AlarmO2>("AT"),
+        levels("A1", &M::Warning, &M::setWarning, &M::setChange_Warn),
+        levels("A2", &M::Alarm, &M::setAlarm, &M::setChange_Alarm),
+        hex<&M::setCalLimit, &M::CalLimit, &M::setChange_CalLimit>("SC", 4),
+        hex<&M::setIntervals, &M::Intervals, &M::setChange_Interval>("XP", 4),
+        decimal<&M::setAutoZero, &M::AutoZero, &M::setChange_AutoZero>("SJ"),
+        decimal<&M::setDemandZero, &M::DemandZero, &M::setChange_DemandZero>("SG"),
+        gasList(),
+    };
+    return kinds;
+}
+
+const LineKind *findKind(const QString &code)
+{
+    for (const LineKind &k : lineKinds())
+        if (code == QLatin1String(k.code))
+            return &k;
+    return nullptr;
+}
+
+QString lineOf(const LineKind &kind, const clsInstrument &model)
+{
+    QString line = QLatin1String(kind.code) + QStringLiteral(",W,");
+    for (const QString &field : kind.fields(model))
+        line += field + u',';
+    return line;
+}
+
+// The lines of a file: CR LF or LF ends; nothing after the last line end counts as a line.
+QStringList splitLines(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromLatin1(bytes).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    return lines;
+}
+
+} // namespace
+
+const QStringList &CommandSequenceFile::codes()
+{
+    static const QStringList list = [] {
+        QStringList l;
+        for (const LineKind &k : lineKinds())
+            l << QLatin1String(k.code);
+        return l;
+    }();
+    return list;
+}
+
+QStringList CommandSequenceFile::lines(const clsInstrument &model)
+{
+    QStringList out;
+    for (const LineKind &k : lineKinds())
+        out << lineOf(k, model);
+    return out;
+}
+
+QByteArray CommandSequenceFile::contents(const clsInstrument &model)
+{
+    QByteArray bytes;
+    for (const QString &line : lines(model))
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+bool CommandSequenceFile::write(const QString &path, const clsInstrument &model, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = contents(model);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &bytes, clsInstrument &model)
+{
+    ReadResult result;
+    result.readable = true;
+    clsToken tokens;
+    tokens.AddDelimiters(QStringLiteral(","));
+    tokens.AddComments(QStringLiteral(";"));
+
+    clsInstrument work = model;
+    const QStringList lines = splitLines(bytes);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString &text = lines.at(n);
+        const int lineNo = int(n + 1);
+        try {
+            tokens.setSource(text);
+        } catch (const TqError &) {
+            result.malformed.append({lineNo, text, QStringLiteral("too many fields")});
+            continue;
+        }
+        const int count = tokens.TokenCount();
+        const QString code = count > 0 ? tokens.Tokens(0).trimmed().toUpper() : QString();
+        const LineKind *kind = findKind(code);
+        if (!kind) {
+            result.unknown.append({lineNo, text, QString()});
+            continue;
+        }
+        if (count < 2 || tokens.Tokens(1).trimmed().toUpper() != u"W") {
+            result.malformed.append({lineNo, text, QStringLiteral("\"W\" expected after the code")});
+            continue;
+        }
+        QStringList values;
+        for (int i = 2; i < count; ++i)
+            values << tokens.Tokens(i);
+        const QString reason = kind->store(values, work);
+        if (!reason.isEmpty())
+            result.malformed.append({lineNo, text, reason});
+        else
+            result.applied << code;
+    }
+    if (result.malformed.isEmpty())
+        model = work;
+    else
+        result.applied.clear();
+    return result;
+}
+
+CommandSequenceFile::ReadResult CommandSequenceFile::read(const QString &path, clsInstrument &model)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult r;
+        r.error = file.errorString();
+        return r;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ReadResult r;
+        r.error = file.errorString();
+        return r;
+    }
+    return parse(bytes, model);
+}
+
+void CommandSequenceFile::clearUnchangedFlags(const clsInstrument &before, clsInstrument &after)
+{
+    for (const LineKind &k : lineKinds())
+        if (lineOf(k, before) == lineOf(k, after))
+            k.clear(after);
+}

@@ -1,0 +1,329 @@
+// frmMain: settings files (export, import), "Get && Save", "Download", "FRAM DUMP" and "Power Off".
+#include "ui/main/frmMain.h"
+
+#include "app/AppConfig.h"
+#include "app/AppGlobals.h"
+#include "app/Messages.h"
+#include "config/CommandSequenceFile.h"
+#include "config/ConfigFile.h"
+#include "link/LinkGlobals.h"
+#include "link/uclKdif.h"
+#include "model/SettingsRecord.h"
+#include "ui/FileDialogs.h"
+#include "ui/FontPropagation.h"
+#include "ui/MessageBoxes.h"
+#include "ui/main/MainWindowRules.h"
+#include "ui/main/frmUpload.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QColor DumpColor{128, 32, 0};
+
+QString nowText()
+{
+    return GeneralDateText(QDateTime::currentDateTime());
+}
+
+FileDialogs::Request seqDialog(FileDialogs::Mode mode, const QString &title)
+{
+    FileDialogs::Request r;
+    r.mode = mode;
+    r.title = title;
+    r.filter = QStringLiteral("All files (*.*);;Config Data (*.seq)");
+    r.selectedFilter = QStringLiteral("Config Data (*.seq)");
+    r.directory = StartDirectory;
+    return r;
+}
+
+// Characters a file name cannot hold on any of the systems the program runs on.
+bool suffixAllowed(const QString &suffix)
+{
+    for (const QChar c : suffix)
+        if (QStringLiteral("\\/:|<>*?\"").contains(c))
+            return false;
+    return true;
+}
+
+QString importFailureText(const QString &path, const CommandSequenceFile::ReadResult &r)
+{
+    QString text = QStringLiteral("%1 was not imported; the settings are unchanged.")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!r.readable)
+        text += u'\n' + r.error;
+    for (const CommandSequenceFile::Problem &p : r.malformed)
+        text += QStringLiteral("\nLine %1: %2").arg(p.line).arg(p.reason);
+    return text;
+}
+
+} // namespace
+
+void frmMain::connectFileCommands()
+{
+    connect(m_cmdExportSetting, &QPushButton::clicked, this, &frmMain::cmdExportSetting_Click);
+    connect(m_cmdImportSetting, &QPushButton::clicked, this, &frmMain::cmdImportSetting_Click);
+    connect(m_cmdFRAMDump, &QPushButton::clicked, this, &frmMain::cmdFRAMDump_Click);
+}
+
+// --- Export and import --------------------------------------------------------------------------
+
+void frmMain::cmdExportSetting_Click()
+{
+    const QString path =
+        FileDialogs::ask(seqDialog(FileDialogs::Mode::Save, QStringLiteral("Export Setting")), this);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!CommandSequenceFile::write(path, m_instrument, &error)) {
+        MessageBoxes::critical(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error),
+                               AppTitle(), this);
+        return;
+    }
+    AddInfo(QStringLiteral("Settings exported to %1").arg(QDir::toNativeSeparators(path)),
+            LogColor::Progress);
+}
+
+void frmMain::cmdImportSetting_Click()
+{
+    const QString path =
+        FileDialogs::ask(seqDialog(FileDialogs::Mode::Open, QStringLiteral("Import Setting")), this);
+    if (path.isEmpty())
+        return;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CommandSequenceFile::ReadResult r = CommandSequenceFile::read(path, m_instrument);
+    QApplication::restoreOverrideCursor();
+    if (!r.ok()) {
+        setEnabled(true);
+        MessageBoxes::critical(importFailureText(path, r), AppTitle(), this);
+        return;
+    }
+    for (qsizetype i = 0; i < r.unknown.size(); ++i)
+        MessageBoxes::show(
+            {AppTitle(), QStringLiteral("unknown"), MessageBoxes::Icon::NoIcon, MessageBoxes::Buttons::Ok},
+            this);
+    applyImportedSettings();
+    setEnabled(true);
+    AddInfo(QStringLiteral("Settings imported from %1; \"Update\" writes them to the instrument.")
+                .arg(QDir::toNativeSeparators(path)),
+            LogColor::Progress);
+}
+
+// Every settings group is marked for the next "Update"; the display shows the file's values.
+void frmMain::applyImportedSettings()
+{
+    m_instrument.SetChangeFlags(true, false);
+    m_instrument.setImportFlag(-1);
+    m_link->setInstrument(&m_instrument);
+    m_link->setStatus(uclKdif::XchgDone);
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!m_instrument.GasEnabled(ch) && Config.GasLocked[std::size_t(ch)])
+            m_instrument.setGasEnabled(ch, true);
+    }
+    m_txtSuffix->setText(Config.FactoryRecordSuffix);
+    RefreshDisplay();
+}
+
+// --- Get && Save --------------------------------------------------------------------------------
+
+// Returns false when the suffix refused the command before any exchange.
+bool frmMain::commandGetAndSave()
+{
+    txtSuffix_Validate();
+    if (!suffixAllowed(Config.FactoryRecordSuffix)) {
+        MessageBoxes::critical(LoadMessage(5382), AppTitle(), this);
+        m_txtSuffix->setFocus();
+        return false;
+    }
+    beginOperation();
+    auto *upload = showProgress(LoadMessage(6056));
+    if (ReadInstrument()) {
+        applyPanelEnableRule();
+        QString error;
+        if (!SettingsRecord::append(StartDirectory, Config.FactoryRecordSuffix, m_instrument,
+                                    SettingsRecord::Kind::Read, InstrumentModel, QDateTime::currentDateTime(),
+                                    &error))
+            MessageBoxes::critical(error, AppTitle(), this);
+    }
+    delete upload;
+    endOperation();
+    return true;
+}
+
+frmUpload *frmMain::showProgress(const QString &caption)
+{
+    auto *upload = new frmUpload;
+    upload->setAttribute(Qt::WA_DeleteOnClose, false);
+    upload->setWindowTitle(caption);
+    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
+    connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
+    m_upload = upload;
+    upload->show();
+    return upload;
+}
+
+// --- Download -----------------------------------------------------------------------------------
+
+void frmMain::commandDownload()
+{
+    CommandState = 1;
+    beginOperation();
+    DownloadMemory();
+    endOperation();
+    CommandState = 0;
+}
+
+// The instrument's whole flash image into ModelDataPath. A dump that stops on a time-out is tried
+// once more; a cancelled one ends quietly. The earlier image stays unless a new one is complete.
+bool frmMain::DownloadMemory()
+{
+    setCursor(Qt::WaitCursor);
+    if (!m_link->Connected()) {
+        AddInfo(LoadMessage(5422), LogColor::Failure);
+        m_link->AddLog(LoadMessage(5528, {nowText()}));
+        unsetCursor();
+        return false;
+    }
+    AddInfo(LoadMessage(5465), LogColor::Progress);
+    m_link->AddLog(LoadMessage(5523, {nowText()}));
+    frmUpload *upload = showProgress(LoadMessage(6056));
+    bool result = false;
+    bool retried = false;
+    for (;;) {
+        if (!m_link->GetRomNo(&m_instrument)) {
+            AddInfo(LoadMessage(5469), LogColor::Failure);
+            break;
+        }
+        result = m_link->GetBinDump(m_modelDataPath, 0, 1023);
+        if (result)
+            break;
+        if (!m_link->BinaryRetry() && m_link->Cancel())
+            break;
+        if (!m_link->BinaryRetry() || retried) {
+            AddInfo(LoadMessage(5469), LogColor::Failure);
+            if (!m_link->DumpError().isEmpty())
+                AddInfo(m_link->DumpError(), LogColor::Failure);
+            break;
+        }
+        retried = true;
+        upload->lblUpload()->setText(QStringLiteral("One more time !"));
+        upload->repaint();
+    }
+    delete upload;
+    unsetCursor();
+    return result;
+}
+
+// --- FRAM DUMP ----------------------------------------------------------------------------------
+
+void frmMain::cmdFRAMDump_Click()
+{
+    if (m_link->RunDensty() || CommandState == 4 || CommandState == 5) {
+        MessageBoxes::information(LoadMessage(5367), LoadMessage(5368), this);
+        return;
+    }
+    if (!MessageBoxes::askYesNo(LoadMessage(5379), LoadMessage(5378), this))
+        return;
+    setCursor(Qt::WaitCursor);
+    CommandState = 1;
+    beginOperation();
+    frmUpload *upload = showProgress(LoadMessage(6019));
+    upload->lblUpload()->setText(LoadMessage(5445));
+
+    AddInfo(LoadMessage(5463, {QString()}), DumpColor);
+    QElapsedTimer clock;
+    clock.start();
+    m_link->AddLog(LoadMessage(5569, {nowText()}));
+    const bool ok = m_link->GetRomDump2(StartDirectoryFile(QStringLiteral("DumpEF.dat")));
+    m_link->AddLog(LoadMessage(5570, {nowText(), ElapsedText(clock.elapsed())}));
+
+    delete upload;
+    endOperation();
+    CommandState = 0;
+    if (ok) {
+        AddInfo(LoadMessage(5464, {QString()}), DumpColor);
+    } else {
+        // A listing that did not end as the instrument meant it is no listing: say so.
+        const QString why = m_link->DumpError();
+        AddInfo(QStringLiteral("Dump List Download failed; the earlier DumpEF.dat is kept.%1")
+                    .arg(why.isEmpty() ? QString() : u' ' + why),
+                LogColor::Failure);
+    }
+    unsetCursor();
+}
+
+// --- Power Off ----------------------------------------------------------------------------------
+
+// Returns false when the question was declined.
+bool frmMain::commandPowerOff()
+{
+    if (!MessageBoxes::askYesNo(LoadMessage(5347), LoadMessage(5348), this))
+        return false;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_link->Connected()) {
+        AddInfo(LoadMessage(5406), LogColor::Progress);
+        const bool off = m_link->BodyPowerOff();
+        if (off) {
+            AddInfo(LoadMessage(5407), LogColor::Progress);
+            reinitialiseAfterPowerOff();
+        } else if (!DebugMode && AnswerSeen) {
+            AddInfo(LoadMessage(5407), LogColor::Progress);
+        } else {
+            AddInfo(LoadMessage(5408), LogColor::Failure);
+        }
+    } else {
+        AddInfo(LoadMessage(5409), LogColor::Failure);
+    }
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    return true;
+}
+
+// Back to the state right after start: model cleared, the configuration written and read again (so
+// the values written are the values in force), font and suffix, first activation, port opened.
+void frmMain::reinitialiseAfterPowerOff()
+{
+    m_instrument.setCommFlags(0);
+    m_instrument.setImportFlag(0);
+    m_instrument.ClearDatas();
+    QString error;
+    if (!ConfigFile::write(&error))
+        AddInfo(QStringLiteral("The configuration file could not be written: %1").arg(error),
+                LogColor::Failure);
+    initialise();
+    ConfigFile::read();
+    PropagateAppFont(this);
+    m_txtSuffix->setText(Config.FactoryRecordSuffix);
+    m_firstActivation = true;
+    runFirstActivation();
+    OpenPort();
+    m_awaitPowerOn = true;
+}
+
+// After "Power Off" the instrument is switched on by hand, maybe long after the link gave up
+// probing: the port is opened afresh every few seconds, which starts the probing again, until the
+// instrument answers.
+void frmMain::probeUntilPoweredOn()
+{
+    if (!m_awaitPowerOn)
+        return;
+    if (m_link->Connected()) {
+        m_awaitPowerOn = false;
+        return;
+    }
+    if (m_link->LinkStatus() != uclKdif::LinkDown || ++m_powerOnTicks < ReopenTicks)
+        return;
+    m_powerOnTicks = 0;
+    if (m_link->PortOpen())
+        m_link->setPortOpen(false);
+    m_link->setPortOpen(true);
+}

@@ -1,0 +1,157 @@
+// tq5000ctl's settings files over a pseudo-terminal: export, import (written, read back,
+// confirmed), get-save, and input that must end with exit 2 and nothing sent.
+
+#include "CtlProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+class tst_ctl_files : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    static inline const QString kScale = QStringLiteral("0.05");
+
+    QString path(const QString &name) const { return tmp.filePath(name); }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    // The commands the simulator heard, from its statistics (written when it ends).
+    QStringList heard() const
+    {
+        QStringList commands;
+        const QList<QByteArray> rows = readFile(QStringLiteral("stats.csv")).split('\n');
+        for (const QByteArray &row : rows.mid(2)) {
+            const QList<QByteArray> f = row.split('"');
+            if (f.size() >= 2)
+                commands << QString::fromLatin1(f.at(1));
+        }
+        return commands;
+    }
+
+    CtlRun ctl(const QString &device, const QStringList &args)
+    {
+        return RunCtl(tmp.path(),
+                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
+                          args,
+                      kScale);
+    }
+
+private Q_SLOTS:
+    // Export, edit two lines, import: exactly those two are written and confirmed; a second import
+    // has nothing to write; a new export gives the edited file.
+    void exportEditImport()
+    {
+        QProcess sim;
+        const QString device = StartPtySim(sim, {}, kScale);
+        QVERIFY(device.startsWith(QStringLiteral("/dev/")));
+
+        CtlRun r = ctl(device, {QStringLiteral("export"), path(QStringLiteral("set.seq"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("EXPORT: 20 settings lines written to ")));
+        QByteArray file = readFile(QStringLiteral("set.seq"));
+        QCOMPARE(file.count("\r\n"), 20);
+
+        QList<QByteArray> lines = file.split('\n');
+        for (QByteArray &l : lines) {
+            if (l.startsWith("XT,W,"))
+                l = "XT,W,0077,\r";
+            else if (l.startsWith("SC,W,"))
+                l = "SC,W,0030,\r";
+        }
+        file = lines.join('\n');
+        QVERIFY(writeFile(QStringLiteral("edited.seq"), file));
+
+        r = ctl(device, {QStringLiteral("import"), path(QStringLiteral("edited.seq"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("IMPORT: 2 settings lines written and confirmed (XT, SC)\n"));
+
+        r = ctl(device, {QStringLiteral("import"), path(QStringLiteral("edited.seq"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("IMPORT: nothing to write")));
+
+        r = ctl(device, {QStringLiteral("export"), path(QStringLiteral("again.seq"))});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(readFile(QStringLiteral("again.seq")), file);
+        StopSim(sim);
+    }
+
+    void badInputSendsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown line") << QByteArray("AP,W,1,\r\nZZ,W,1,\r\n")
+                                      << QStringList{"import", "f.seq"} << "line 2: unknown command";
+        QTest::newRow("malformed line") << QByteArray("AP,W,1,\r\nXT,W,0G,\r\n")
+                                        << QStringList{"import", "f.seq"} << "line 2: not a hexadecimal";
+        QTest::newRow("empty file") << QByteArray() << QStringList{"import", "f.seq"} << "holds no settings";
+        QTest::newRow("missing file") << QByteArray() << QStringList{"import", "none.seq"} << "none.seq";
+        QTest::newRow("export to a device")
+            << QByteArray() << QStringList{"export", "/dev/null"} << "not a regular file";
+        QTest::newRow("bad suffix") << QByteArray() << QStringList{"get-save", "--suffix", "a/b"}
+                                    << "cannot be part of a file name";
+        QTest::newRow("dump onto a device")
+            << QByteArray() << QStringList{"dump-list", "/dev/null"} << "/dev/null is not a regular file";
+    }
+
+    // Bad input: exit 2, one line saying why, and no write reaches the instrument.
+    void badInputSendsNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QVERIFY(writeFile(QStringLiteral("f.seq"), content));
+        QFile::remove(path(QStringLiteral("stats.csv")));
+        QProcess sim;
+        const QString device =
+            StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
+        QStringList full = args;
+        if (full.size() > 1 && full.at(1).endsWith(QStringLiteral(".seq")))
+            full[1] = path(full.at(1));
+        const CtlRun r = ctl(device, full);
+        StopSim(sim);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(QFile::exists(path(QStringLiteral("stats.csv"))));
+        if (args.first() == u"dump-list")
+            QVERIFY(heard().contains(QStringLiteral("RC,R,"))); // the statistics do list what came
+        for (const QString &c : heard())
+            QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")),
+                     qPrintable(c));
+    }
+
+    // get-save: the record file with its header, then one "Read" row per run.
+    void getSave()
+    {
+        QProcess sim;
+        const QString device = StartPtySim(sim, {}, kScale);
+        for (int i = 0; i < 2; ++i) {
+            const CtlRun r =
+                ctl(device, {QStringLiteral("get-save"), QStringLiteral("--suffix"), QStringLiteral("_7")});
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+            QVERIFY(r.out.startsWith(QStringLiteral("GET-SAVE: a \"Read\" row appended to ")));
+        }
+        StopSim(sim);
+        const QList<QByteArray> rows = readFile(QStringLiteral("TQ5500_5600_5700_Setting_7.csv")).split('\n');
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(rows.at(0).startsWith("Action,"));
+        QVERIFY(rows.at(1).startsWith("Read,") && rows.at(2).startsWith("Read,"));
+        QVERIFY(rows.at(1).contains(",TQ-5000,"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ctl_files)
+#include "tst_ctl_files.moc"
