@@ -38,6 +38,9 @@ const QList<CtlCommand> &CtlCommands()
          CmdSpan},
         {QStringLiteral("live"), QStringLiteral("[--count N]  live readings once a second (default 10)"),
          CmdLive},
+        {QStringLiteral("calibration-report"),
+         QStringLiteral("FILE.pdf  the calibration certificate from this instrument's calibration history"),
+         CmdCalibrationReport},
         {QStringLiteral("write"),
          QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"), CmdWrite},
     };

@@ -39,4 +39,5 @@ int CmdDumpList(CtlSession &session);
 int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
+int CmdCalibrationReport(CtlSession &session);
 int CmdWrite(CtlSession &session);

@@ -4,13 +4,36 @@
 #include "cli/CtlOptions.h"
 #include "cli/CtlSession.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The certificate is laid out with fonts and written by the PDF writer, which need the GUI
+// application object; no window is shown, so no display is needed either.
+bool needsGui(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "calibration-report") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (needsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const CtlOptions options = CtlOptions::parse(QCoreApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
         CtlSession::fail(options.error);
