@@ -177,5 +177,7 @@ QString CalibrationRecord::currentUser()
     QString name = qEnvironmentVariable("USER");
     if (name.isEmpty())
         name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty())
+        name = QDir::home().dirName();
     return name;
 }

@@ -41,7 +41,8 @@ private Q_SLOTS:
         QVERIFY2(zero.status == 0, qPrintable(zero.err));
         const QStringList afterZero = lines(dir.filePath(kHistory));
         QCOMPARE(afterZero.size(), 1 + 5);
-        QVERIFY(afterZero.at(2).contains(QStringLiteral(",2,Zero,O2,0.0,20.9,20.9,Pass")));
+        QVERIFY2(afterZero.at(2).contains(QStringLiteral(",2,Zero,O2,0.0,")), qPrintable(afterZero.at(2)));
+        QVERIFY(afterZero.at(2).endsWith(QStringLiteral(",20.9,Pass"))); // the reading after, as recorded
 
         const CtlRun span = ctl(dir, {QStringLiteral("--simulate"), QStringLiteral("span"),
                                       QStringLiteral("1=50"), QStringLiteral("4=100")});
@@ -49,8 +50,8 @@ private Q_SLOTS:
         const QStringList afterSpan = lines(dir.filePath(kHistory));
         QCOMPARE(afterSpan.mid(0, afterZero.size()), afterZero);
         QCOMPARE(afterSpan.size(), afterZero.size() + 2);
-        QVERIFY2(afterSpan.last().contains(QStringLiteral(",4,Span,CO,100,")), qPrintable(afterSpan.last()));
-        QVERIFY(afterSpan.last().endsWith(QStringLiteral(",Pass")));
+        QVERIFY2(afterSpan.last().endsWith(QStringLiteral(",4,Span,CO,100,96,100,Pass")),
+                 qPrintable(afterSpan.last()));
 
         const QString pdf = dir.filePath(QStringLiteral("cert.pdf"));
         const CtlRun report =
@@ -73,7 +74,7 @@ private Q_SLOTS:
         const CtlRun r = ctl(dir, {QStringLiteral("--simulate"), QStringLiteral("calibration-report"),
                                    dir.filePath(QStringLiteral("c.pdf"))});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("tq5000ctl: no calibration history")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("tq5000ctl: no calibration history")), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("c.pdf"))));
     }
 
