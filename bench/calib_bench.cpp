@@ -2,11 +2,13 @@
 // against an idle instrument (tq5000-sim on a pseudo-terminal, so the instrument's own work is not
 // counted). Offscreen, real time (no time scale).
 //
-//   calib_bench [SECONDS]   measuring window, default 60
+//   calib_bench [SECONDS]          measuring window, default 60
+//   calib_bench --screenshot FILE  saves the window as a PNG after 30 s of readings instead
 //
 // Prints the process's CPU time over the window as a share of one core, for the link alone (no
 // window, no poll) and for the open window, and the resident set at the start and end of the
 // window and its peak.
+#include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -61,9 +63,12 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
+    const bool screenshot = argc > 2 && qstrcmp(argv[1], "--screenshot") == 0;
+    const int seconds = argc > 1 && !screenshot ? qMax(5, atoi(argv[1])) : 60;
     QTemporaryDir tmp;
     StartDirectory = tmp.path();
+    // The main window's graph colours (0x00BBGGRR) for channels 1 to 4.
+    Config.GraphColor = {0x00FFFF, 0xFF8000, 0x404080, 0x0000FF, 0};
 
     QProcess sim;
     sim.start(QStringLiteral(TQ_SIM_PATH), {QStringLiteral("--pty")});
@@ -89,7 +94,8 @@ int main(int argc, char *argv[])
     }
     model.setCommFlags(-1);
 
-    std::printf("link idle, no window: CPU %.2f %% of one core over %d s\n", cpuShare(seconds), seconds);
+    if (!screenshot)
+        std::printf("link idle, no window: CPU %.2f %% of one core over %d s\n", cpuShare(seconds), seconds);
 
     std::array<float, 5> readings{};
     frmCalibration::Host host;
@@ -104,7 +110,18 @@ int main(int argc, char *argv[])
     });
     dialog->show();
     // The first activation and the first readings are not part of the steady state.
-    QTest::qWaitFor([&] { return link.RunDensty(); }, 10000);
+    if (!QTest::qWaitFor([&] { return link.RunDensty(); }, 10000)) {
+        std::fprintf(stderr, "the live readings did not start\n");
+        return 1;
+    }
+    if (screenshot) {
+        QTest::qWait(30000);
+        const bool saved = dialog->grab().save(QString::fromLocal8Bit(argv[2]));
+        delete dialog;
+        sim.terminate();
+        sim.waitForFinished(5000);
+        return saved ? 0 : 1;
+    }
     QTest::qWait(5000);
     const long rssStart = statusKb("VmRSS:");
     const double share = cpuShare(seconds);

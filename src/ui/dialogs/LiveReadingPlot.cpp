@@ -3,8 +3,6 @@
 #include "model/GasValues.h"
 
 #include <QChart>
-#include <QDateTime>
-#include <QDateTimeAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -13,13 +11,14 @@
 #include <limits>
 
 LiveReadingPlot::LiveReadingPlot(QWidget *parent)
-    : QChartView(parent), m_chart(new QChart), m_axisX(new QDateTimeAxis), m_axisY(new QValueAxis)
+    : QChartView(parent), m_chart(new QChart), m_axisX(new QValueAxis), m_axisY(new QValueAxis)
 {
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_axisX->setFormat(QStringLiteral("hh:mm:ss"));
-    m_axisX->setTickCount(6);
+    // Seconds since the first reading: the technician reads how long a value has been steady.
+    m_axisX->setLabelFormat(QStringLiteral("%.0f s"));
+    m_axisX->setTickCount(7);
     m_axisY->setLabelFormat(QStringLiteral("%.1f"));
     m_axisY->setRange(0, 1);
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
@@ -27,7 +26,7 @@ LiveReadingPlot::LiveReadingPlot(QWidget *parent)
     setChart(m_chart);
     setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(320, 220);
-    updateAxes(QDateTime::currentMSecsSinceEpoch());
+    updateAxes(0);
 }
 
 void LiveReadingPlot::setChannel(int channel, const QString &name, const QColor &color)
@@ -71,7 +70,9 @@ bool LiveReadingPlot::isMissing(float value)
 
 void LiveReadingPlot::addReadings(const std::array<float, Channels> &values, qint64 msecsSinceEpoch)
 {
-    const double x = double(msecsSinceEpoch);
+    if (m_origin < 0)
+        m_origin = msecsSinceEpoch;
+    const double x = double(msecsSinceEpoch - m_origin) / 1000.0;
     for (int ch = 0; ch < Channels; ++ch) {
         Line &line = m_lines[std::size_t(ch)];
         if (line.name.isEmpty())
@@ -80,9 +81,9 @@ void LiveReadingPlot::addReadings(const std::array<float, Channels> &values, qin
             line.gap = true;
         else
             appendPoint(line, x, values[std::size_t(ch)]);
-        dropOldPoints(line, x - double(m_spanMs));
+        dropOldPoints(line, x - double(m_spanMs) / 1000.0);
     }
-    updateAxes(msecsSinceEpoch);
+    updateAxes(x);
 }
 
 void LiveReadingPlot::appendPoint(Line &line, double x, double y)
@@ -105,8 +106,8 @@ QLineSeries *LiveReadingPlot::newSegment(Line &line)
 {
     auto *s = new QLineSeries(m_chart);
     s->setName(line.name);
+    m_chart->addSeries(s); // applies the theme's colour, so the channel's own comes after
     s->setColor(line.color);
-    m_chart->addSeries(s);
     s->attachAxis(m_axisX);
     s->attachAxis(m_axisY);
     line.segments.append(s);
@@ -136,9 +137,10 @@ void LiveReadingPlot::dropOldPoints(Line &line, double oldest)
         s->removePoints(0, drop);
 }
 
-void LiveReadingPlot::updateAxes(qint64 now)
+void LiveReadingPlot::updateAxes(double now)
 {
-    m_axisX->setRange(QDateTime::fromMSecsSinceEpoch(now - m_spanMs), QDateTime::fromMSecsSinceEpoch(now));
+    m_axisX->setRange(std::max(0.0, now - double(m_spanMs) / 1000.0),
+                      std::max(now, double(m_spanMs) / 1000.0));
     double lo = std::numeric_limits<double>::max();
     double hi = std::numeric_limits<double>::lowest();
     for (const Line &line : m_lines) {

@@ -8,7 +8,6 @@
 #include <array>
 
 class QChart;
-class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -26,7 +25,7 @@ class LiveReadingPlot : public QChartView
 
 public:
     static constexpr int Channels = 5;
-    static constexpr qint64 DefaultSpanMs = 5 * 60 * 1000;
+    static constexpr qint64 DefaultSpanMs = 3 * 60 * 1000;
 
     explicit LiveReadingPlot(QWidget *parent = nullptr);
 
@@ -39,7 +38,8 @@ public:
     // One reading per channel taken at `msecsSinceEpoch`.
     void addReadings(const std::array<float, Channels> &values, qint64 msecsSinceEpoch);
 
-    // The plotted points of a channel (all segments, oldest first) and the number of segments
+    // The plotted points of a channel (x in seconds since the first reading; all segments, oldest
+    // first) and the number of segments
     // (one more after each gap).
     QList<QPointF> points(int channel) const;
     int segmentCount(int channel) const;
@@ -61,11 +61,12 @@ private:
     void appendPoint(Line &line, double x, double y);
     QLineSeries *newSegment(Line &line);
     void dropOldPoints(Line &line, double oldest);
-    void updateAxes(qint64 now);
+    void updateAxes(double now);
 
     QChart *m_chart;
-    QDateTimeAxis *m_axisX;
+    QValueAxis *m_axisX;
     QValueAxis *m_axisY;
     std::array<Line, Channels> m_lines;
     qint64 m_spanMs = DefaultSpanMs;
+    qint64 m_origin = -1; // time of the first reading: x = 0
 };

@@ -58,6 +58,7 @@ void frmCalibration::buildControls()
     frame->setObjectName(QStringLiteral("Frame1"));
     m_vfgCal = new TqGrid(frame);
     m_vfgCal->setObjectName(QStringLiteral("vfgCal"));
+    m_vfgCal->setMinimumWidth(520); // the 10 % column still shows "Select"
     static const int captions[4] = {5218, 5219, 5234, 5220};
     auto *buttons = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
@@ -84,7 +85,7 @@ void frmCalibration::buildControls()
     auto *top = new QHBoxLayout(this);
     top->addWidget(frame, 3);
     top->addWidget(m_plot, 4);
-    resize(1000, 380);
+    resize(1180, 400);
 }
 
 QPushButton *frmCalibration::cmdCal(int index) const
