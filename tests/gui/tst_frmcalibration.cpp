@@ -327,6 +327,35 @@ private Q_SLOTS:
         for (const CalibrationRecord::Row &r : rows)
             QVERIFY(!r.passed && r.readingAfter.isEmpty());
         QVERIFY(rig.sim.link.RunDensty());
+        // The poll goes on after the failed exchange: readings arrive again.
+        rig.readingsArrived = false;
+        QVERIFY(QTest::qWaitFor([&] { return rig.readingsArrived && rig.readings[1] > 20.0f; }, 5000));
+    }
+
+    // The zero calibration's wait for the instrument can be cancelled from the upload window.
+    void zeroCancelled()
+    {
+        CalRig rig;
+        QVERIFY(rig.ready());
+        frmCalibration &w = rig.open();
+        QVERIFY(rig.live());
+        rig.sim.sim.device().setBusyPolls(1000);
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, [&canceller] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *cancel = top->findChild<QPushButton *>(QStringLiteral("cmdUpload"));
+                if (cancel && cancel->isEnabled()) {
+                    cancel->click();
+                    canceller.stop();
+                }
+            }
+        });
+        canceller.start(10);
+        w.cmdCal(0)->click();
+        QVERIFY(!canceller.isActive());
+        QVERIFY(!w.resultFlag());
+        QVERIFY(rig.log.contains(LoadMessage(5413)));
+        QVERIFY(rig.sim.link.RunDensty());
     }
 
     void spanWithoutSelection()
