@@ -370,6 +370,7 @@ SimReply SimDevice::answerWrite(const QByteArray &code, const QByteArray &reques
         QByteArray result;
         for (int ch = 0; ch < Channels; ++ch)
             result.append(flags.at(ch) == '1' && hasSensor(ch) ? '0' : '1');
+        recordSpanCalibration(result, request);
         return one(head + result);
     }
     if (code == "SN")
@@ -510,6 +511,27 @@ void SimDevice::finishZeroCalibration()
         const int dec = decimals(ch);
         history[ch] = date + num5(kCleanAir[ch] + m_zeroError[ch], dec) + num5(kCleanAir[ch], dec);
         m_zeroError[ch] = 0.0;
+    }
+    m_fields.insert("SO", history.join(','));
+}
+
+// Each channel the span calibrated gets a history entry: the reading before (a sensor that had
+// drifted 4 % low) and the span gas concentration after.
+void SimDevice::recordSpanCalibration(const QByteArray &result, const QByteArray &request)
+{
+    const QByteArray date = QDateTime::currentDateTime()
+                                .addSecs(m_clockOffset)
+                                .toString(QStringLiteral("yyMMddHHmmss"))
+                                .toLatin1();
+    const QList<QByteArray> values = request.split(',');
+    QList<QByteArray> history = m_fields.value("SO").split(',');
+    for (int ch = 0; ch < Channels && ch < history.size(); ++ch) {
+        bool ok = false;
+        const double span = values.value(ch + 1).trimmed().toDouble(&ok);
+        if (result.at(ch) != '0' || !ok)
+            continue;
+        const int dec = decimals(ch);
+        history[ch] = date + num5(span * 0.96, dec) + num5(span, dec);
     }
     m_fields.insert("SO", history.join(','));
 }

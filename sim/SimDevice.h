@@ -66,6 +66,7 @@ private:
     QByteArray readings();
     int decimals(int channel) const;
     void finishZeroCalibration();
+    void recordSpanCalibration(const QByteArray &result, const QByteArray &request);
     void finishAction(const QByteArray &code);
     QList<QByteArray> listing() const;
     void buildFlash();

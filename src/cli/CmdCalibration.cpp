@@ -1,18 +1,26 @@
-// Calibration commands: zero and span calibration, and live readings.
+// Calibration commands: zero and span calibration with their record, live readings, and the
+// calibration certificate.
 
+#include "app/CalibrationCertificate.h"
+#include "app/CalibrationRecord.h"
 #include "app/TimeSource.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
+#include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
+#include "model/CalibrationResults.h"
 #include "model/GasValues.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -38,6 +46,50 @@ void printResults(CtlSession &s, const QString &title, const std::array<bool, Ch
              QJsonObject{{QStringLiteral("calibration"), title}, {QStringLiteral("channels"), results}});
 }
 
+QString startDirectory(const CtlSession &s)
+{
+    return s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
+}
+
+// Reads what the calibration record needs before a calibration: the serial number, the gas data
+// and the calibration history (whose dates tell afterwards which entries the run wrote).
+bool prepareRecord(CtlSession &s, CalibrationResults &run, bool zero)
+{
+    clsInstrument gas;
+    uclKdif &k = s.link();
+    if (!k.GetRomNo(&s.model()) || !k.GetGasInfo(&gas) || !k.GetLatestHistory(&s.model())) {
+        CtlSession::fail(QStringLiteral(
+            "could not read the serial number, gas data and calibration history for the calibration record"));
+        return false;
+    }
+    run.zero = zero;
+    run.started = QDateTime::currentDateTime();
+    run.serialNo = s.model().SerialNo();
+    run.user = CalibrationRecord::currentUser();
+    run.takeBefore(gas, s.model());
+    for (int i = 0; i < Channels; ++i)
+        run.calibrated[std::size_t(i)] = run.calibrated[std::size_t(i)] && gas.GasEnabled(i);
+    return true;
+}
+
+// Appends the run to the instrument's calibration history (re-read for the readings before and
+// after). A record that cannot be written fails the command: the calibration itself is done.
+bool recordResults(CtlSession &s, CalibrationResults &run, bool (uclKdif::*status)(int) const, bool done)
+{
+    uclKdif &k = s.link();
+    for (int i = 0; i < Channels; ++i)
+        run.passed[std::size_t(i)] = done && (k.*status)(i);
+    k.setCancel(false);
+    k.GetLatestHistory(&s.model());
+    QString error;
+    const QString path = CalibrationRecord::filePath(startDirectory(s), run.serialNo);
+    if (!CalibrationRecord::append(path, run.rows(s.model()), &error)) {
+        CtlSession::fail(QStringLiteral("calibration record not written: ") + error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Zero calibration of every channel. Succeeds when the instrument finished; the per-channel lines
@@ -48,13 +100,19 @@ int CmdZero(CtlSession &s)
         CtlSession::fail(QStringLiteral("zero takes no arguments"));
         return ExitUsage;
     }
+    CalibrationResults run;
+    run.calibrated = {true, true, true, true, true};
+    if (!prepareRecord(s, run, true))
+        return ExitFailed;
     CtlSession::progress(QStringLiteral("zero calibration running..."));
-    if (!s.link().ZeroCal(QStringLiteral("11111"))) {
+    const bool done = s.link().ZeroCal(QStringLiteral("11111"));
+    const bool recorded = recordResults(s, run, &uclKdif::ZeroStatus, done);
+    if (!done) {
         CtlSession::fail(QStringLiteral("the zero calibration did not finish: %1").arg(s.failureCause()));
         return ExitFailed;
     }
     printResults(s, QStringLiteral("zero"), {true, true, true, true, true}, &uclKdif::ZeroStatus);
-    return ExitDone;
+    return recorded ? ExitDone : ExitFailed;
 }
 
 namespace {
@@ -103,7 +161,7 @@ QJsonArray liveRow(const clsInstrument &m, const std::array<float, Channels> &va
         const float v = values[static_cast<size_t>(i)];
         const QString text = FormatReading(v, m.GasPoint(i), false, 1);
         if (v == -101.0f)
-            row.append(QJsonValue()); // not used: null, as in read --json
+            row.append(QJsonValue()); // missing or not used: null, as in read --json
         else if (SpecialReadingText(v))
             row.append(text);
         else
@@ -123,7 +181,8 @@ QString liveLine(const clsInstrument &m, const QJsonArray &row)
             continue;
         }
         const QJsonValue v = row.at(i);
-        const QString value = v.isNull() ? QStringLiteral("-----")
+        // A channel with a sensor whose reading did not arrive: missing, never a number.
+        const QString value = v.isNull() ? QStringLiteral("(missing)")
                               : v.isString()
                                   ? v.toString()
                                   : FormatReading(static_cast<float>(v.toDouble()), m.GasPoint(i), false, 1);
@@ -182,8 +241,18 @@ int CmdSpan(CtlSession &s)
             u',' + (asked[static_cast<size_t>(i)] ? values[static_cast<size_t>(i)].rightJustified(5)
                                                   : QStringLiteral("*****"));
     }
+    CalibrationResults run;
+    run.calibrated = asked;
+    for (int i = 0; i < Channels; ++i)
+        run.concentration[std::size_t(i)] =
+            asked[std::size_t(i)] ? values[std::size_t(i)].toFloat() : FieldCodec::NoValue;
+    if (!prepareRecord(s, run, false))
+        return ExitFailed;
+    run.calibrated = asked; // a channel without sensor is recorded as failed, as the instrument says
     CtlSession::progress(QStringLiteral("span calibration running..."));
-    if (!s.link().SpanCal(flags + concentrations)) {
+    const bool done = s.link().SpanCal(flags + concentrations);
+    const bool recorded = recordResults(s, run, &uclKdif::SpanStatus, done);
+    if (!done) {
         CtlSession::fail(
             QStringLiteral("the instrument did not take the span calibration: %1").arg(s.failureCause()));
         return ExitFailed;
@@ -192,14 +261,17 @@ int CmdSpan(CtlSession &s)
     for (int i = 0; i < Channels; ++i)
         if (asked[static_cast<size_t>(i)] && !s.link().SpanStatus(i))
             return ExitFailed;
-    return ExitDone;
+    return recorded ? ExitDone : ExitFailed;
 }
 
-// Live readings once a second, N of them (default 10). Fails when no reading comes for 5 s.
+// Live readings once a second, N of them (default 10). A reading that did not arrive (refused or
+// unanswered) is printed as missing (null in JSON) and fails the command at the end; three in a
+// row, or no event at all for 5 s, stop it at once.
 int CmdLive(CtlSession &s)
 {
     const int count = liveCount(s.options().args); // checked by CheckLive
 
+    constexpr int MissingInARow = 3;
     uclKdif &k = s.link();
     clsInstrument &model = s.model();
     // The gas of each channel names its column and gives its unit and decimals.
@@ -208,18 +280,26 @@ int CmdLive(CtlSession &s)
         return ExitFailed;
     }
     QJsonArray readings;
+    int missing = 0;
+    int missingInARow = 0;
+    QString why;
     QEventLoop loop;
     QTimer silence;
     silence.setSingleShot(true);
     QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&k, &uclKdif::DenstyMissing, &loop, [&why](const QString &reason) { why = reason; });
     QObject::connect(&k, &uclKdif::Densty, &loop, [&](float v1, float v2, float v3, float v4, float v5) {
         if (readings.size() >= count)
             return; // a reading still in flight when the poll is being stopped
         const QJsonArray row = liveRow(model, {v1, v2, v3, v4, v5});
+        const bool arrived =
+            std::any_of(row.begin(), row.end(), [](const QJsonValue &v) { return !v.isNull(); });
         readings.append(row);
+        missing += arrived ? 0 : 1;
+        missingInARow = arrived ? 0 : missingInARow + 1;
         if (!s.options().json)
             CtlPrint(s, liveLine(model, row), {});
-        if (readings.size() >= count)
+        if (readings.size() >= count || missingInARow >= MissingInARow)
             loop.quit();
         else
             silence.start(TimeSource::interval(5000));
@@ -233,9 +313,60 @@ int CmdLive(CtlSession &s)
         CtlPrint(s, {},
                  QJsonObject{{QStringLiteral("channels"), liveChannels(model)},
                              {QStringLiteral("readings"), readings}});
+    if (missingInARow >= MissingInARow) {
+        CtlSession::fail(QStringLiteral("the instrument stopped giving readings: ") + why);
+        return ExitFailed;
+    }
     if (readings.size() < count) {
         CtlSession::fail(QStringLiteral("no live reading for 5 s: %1").arg(s.failureCause()));
         return ExitFailed;
     }
+    if (missing > 0) {
+        CtlSession::fail(
+            QStringLiteral("%1 of %2 readings did not arrive: %3").arg(missing).arg(count).arg(why));
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+QString CheckCalibrationReport(const QStringList &args)
+{
+    return args.size() == 1 && !args.first().isEmpty() && !args.first().startsWith(u'-')
+               ? QString()
+               : QStringLiteral("calibration-report takes one FILE.pdf");
+}
+
+// The calibration certificate of the connected instrument as PDF, from its calibration history in
+// the start directory.
+int CmdCalibrationReport(CtlSession &s)
+{
+    const QStringList &args = s.options().args;
+    if (args.size() != 1 || args.at(0).isEmpty()) {
+        CtlSession::fail(QStringLiteral("usage: calibration-report FILE.pdf"));
+        return ExitUsage;
+    }
+    uclKdif &k = s.link();
+    // The serial number names the history; the calibration interval gives the due date.
+    if (!k.GetRomNo(&s.model()) || !k.sendCompensation(QStringLiteral("SC,R,"))) {
+        CtlSession::fail(QStringLiteral("could not read the serial number and calibration interval"));
+        return ExitFailed;
+    }
+    const clsInstrument &m = s.model();
+    const QString historyPath = CalibrationRecord::filePath(startDirectory(s), m.SerialNo());
+    QList<CalibrationRecord::Row> rows;
+    QString error;
+    if (!CalibrationRecord::read(historyPath, rows, &error)) {
+        CtlSession::fail(QStringLiteral("no calibration history: ") + error);
+        return ExitFailed;
+    }
+    const CalibrationCertificate::Instrument instrument{InstrumentModel, m.SerialNo(), m.CalLimit()};
+    if (!CalibrationCertificate::writePdf(args.at(0), instrument,
+                                          CalibrationCertificate::rowsOf(rows, m.SerialNo()), &error)) {
+        CtlSession::fail(error);
+        return ExitFailed;
+    }
+    CtlPrint(s, QStringLiteral("CERTIFICATE: written to %1").arg(args.at(0)),
+             QJsonObject{{QStringLiteral("certificate"), args.at(0)},
+                         {QStringLiteral("serialNo"), m.SerialNo().trimmed()}});
     return ExitDone;
 }

@@ -53,6 +53,7 @@ int CmdDumpList(CtlSession &session);
 int CmdZero(CtlSession &session);
 int CmdSpan(CtlSession &session);
 int CmdLive(CtlSession &session);
+int CmdCalibrationReport(CtlSession &session);
 int CmdWrite(CtlSession &session);
 // Settings files (CmdFiles.cpp); they wait for the instrument themselves, after checking their input.
 int CmdExport(CtlSession &session);
@@ -71,3 +72,4 @@ QString CheckWrite(const QStringList &args);
 QString CheckExport(const QStringList &args);
 QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
+QString CheckCalibrationReport(const QStringList &args);

@@ -5,9 +5,25 @@
 #include "cli/CtlSession.h"
 #include "version/TqVersion.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The certificate is laid out with fonts and written by the PDF writer, which need the GUI
+// application object; no window is shown, so no display is needed either.
+bool needsGui(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "calibration-report") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -29,7 +45,14 @@ int usageError(const QString &error, const CtlCommand *command)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (needsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("tq5000ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQ_VERSION));
 

@@ -301,7 +301,9 @@ public:
     // "SA,R," into AutoCalib(0..4) of `iObj`; the link's own model is put back afterwards. On
     // failure the five values become -101 and Status XchgIdle.
     bool GetAutoCalDensty(clsInstrument *iObj);
-    // Live readings: "DN,R," once a second (tmrDenst) while true; each answer raises Densty.
+    // Live readings: "DN,R," once a second (tmrDenst) while true; each answer raises Densty. A
+    // reading that is refused (NAK) or not answered within the second raises DenstyMissing and then
+    // Densty with every channel at -101; a channel missing from an answer is -101 as well.
     // Switching off waits for a reading still in flight.
     bool RunDensty() const { return m_densTimer.isActive(); }
     void setRunDensty(bool on);
@@ -311,6 +313,8 @@ public:
 Q_SIGNALS:
     void OnConnect(const QString &MessageString);
     void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
+    // A live reading did not arrive; `reason` says why in a few words.
+    void DenstyMissing(const QString &reason);
     void ConnectRetry(qint16 RetryCount);
     void InstMessage(const QString &MessageString);
     void InterMessage(const QString &MessageString);
@@ -409,6 +413,7 @@ private:
     void printListingBlock();
     void writeListing(const QString &line);
     void densityTick();
+    void readingMissing(const QString &reason);
     bool answerTextEcho_W(const Answer &a);
     bool answerDecEcho_W(const Answer &a);
     bool answerHexEcho_W(const Answer &a);

@@ -140,18 +140,32 @@ void uclKdif::setRunDensty(bool on)
     m_densTimer.stop();
 }
 
+// A failed or cancelled exchange before the poll (a calibration that got no answer) has ended, so
+// the line is free for the next reading as after a finished one.
 void uclKdif::densityTick()
 {
     switch (m_status) {
     case XchgIdle:
     case XchgDone:
+    case XchgFailed:
+    case XchgCanceled:
         setStatus(XchgWaitRead);
         DataSend(Frame::build(QStringLiteral("DN,R,")), true);
         break;
     case XchgWaitRead:
         AddLog(LoadMessage(5560, {generalDate()}));
         setStatus(XchgIdle);
+        readingMissing(QStringLiteral("no answer to the reading request within 1 s"));
         break;
     default: break;
     }
+}
+
+void uclKdif::readingMissing(const QString &reason)
+{
+    for (int i = 0; i < clsInstrument::Channels; ++i)
+        m_instrument->setLimitValue(i, FieldCodec::NoValue);
+    emit DenstyMissing(reason);
+    emit Densty(FieldCodec::NoValue, FieldCodec::NoValue, FieldCodec::NoValue, FieldCodec::NoValue,
+                FieldCodec::NoValue);
 }

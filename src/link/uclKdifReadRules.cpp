@@ -359,11 +359,17 @@ bool uclKdif::answerSO_R(const Answer &a)
 }
 
 // Live readings: a numeric field replaces the channel's value, the others keep theirs.
+// Live readings. A channel whose value did not come is missing (-101), never the value before; a
+// refused reading is missing on every channel.
 bool uclKdif::answerDN_R(const Answer &a)
 {
+    if (a.status == QChar(Frame::NAK)) {
+        readingMissing(QStringLiteral("the instrument refused the reading request (NAK)"));
+        return true;
+    }
     for (int i = 0; i < clsInstrument::Channels; ++i) {
-        if (const auto v = readReal(a.field(i)))
-            m_instrument->setLimitValue(i, *v);
+        const auto v = readReal(a.field(i));
+        m_instrument->setLimitValue(i, v ? *v : FieldCodec::NoValue);
     }
     emit Densty(m_instrument->LimitValue(0), m_instrument->LimitValue(1), m_instrument->LimitValue(2),
                 m_instrument->LimitValue(3), m_instrument->LimitValue(4));

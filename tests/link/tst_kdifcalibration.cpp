@@ -4,6 +4,7 @@
 
 #include "app/TimeSource.h"
 #include "link/LinkGlobals.h"
+#include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
@@ -201,6 +202,38 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.commands.count(QStringLiteral("DN,R,")) >= 2, 5000);
         rig.link.setRunDensty(false);
         QVERIFY(rig.log().contains(QStringLiteral("--- Current reading download time out.Date=")));
+    }
+
+    // A reading the instrument refuses (NAK) or leaves unanswered is missing on every channel
+    // (-101, never the last value or 0) and says why; the next answered one is a number again.
+    void liveReadingMissing_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("NAK") << int(SimFault::Nak) << QStringLiteral("refused");
+        QTest::newRow("no answer") << int(SimFault::Silence) << QStringLiteral("no answer");
+    }
+
+    void liveReadingMissing()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, reason);
+        SimRig rig(3, 5);
+        QVERIFY(rig.connect());
+        QSignalSpy readings(&rig.link, &uclKdif::Densty);
+        QSignalSpy missing(&rig.link, &uclKdif::DenstyMissing);
+        rig.link.setRunDensty(true);
+        QVERIFY(readings.wait(5000));
+        QVERIFY(readings.last().at(1).toFloat() > 20.0f);
+        rig.sim.injectFault(SimFault(fault), "DN,R", 1);
+        QVERIFY(missing.wait(5000));
+        QVERIFY2(missing.last().at(0).toString().contains(reason),
+                 qPrintable(missing.last().at(0).toString()));
+        for (const QVariant &v : readings.last())
+            QCOMPARE(v.toFloat(), FieldCodec::NoValue);
+        QCOMPARE(rig.model.LimitValue(1), FieldCodec::NoValue);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.last().at(1).toFloat() > 20.0f, 5000);
+        rig.link.setRunDensty(false);
     }
 };
 

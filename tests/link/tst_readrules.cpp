@@ -6,6 +6,7 @@
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
+#include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
 #include "support/FakeTransport.h"
 
@@ -321,7 +322,7 @@ private Q_SLOTS:
         const QList<QVariant> v = densty.at(0);
         QCOMPARE(v.at(0).toFloat(), 1.5f);
         QCOMPARE(v.at(1).toFloat(), 20.9f);
-        QCOMPARE(v.at(2).toFloat(), 7.0f); // a non-numeric reading keeps the last value
+        QCOMPARE(v.at(2).toFloat(), FieldCodec::NoValue); // missing, never the last value (7)
         QCOMPARE(v.at(3).toFloat(), 3.0f);
         QCOMPARE(v.at(4).toFloat(), 0.02f);
         QCOMPARE(r.model.LimitValue(0), 1.5f);

@@ -251,6 +251,7 @@ QGroupBox *frmMain::buildWritePanel()
         m_cmdOption[i] = button(QString::fromLatin1(captions[i]), indexed("cmdOption", i), inner);
         grid->addWidget(m_cmdOption[i], i / 2, i % 2);
     }
+    connect(m_cmdOption[2], &QPushButton::clicked, this, &frmMain::cmdCalibration_Click);
     auto *layout = new QVBoxLayout(outer);
     layout->addWidget(inner);
     return outer;

@@ -159,6 +159,9 @@ private:
     void endOperation();
     void setCommandPanelsEnabled(bool on);
 
+    // frmMainCalibration.cpp: the calibration window with the pump running around it.
+    void cmdCalibration_Click();
+
     // frmMainRead.cpp: reading and the display.
     void cmdDown_Click(int index);
     void commandInstruments();

@@ -1,0 +1,238 @@
+// frmCalibration: the buttons (zero, span, nitrogen calibration, exit) and the certificate.
+#include "ui/dialogs/frmCalibration.h"
+
+#include "app/AppGlobals.h"
+#include "app/CalibrationCertificate.h"
+#include "app/CalibrationRecord.h"
+#include "app/Messages.h"
+#include "link/LinkGlobals.h"
+#include "link/uclKdif.h"
+#include "model/GasValues.h"
+#include "protocol/FieldCodec.h"
+#include "ui/MessageBoxes.h"
+#include "ui/dialogs/frmUploadCalib.h"
+#include "ui/grid/TqGrid.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 192, 0);
+
+} // namespace
+
+void frmCalibration::cmdCal_Click(int index)
+{
+    if (m_busy || m_closed)
+        return;
+    m_busy = true;
+    setEnabled(false);
+    switch (index) {
+    case 0: runZero(); break;
+    case 1: runSpan(); break;
+    case 2:
+        if (!channelEnabled(4))
+            MessageBoxes::critical(LoadMessage(5383), LoadMessage(5232), this);
+        else if (m_n2RangeSet)
+            n2Calibration();
+        else
+            setRange();
+        break;
+    default:
+        if (m_n2RangeSet) {
+            endN2(true);
+        } else {
+            m_busy = false;
+            setEnabled(true);
+            close();
+            return;
+        }
+        break;
+    }
+    setEnabled(true);
+    m_busy = false;
+}
+
+void frmCalibration::runZero()
+{
+    CommandState = 3;
+    {
+        frmUploadCalib upload(*this);
+        upload.exec();
+    }
+    CommandState = 0;
+    updateCertificateButton();
+    showResult();
+}
+
+void frmCalibration::runSpan()
+{
+    m_vfgCal->finishEditing();
+    m_vfgCal->selectCell(1, 3);
+    readSelection();
+    if (std::none_of(m_selected.begin(), m_selected.end(), [](bool b) { return b; })) {
+        MessageBoxes::critical(LoadMessage(5345), LoadMessage(5346), this);
+        return;
+    }
+    if (!spanConcentrationsSet())
+        return;
+    CommandState = 4;
+    {
+        frmUploadCalib upload(*this);
+        upload.exec();
+    }
+    CommandState = 0;
+    updateCertificateButton();
+    showResult();
+}
+
+// A selected channel without a span gas concentration would send asterisks as its value.
+bool frmCalibration::spanConcentrationsSet()
+{
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (channelSelected(ch) && m_calModel.AutoCalib(ch) < 0) {
+            MessageBoxes::critical(
+                QStringLiteral("Enter the span gas concentration of %1.").arg(gasName(ch).trimmed()),
+                LoadMessage(5346), this);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The reading shown in a "Failed" line: "-----" when it is missing too.
+QString frmCalibration::failedReading(int channel) const
+{
+    const QString text = readingText(channel);
+    return text.isEmpty() ? FormatReading(FieldCodec::NoValue, 0, false, 1.0f) : text;
+}
+
+void frmCalibration::showResult()
+{
+    if (m_resultFlag)
+        MessageBoxes::information(m_resultText, LoadMessage(5355), this);
+}
+
+void frmCalibration::SetCalibResult(bool result, const std::array<bool, Channels> &Status, bool AsZero)
+{
+    m_resultFlag = result;
+    m_resultText.clear();
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (!((channelEnabled(ch) && AsZero) || channelSelected(ch)))
+            continue;
+        if (Status[std::size_t(ch)])
+            m_resultText += gasName(ch) + QStringLiteral("  ") + LoadMessage(5354) + u'\n';
+        else
+            m_resultText += gasName(ch) + u'(' + failedReading(ch) + QStringLiteral(") Failed") + u'\n';
+    }
+}
+
+// --- Nitrogen calibration of channel 5 ------------------------------------------------------------
+
+void frmCalibration::setRange()
+{
+    clsInstrument &s = *m_host.settings;
+    uclKdif &link = *m_host.link;
+    setLive(false);
+    if (!link.LpR(&s)) {
+        MessageBoxes::information(LoadMessage(5233), LoadMessage(5232), this);
+        setLive(true);
+        return;
+    }
+    m_savedHcMode = s.HcMode();
+    s.setHcMode(2);
+    if (link.Lp(&s)) {
+        m_n2RangeSet = true;
+        m_cmdCal[2]->setText(LoadMessage(5235));
+        m_cmdCal[3]->setText(LoadMessage(5236));
+    } else {
+        s.setHcMode(m_savedHcMode); // the instrument kept its mode
+        MessageBoxes::information(LoadMessage(5233), LoadMessage(5232), this);
+    }
+    setLive(true);
+}
+
+// Sets channel 5 against the oxygen reading of channel 2; without a reading nothing is sent.
+void frmCalibration::n2Calibration()
+{
+    setLive(false);
+    const float o2 = m_host.readings ? (*m_host.readings)[1] : FieldCodec::NoValue;
+    bool ok = false;
+    if (!SpecialReadingText(o2)) {
+        const QString text = (QStringLiteral("    ") + FormatReading(o2, gasPoints(1), false, 1.0f)).right(5);
+        ok = m_host.link->zCal(text);
+    }
+    const QString line = ok ? gasName(4) + QStringLiteral("  ") + LoadMessage(5354) + u'\n'
+                            : gasName(4) + u'(' + failedReading(4) + QStringLiteral(") Failed") + u'\n';
+    setLive(true);
+    MessageBoxes::information(line, LoadMessage(5232), this);
+}
+
+// Writes the saved HC mode back; on success ends the calibration with the data write.
+bool frmCalibration::endN2(bool showFailure)
+{
+    clsInstrument &s = *m_host.settings;
+    setLive(false);
+    s.setHcMode(m_savedHcMode);
+    const bool ok = m_host.link->Lp(&s);
+    if (ok) {
+        m_host.link->Dw();
+        m_n2RangeSet = false;
+        m_cmdCal[2]->setText(LoadMessage(5234));
+        m_cmdCal[3]->setText(LoadMessage(5220));
+    } else if (showFailure) {
+        MessageBoxes::critical(LoadMessage(5233), LoadMessage(5232), this);
+    }
+    setLive(true);
+    return ok;
+}
+
+// --- Certificate ------------------------------------------------------------------------------------
+
+QString frmCalibration::historyPath() const
+{
+    return CalibrationRecord::filePath(StartDirectory, m_host.settings->SerialNo());
+}
+
+void frmCalibration::updateCertificateButton()
+{
+    QList<CalibrationRecord::Row> rows;
+    CalibrationRecord::read(historyPath(), rows);
+    m_cmdCertificate->setEnabled(
+        !CalibrationCertificate::rowsOf(rows, m_host.settings->SerialNo()).isEmpty());
+}
+
+std::function<QString(QWidget *, const QString &)> &frmCalibration::certificatePathHook()
+{
+    static std::function<QString(QWidget *, const QString &)> hook;
+    return hook;
+}
+
+void frmCalibration::cmdCertificate_Click()
+{
+    const clsInstrument &s = *m_host.settings;
+    const QString suggested =
+        QStringLiteral("%1/Certificate_%2.pdf").arg(StartDirectory, CalibrationRecord::fileId(s.SerialNo()));
+    const QString path =
+        certificatePathHook()
+            ? certificatePathHook()(this, suggested)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save calibration certificate"), suggested,
+                                           QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QList<CalibrationRecord::Row> rows;
+    QString error;
+    const CalibrationCertificate::Instrument instrument{InstrumentModel, s.SerialNo(), s.CalLimit()};
+    if (CalibrationRecord::read(historyPath(), rows, &error) &&
+        CalibrationCertificate::writePdf(path, instrument, CalibrationCertificate::rowsOf(rows, s.SerialNo()),
+                                         &error)) {
+        if (m_host.addInfo)
+            m_host.addInfo(QStringLiteral("Calibration certificate saved: %1").arg(path), Green);
+        return;
+    }
+    if (m_host.addInfo)
+        m_host.addInfo(QStringLiteral("Calibration certificate not saved: %1").arg(error), Red);
+    MessageBoxes::critical(error, QStringLiteral("Calibration certificate"), this);
+}
