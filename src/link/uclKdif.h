@@ -4,6 +4,7 @@
 #include "protocol/FrameReader.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -306,6 +307,7 @@ private:
     void onSocketEvent(Transport *transport, int code);
     void receiveData(Transport *transport);
     void storeDumpBytes(const QByteArray &bytes);
+    void closeDumpFile(); // the image storeDumpBytes keeps open during a dump
     void lineError(int message, qint32 newStatus);
     void queueCutting();
     void cutFrames();
@@ -320,6 +322,7 @@ private:
 
     // Answer decoder (uclKdifDecoder.cpp): one rule per answer code.
     bool decode(const QString &frame);
+    friend class AnswerDecoderFuzz; // fuzz/fuzz_answer.cpp feeds decode() directly
     static const QHash<QString, AnswerRule> &answerRules();
     bool answerRC_R(const Answer &a);
     bool answerAF_R(const Answer &a);
@@ -425,6 +428,7 @@ private:
     qint32 m_dumpPosition = 0;
     qint32 m_dumpExpected = 512;
     qint32 m_dumpReceived = 0;
+    QFile m_dumpFile; // the image being filled, open while a dump runs
 
     SerialLog m_log;
 

@@ -135,6 +135,7 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     setBinDumpPath(work);
     setBinaryRetry(false);
     bool ok = dumpBlocks(sb, eb);
+    closeDumpFile(); // before the image is moved into place
     setBinDumpPath(FilePath);
 
     if (fullOverExisting) {

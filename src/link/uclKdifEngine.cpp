@@ -157,13 +157,20 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
     // Only the block's own bytes go into the image: anything behind them is no part of it and would
     // overwrite the next block's place (or grow the image past its end).
     const QByteArray part = bytes.left(qMax(0, m_dumpExpected - m_dumpReceived));
-    QFile file(m_binDumpPath);
+    // The image stays open for the whole dump (closed by closeDumpFile()); unbuffered, so every
+    // chunk is in the file as soon as it arrived and a broken run keeps what came.
+    if (m_dumpFile.isOpen() && m_dumpFile.fileName() != m_binDumpPath)
+        m_dumpFile.close();
+    if (!m_dumpFile.isOpen()) {
+        m_dumpFile.setFileName(m_binDumpPath);
+        m_dumpFile.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
     const bool ok =
-        file.open(QIODevice::ReadWrite) && file.seek(m_dumpPosition) && file.write(part) == part.size();
-    file.close();
+        m_dumpFile.isOpen() && m_dumpFile.seek(m_dumpPosition) && m_dumpFile.write(part) == part.size();
     if (!ok) {
         // Nothing can be gained by waiting for the rest of a block that cannot be stored.
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(file.errorString()));
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpFile.errorString()));
+        closeDumpFile();
         setStatus(XchgFailed);
         return;
     }
@@ -171,6 +178,11 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
     m_dumpReceived += static_cast<qint32>(part.size());
     if (m_dumpReceived >= m_dumpExpected)
         setStatus(XchgDone);
+}
+
+void uclKdif::closeDumpFile()
+{
+    m_dumpFile.close();
 }
 
 // --- Frame cutting ------------------------------------------------------------------------------
