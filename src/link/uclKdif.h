@@ -309,6 +309,7 @@ private:
     void storeDumpBytes(const QByteArray &bytes);
     void closeDumpFile(); // the image storeDumpBytes keeps open during a dump
     void lineError(int message, qint32 newStatus);
+    bool exchangeInFlight() const;
     void queueCutting();
     void cutFrames();
     void brokenAnswer();

@@ -71,7 +71,8 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             setLinkStatus(LinkUp);
         } else {
             setLinkStatus(LinkDown);
-            setStatus(XchgDone);
+            // An exchange in flight did not happen: its wait ends as failed, never as done.
+            setStatus(exchangeInFlight() ? XchgFailed : XchgDone);
             emit LinkLost();
         }
         break;
@@ -123,6 +124,12 @@ void uclKdif::onSocketEvent(Transport *transport, int code)
                    .arg(transport->lastError()));
         break;
     }
+}
+
+bool uclKdif::exchangeInFlight() const
+{
+    return m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
+           m_status == XchgBinary;
 }
 
 void uclKdif::lineError(int message, qint32 newStatus)
