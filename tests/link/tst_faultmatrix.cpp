@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(int, operation);
         QFETCH(int, fault);
         const Operation op = operations().at(operation);
-        const Fault f = static_cast<Fault>(fault);
+        const auto f = static_cast<Fault>(fault);
 
         // How many commands the operation sends on a clean line, for the unplug points.
         int clean = 0;
