@@ -193,7 +193,11 @@ bool SerialTransport::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || m_vanished)
         return false;
-    return m_port.write(bytes) == bytes.size();
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    // Handed to the line now rather than on the next event-loop turn: the instrument is waiting.
+    m_port.flush();
+    return true;
 }
 
 QByteArray SerialTransport::readAll()

@@ -352,6 +352,7 @@ private:
     void receiveData(Transport *transport);
     void storeDumpBytes(const QByteArray &bytes);
     void lineError(int message, qint32 newStatus);
+    bool exchangeInFlight() const;
     void queueCutting();
     void cutFrames();
     void brokenAnswer();
@@ -366,6 +367,7 @@ private:
 
     // Answer decoder (uclKdifDecoder.cpp): one rule per answer code.
     bool decode(const QString &frame);
+    friend class AnswerDecoderFuzz; // fuzz/fuzz_answer.cpp feeds decode() directly
     static const QHash<QString, AnswerRule> &answerRules();
     bool answerRC_R(const Answer &a);
     bool answerAF_R(const Answer &a);

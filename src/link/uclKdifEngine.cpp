@@ -73,7 +73,8 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             setLinkStatus(LinkDown);
             m_restTicks = 0; // lines off: nobody is there until they come back on
             m_lineLost = true;
-            setStatus(XchgDone);
+            // An exchange in flight did not happen: its wait ends as failed, never as done.
+            setStatus(exchangeInFlight() ? XchgFailed : XchgDone);
             emit LinkLost();
         }
         break;
@@ -125,6 +126,12 @@ void uclKdif::onSocketEvent(Transport *transport, int code)
                    .arg(transport->lastError()));
         break;
     }
+}
+
+bool uclKdif::exchangeInFlight() const
+{
+    return m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
+           m_status == XchgBinary;
 }
 
 void uclKdif::lineError(int message, qint32 newStatus)

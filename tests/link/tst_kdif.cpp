@@ -410,7 +410,8 @@ private Q_SLOTS:
         r.link.setStatus(uclKdif::XchgWaitRead);
         r.wire->setLines(false);
         r.link.waitWhile(uclKdif::XchgWaitRead);
-        QCOMPARE(r.link.Status(), uclKdif::XchgDone);
+        // The exchange never happened: its wait ends as failed, not done.
+        QCOMPARE(r.link.Status(), uclKdif::XchgFailed);
         QCOMPARE(r.link.LinkStatus(), uclKdif::LinkDown);
         QCOMPARE(lost.size(), 1);
     }

@@ -94,6 +94,41 @@ private Q_SLOTS:
         QVERIFY(SerialLog::clear(dir.path())); // nothing to clear is fine
     }
 
+    // The log keeps its file open between lines: rotation and clearing must still start a new
+    // file, and nothing written after them may land in the generation moved away.
+    void openLogFollowsRotationAndClearing()
+    {
+        QTemporaryDir dir;
+        SerialLog log(dir.path());
+        QVERIFY(log.addLine(QStringLiteral("first run")));
+        QVERIFY(log.isOpen());
+        QVERIFY(SerialLog::rotate(dir.path()));
+        QVERIFY(SerialLog::clear(dir.path()));
+        QVERIFY(log.addLine(QStringLiteral("second run")));
+
+        const QByteArray previous = readAll(SerialLog::filePath(dir.path(), 1));
+        const QByteArray current = readAll(SerialLog::filePath(dir.path()));
+        QVERIFY2(previous.endsWith(" first run\r\n") && !previous.contains("second"), previous.constData());
+        QVERIFY2(current.endsWith(" second run\r\n") && !current.contains("first"), current.constData());
+
+        QVERIFY(SerialLog::clear(dir.path()));
+        QVERIFY(log.addLine(QStringLiteral("third")));
+        QVERIFY(readAll(SerialLog::filePath(dir.path())).endsWith(" third\r\n"));
+    }
+
+    // A failed line closes the file; once the folder can be written again the log goes on.
+    void logRecoversAfterAnError()
+    {
+        QTemporaryDir dir;
+        const QString later = dir.filePath(QStringLiteral("later"));
+        SerialLog log(later);
+        QVERIFY(!log.addLine(QStringLiteral("lost")));
+        QVERIFY(QDir().mkpath(later));
+        QVERIFY(log.addLine(QStringLiteral("kept")));
+        const QByteArray text = readAll(SerialLog::filePath(later));
+        QVERIFY2(text.endsWith(" kept\r\n") && !text.contains("lost"), text.constData());
+    }
+
     // A log that cannot be written is skipped; the link goes on sending.
     void unwritableLogNeverStopsTheLink()
     {

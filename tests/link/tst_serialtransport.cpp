@@ -106,7 +106,7 @@ private Q_SLOTS:
         link.DataSend(Frame::build(QStringLiteral("VP,R,")), true);
         link.waitWhile(uclKdif::XchgWaitRead);
         QVERIFY(waited.elapsed() < 4000);
-        QCOMPARE(link.Status(), uclKdif::XchgDone);
+        QCOMPARE(link.Status(), uclKdif::XchgFailed);
         QCOMPARE(link.LinkStatus(), uclKdif::LinkDown);
         QCOMPARE(lost.size(), 1);
         QVERIFY(!link.PortOpen());

@@ -1,0 +1,292 @@
+// Every long operation against every line fault of the simulated instrument: the operation's
+// result, its trace in the serial log, what it leaves in the model or the file, and one exchange
+// at a time on the line whatever happened.
+
+#include "SimRig.h"
+
+#include "app/TimeSource.h"
+#include "link/LinkGlobals.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+enum class Fault { Silence, Nak, Garbage, Split, BadChecksum, LoneCr, UnplugStart, UnplugMiddle, UnplugEnd };
+
+// One operation: how to run it on a connected rig, the command its line faults hit, and what it
+// must leave behind when it failed (checked after the result).
+struct Operation
+{
+    const char *name;
+    QByteArray faultCommand;
+    std::function<void(SimRig &)> prepare;
+    std::function<bool(SimRig &)> run;
+    // What is wrong with what the operation left behind; empty when it is as promised.
+    std::function<QString(SimRig &, bool ok)> check;
+};
+
+const QByteArray OldImage(524288, 'O');
+const QByteArray OldListing("an earlier listing\r\n");
+
+QString image(SimRig &rig)
+{
+    return rig.path(QStringLiteral("flash.bin"));
+}
+
+QString listing(SimRig &rig)
+{
+    return rig.path(QStringLiteral("listing.txt"));
+}
+
+// Live readings for a fixed time: true when readings arrived (a missing answer gives no reading).
+bool liveReadings(SimRig &rig)
+{
+    int readings = 0;
+    QObject::connect(&rig.link, &uclKdif::Densty, &rig.link, [&readings] { ++readings; });
+    rig.link.setRunDensty(true);
+    QTest::qWait(TimeSource::interval(6000));
+    rig.link.setRunDensty(false);
+    return readings > 0;
+}
+
+QList<Operation> operations()
+{
+    const auto none = [](SimRig &) {};
+    return {
+        {"full read", "HA,R", none, [](SimRig &r) { return r.link.GetInstrument(&r.model); },
+         [](SimRig &r, bool ok) {
+             // A failed read names the command it stopped at.
+             return r.link.ReadFailCommand().isEmpty() == ok ? QString() : QStringLiteral("fail command");
+         }},
+        {"write all settings", "A1,W",
+         [](SimRig &r) {
+             QVERIFY(r.link.GetInstrument(&r.model));
+             r.model.SetChangeFlags(true, true);
+         },
+         [](SimRig &r) { return r.link.SetInstrument(&r.model); },
+         [](SimRig &r, bool ok) {
+             // Confirmed steps lower their flags; a step the instrument did not confirm (the
+             // warnings, where the faults hit) keeps its flag raised for the next try.
+             const bool failedAtWarnings =
+                 !ok && r.sim.exchanges().size() > 0 && r.sim.exchanges().last().command.startsWith("A1,W");
+             if (ok || failedAtWarnings)
+                 return r.model.Change_Warn(0) == failedAtWarnings
+                            ? QString()
+                            : QStringLiteral("change flag of the warnings");
+             return QString();
+         }},
+        {"flash dump", "EP,R,0200", [](SimRig &r) { QVERIFY(writeFile(image(r), OldImage)); },
+         [](SimRig &r) { return r.link.GetBinDump(image(r), 0, 1023); },
+         [](SimRig &r, bool ok) {
+             // Complete, or the earlier image exactly as it was.
+             if (readFile(image(r)) != (ok ? r.sim.device().flashImage() : OldImage))
+                 return QStringLiteral("image differs");
+             return QFile::exists(image(r) + QStringLiteral(".part")) ? QStringLiteral("work file left")
+                                                                      : QString();
+         }},
+        {"memory listing", "EF,R", [](SimRig &r) { QVERIFY(writeFile(listing(r), OldListing)); },
+         [](SimRig &r) { return r.link.GetRomDump2(listing(r)); },
+         [](SimRig &r, bool ok) {
+             // Complete, or the earlier listing exactly as it was.
+             const QByteArray text = readFile(listing(r));
+             const bool sound =
+                 ok ? text.contains("Total Download Time") && text.contains("Adrs") : text == OldListing;
+             return sound ? QString() : QStringLiteral("listing file: ") + QString::fromLatin1(text.left(80));
+         }},
+        {"clear data", "XC,C", none, [](SimRig &r) { return r.link.BodyDataClear(); },
+         [](SimRig &, bool) { return QString(); }},
+        {"zero calibration", "SZ,C", none, [](SimRig &r) { return r.link.ZeroCal(QStringLiteral("11111")); },
+         [](SimRig &r, bool ok) {
+             return ok || !r.link.ZeroStatus(0) ? QString() : QStringLiteral("zero status");
+         }},
+        {"span calibration", "S2,W", none, [](SimRig &r) { return r.link.SpanCal(QStringLiteral("11111")); },
+         [](SimRig &r, bool ok) {
+             return ok || !r.link.SpanStatus(0) ? QString() : QStringLiteral("span status");
+         }},
+        {"live readings", "DN,R", none, liveReadings, [](SimRig &, bool) { return QString(); }},
+    };
+}
+
+struct FaultCase
+{
+    const char *name;
+    Fault fault;
+};
+
+const FaultCase Faults[] = {
+    {"silence", Fault::Silence},
+    {"NAK", Fault::Nak},
+    {"garbage", Fault::Garbage},
+    {"split", Fault::Split},
+    {"bad checksum", Fault::BadChecksum},
+    {"lone CR", Fault::LoneCr},
+    {"unplug at start", Fault::UnplugStart},
+    {"unplug in the middle", Fault::UnplugMiddle},
+    {"unplug at the end", Fault::UnplugEnd},
+};
+
+// Line faults the link gets over by itself: noise in front of an answer, an answer in pieces.
+bool harmless(Fault f)
+{
+    return f == Fault::Garbage || f == Fault::Split;
+}
+
+// Outcomes that are not yet as they should be; the code that owns them is being mended elsewhere.
+// An entry that starts to pass fails the test (XPASS): remove it then.
+const char *knownFault(const QByteArray &op, Fault f)
+{
+    if (op == "full read" && f == Fault::Nak)
+        return "a read answer with NAK status is taken as the value";
+    if (op == "memory listing" && (f == Fault::Silence || f == Fault::LoneCr))
+        return "a failed listing replaces the earlier listing file";
+    if (op == "memory listing" && f == Fault::Nak)
+        return "a listing answered with NAK ends as done";
+    if (op == "memory listing" && f == Fault::UnplugStart)
+        return "a listing on an unplugged line ends as done";
+    if (op == "memory listing" && (f == Fault::UnplugMiddle || f == Fault::UnplugEnd))
+        return "a listing cut off by a lost line ends as done";
+    if (op == "live readings" && f == Fault::Nak)
+        return "a live reading answered with NAK is still reported";
+    if (op == "flash dump" && f == Fault::Garbage)
+        return "noise in front of a raw block is stored as image data";
+    if (op == "span calibration" && f == Fault::Nak)
+        return "a span calibration answered with NAK ends as done";
+    if (op == "span calibration" && f == Fault::UnplugStart)
+        return "a span calibration on an unplugged line ends as done";
+    return nullptr;
+}
+
+// Unplugs the instrument when it hears its n-th command (1-based); that answer still reaches the
+// line, nothing after it does.
+void unplugAtCommand(SimRig &rig, int n)
+{
+    auto heard = std::make_shared<int>(0);
+    QObject::connect(&rig.sim, &SimInstrument::commandReceived, &rig.sim,
+                     [&rig, heard, n](const QByteArray &) {
+                         if (++*heard == n)
+                             rig.sim.unplug();
+                     });
+}
+
+} // namespace
+
+class tst_faultmatrix : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TimeSource::setScale(0.05); }
+    void init() { InstrumentModel.clear(); }
+
+    void operationUnderFault_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("fault");
+        const QList<Operation> ops = operations();
+        for (int o = 0; o < ops.size(); ++o)
+            for (const FaultCase &f : Faults)
+                QTest::addRow("%s, %s", ops.at(o).name, f.name) << o << int(f.fault);
+    }
+
+    void operationUnderFault()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, fault);
+        const Operation op = operations().at(operation);
+        const auto f = static_cast<Fault>(fault);
+
+        // How many commands the operation sends on a clean line, for the unplug points.
+        int clean = 0;
+        {
+            SimRig rig;
+            QVERIFY(rig.connect());
+            op.prepare(rig);
+            rig.commands.clear();
+            rig.sim.clearExchanges();
+            QVERIFY2(op.run(rig), "the operation fails on a clean line");
+            clean = int(rig.commands.size());
+        }
+
+        SimRig rig;
+        QVERIFY(rig.connect());
+        op.prepare(rig);
+        rig.commands.clear();
+        rig.sim.clearExchanges();
+        const QByteArray name(op.name);
+        const bool dump = name == "flash dump";
+        // A raw flash block carries no checksum, so that fault does not apply to it; a listing
+        // frame with a bad checksum is asked for again with NAK and comes back whole.
+        bool expected = harmless(f) || (f == Fault::BadChecksum && (dump || name == "memory listing"));
+        // Unplugged right after the answer to the n-th command: when that was the last command,
+        // the operation was already over.
+        const int unplugAt = f == Fault::UnplugMiddle ? qMax(1, clean / 2) : clean;
+        if (f == Fault::UnplugMiddle || f == Fault::UnplugEnd)
+            expected = unplugAt == clean;
+        // How often a polling operation asks depends on timing, so its last command is not known in
+        // advance: unplugged late, it may or may not have finished; it must still end.
+        const bool polling = name == "clear data" || name == "zero calibration";
+        switch (f) {
+        case Fault::Silence: rig.sim.injectFault(SimFault::Silence, op.faultCommand, -1); break;
+        case Fault::Nak: rig.sim.injectFault(SimFault::Nak, op.faultCommand, -1); break;
+        case Fault::Garbage: rig.sim.injectFault(SimFault::Garbage, op.faultCommand, -1); break;
+        case Fault::Split: rig.sim.setSplitAnswers(dump ? 100 : 3); break;
+        case Fault::BadChecksum: rig.sim.injectFault(SimFault::BadChecksum, op.faultCommand, -1); break;
+        case Fault::LoneCr: rig.sim.injectFault(SimFault::LoneCr, op.faultCommand, -1); break;
+        case Fault::UnplugStart: rig.sim.unplug(); break;
+        case Fault::UnplugMiddle:
+        case Fault::UnplugEnd: unplugAtCommand(rig, unplugAt); break;
+        }
+        // Live readings go on polling: answers that do not come give no reading.
+        if (name == "live readings")
+            expected = harmless(f) || f == Fault::UnplugMiddle || f == Fault::UnplugEnd;
+        // The polling operations have no limit of their own: a fault that keeps them polling is
+        // ended with Cancel, as the technician would.
+        QTimer::singleShot(TimeSource::interval(60000), &rig.link, [&rig] { rig.link.setCancel(true); });
+
+        const bool ok = op.run(rig);
+        if (polling && f == Fault::UnplugEnd)
+            expected = ok;
+        QString problem = ok == expected ? op.check(rig, ok)
+                                         : QStringLiteral("result %1, expected %2").arg(ok).arg(expected);
+        if (const char *known = knownFault(name, f))
+            QEXPECT_FAIL("", known, Abort);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // The serial log shows the operation's commands, and a broken answer where there was one.
+        const QString log = rig.log();
+        if (f != Fault::UnplugStart)
+            QVERIFY(log.contains(QStringLiteral("W : [STX]0001") +
+                                 QString::fromLatin1(op.faultCommand.left(4))) ||
+                    f >= Fault::UnplugMiddle);
+        if (f == Fault::BadChecksum && !dump)
+            QVERIFY(log.contains(QStringLiteral("<<< Checksum error >>>")));
+
+        // One exchange at a time: no command reached the instrument before the answer to the
+        // previous one had fully left it.
+        const QList<SimInstrument::Exchange> xs = rig.sim.exchanges();
+        for (qsizetype i = 0; i + 1 < xs.size(); ++i)
+            if (xs.at(i).answerDoneNs >= 0)
+                QVERIFY2(xs.at(i + 1).commandNs >= xs.at(i).answerDoneNs,
+                         qPrintable(QStringLiteral("%1 overlaps %2")
+                                        .arg(QString::fromLatin1(xs.at(i + 1).command),
+                                             QString::fromLatin1(xs.at(i).command))));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_faultmatrix)
+#include "tst_faultmatrix.moc"
