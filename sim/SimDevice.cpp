@@ -333,7 +333,7 @@ SimReply SimDevice::answerRead(const QByteArray &code, const QByteArray &request
         if (!ok || block < 0 || block >= FlashBlocks)
             return one(nakText(head));
         SimReply r;
-        r.raw = m_flash.mid(block * FlashBlockSize, FlashBlockSize);
+        r.raw = m_flash.mid(qsizetype(block) * FlashBlockSize, FlashBlockSize);
         return r;
     }
     const auto it = m_fields.constFind(code);
@@ -585,13 +585,13 @@ QList<QByteArray> SimDevice::listing() const
 void SimDevice::buildFlash()
 {
     // Program area: a header text and varied bytes; the rest erased (0xFF) but for log records.
-    m_flash = QByteArray(FlashBlocks * FlashBlockSize, '\xFF');
+    m_flash = QByteArray(qsizetype(FlashBlocks) * FlashBlockSize, '\xFF');
     for (int i = 0; i < 0x10000; ++i)
         m_flash[i] = static_cast<char>((i * 31 + (i >> 9)) & 0xFF);
     const QByteArray header("TQ-5000 FLASH IMAGE v1.02");
     m_flash.replace(0, header.size(), header);
     for (int rec = 0; rec < 64; ++rec) {
         const QByteArray log = "LOG#" + QByteArray::number(rec).rightJustified(4, '0') + " CH4 O2 ";
-        m_flash.replace(0x40000 + rec * 0x1000, log.size(), log);
+        m_flash.replace(0x40000 + qsizetype(rec) * 0x1000, log.size(), log);
     }
 }

@@ -104,7 +104,7 @@ private:
     void handleAcknowledgement(const QByteArray &text, int exchange);
     void handleCommand(const QByteArray &text, int exchange);
     bool takeFault(SimFault fault, const QByteArray &text);
-    QByteArray spoil(QByteArray frame, const QByteArray &text);
+    QByteArray spoil(QByteArray bytes, const QByteArray &text);
     void sendListingFrame(int exchange);
     void queue(const QByteArray &bytes, int exchange);
     void pump();

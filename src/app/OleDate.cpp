@@ -35,7 +35,7 @@ OleDate OleDate::fromDateTime(const QDateTime &dt)
 
 OleDate OleDate::fromDateAndTime(const QDate &date, const QTime &time)
 {
-    const double day = static_cast<double>(kBase.daysTo(date));
+    const auto day = static_cast<double>(kBase.daysTo(date));
     return fromLinear(day + time.msecsSinceStartOfDay() / kMsPerDay);
 }
 
@@ -55,7 +55,7 @@ QDateTime OleDate::toDateTime() const
     const double lin = linear();
     const double day = std::floor(lin);
     qint64 ms = std::llround((lin - day) * kMsPerDay);
-    qint64 wholeDays = static_cast<qint64>(day);
+    auto wholeDays = static_cast<qint64>(day);
     if (ms >= static_cast<qint64>(kMsPerDay)) { // rounding reached midnight
         ms = 0;
         ++wholeDays;

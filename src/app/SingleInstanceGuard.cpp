@@ -5,7 +5,7 @@
 
 QString SingleInstanceGuard::defaultLockPath()
 {
-    const QString overridden = qEnvironmentVariable("TQ_INSTANCE_LOCK");
+    QString overridden = qEnvironmentVariable("TQ_INSTANCE_LOCK");
     if (!overridden.isEmpty())
         return overridden;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

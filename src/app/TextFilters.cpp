@@ -67,7 +67,7 @@ QString TrimBlanks(const QString &text)
 
 QString DashPlaceholder(const QString &text, int kind)
 {
-    const QString trimmed = TrimBlanks(text);
+    QString trimmed = TrimBlanks(text);
     if (!trimmed.isEmpty())
         return trimmed;
     if (kind == 0 || kind == 1)

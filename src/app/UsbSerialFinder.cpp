@@ -56,7 +56,7 @@ qint16 UsbSerialFinder::portNumber(const QString &portName)
 
 UsbSerialFinder::Choice FindUsbSerialPort(const QList<UsbSerialFinder::Port> &ports)
 {
-    const UsbSerialFinder::Choice choice = UsbSerialFinder::choose(ports);
+    UsbSerialFinder::Choice choice = UsbSerialFinder::choose(ports);
     IrCommNum = choice.commNum;
     IrCommDevice = choice.device;
     return choice;

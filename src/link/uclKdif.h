@@ -406,7 +406,7 @@ private:
     // Writing, maintenance, dumps and calibration: helpers (uclKdifWrite.cpp, uclKdifMaintenance.cpp,
     // uclKdifDumps.cpp, uclKdifCalibration.cpp) and answer rules (uclKdifWriteRules.cpp).
     bool exchange(const QString &text, qint32 waitState);
-    bool pause(int ms, bool cancellable);
+    bool pause(int ms, bool cancellable) const;
     void waitWhileNotCanceled(qint32 state);
     bool clearWithPolling(const QString &code, qint32 checkWaitState);
     bool dumpBlocks(int sb, int eb);

@@ -112,7 +112,7 @@ QString dataLine(qint32 address, const QString &hex)
     QString line = hex6(address) + u' ';
     QString ascii;
     for (int i = 0; i < 16; ++i) {
-        const QString pair = hex.mid(i * 2, 2).toUpper();
+        const QString pair = hex.mid(qsizetype(i) * 2, 2).toUpper();
         bool ok = false;
         const uint byte = pair.toUInt(&ok, 16);
         line += pair + u' ';

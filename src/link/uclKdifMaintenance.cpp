@@ -65,7 +65,7 @@ bool uclKdif::exchange(const QString &text, qint32 waitState)
     return m_status == XchgDone;
 }
 
-bool uclKdif::pause(int ms, bool cancellable)
+bool uclKdif::pause(int ms, bool cancellable) const
 {
     if (cancellable && m_cancel)
         return false;

@@ -269,7 +269,7 @@ bool uclKdif::answerLS_R(const Answer &a)
         return formatError();
     std::array<GasTableEntry, clsInstrument::LSEntries> entries;
     for (int e = 0; e < clsInstrument::LSEntries; ++e) {
-        const auto entry = readGasTableEntry(a.tokens.mid(7 * e, 7), GasTable::LS);
+        const auto entry = readGasTableEntry(a.tokens.mid(qsizetype{7} * e, 7), GasTable::LS);
         if (!entry)
             return false;
         entries[static_cast<size_t>(e)] = *entry;

@@ -279,10 +279,10 @@ std::optional<GasTableEntry> readGasTableEntry(const QStringList &fields, GasTab
     }
     e.name = fields.at(i++);
     const auto fullScale = readReal(fields.at(i++));
-    const QString digitText = fields.at(i++);
+    const QString &digitText = fields.at(i++);
     const auto digit = readReal(digitText);
     e.unit = fields.at(i++);
-    const QString elemText = fields.at(i++);
+    const QString &elemText = fields.at(i++);
     std::optional<qint32> elem;
     if (ls)
         elem = readHex32(elemText);

@@ -20,7 +20,7 @@ class FrameReader
 {
 public:
     // Larger than any answer of the instrument (the longest are a few hundred characters).
-    static constexpr qsizetype DefaultLimit = 64 * 1024;
+    static constexpr qsizetype DefaultLimit = qsizetype{64} * 1024;
 
     enum class Kind {
         Answer,   // a complete frame: `received` up to and with its ETB/EOT, `frame` from its STX

@@ -110,7 +110,8 @@ private Q_SLOTS:
             QCOMPARE(readings.size(), 2);
             QVERIFY(readings.at(0).toArray().at(1).isNull());
         } else {
-            QVERIFY2(r.out.startsWith(QStringLiteral("CH1 (missing)  CH2 (missing)")), qPrintable(r.out));
+            QVERIFY2(r.out.startsWith(QStringLiteral("CH1 CH4 (missing) %LEL  CH2 O2 (missing) vol%")),
+                     qPrintable(r.out));
             QVERIFY(!r.out.contains(QStringLiteral("CH2 0")));
         }
     }

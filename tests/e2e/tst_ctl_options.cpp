@@ -51,7 +51,9 @@ private Q_SLOTS:
         const CtlRun version = ctl({QStringLiteral("--version")});
         QCOMPARE(version.status, 0);
         QVERIFY2(
-            QRegularExpression(QStringLiteral("^tq5000ctl \\d+\\.\\d+\\S*\n$")).match(version.out).hasMatch(),
+            QRegularExpression(QStringLiteral("^tq5000ctl \\d+\\.\\d+( \\(git [0-9a-f]+(-dirty)?\\))?\n$"))
+                .match(version.out)
+                .hasMatch(),
             qPrintable(version.out));
         QVERIFY(!QFile::exists(stateLog())); // nothing was opened
     }
@@ -204,8 +206,9 @@ private Q_SLOTS:
         QTest::newRow("missing port")
             << QStringList() << QStringList{"--port", "/dev/tq-no-such-port", "status"} << 3
             << "cannot open the port /dev/tq-no-such-port: Port /dev/tq-no-such-port does not exist";
-        QTest::newRow("live unanswered") << QStringList{"--silence", "DN:always"} << QStringList{"live"} << 1
-                                         << "no live reading for 5 s: the instrument did not answer \"DN,R\"";
+        QTest::newRow("live unanswered")
+            << QStringList{"--silence", "DN:always"} << QStringList{"live"} << 1
+            << "the instrument stopped giving readings: no answer to the reading request";
         QTest::newRow("dump unanswered")
             << QStringList{"--silence", "EF:always"} << QStringList{"dump-list", "list.txt"} << 1
             << "did not answer \"EF,R\"";

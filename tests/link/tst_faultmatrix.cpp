@@ -53,11 +53,19 @@ QString listing(SimRig &rig)
     return rig.path(QStringLiteral("listing.txt"));
 }
 
-// Live readings for a fixed time: true when readings arrived (a missing answer gives no reading).
+// Live readings for a fixed time: true when readings arrived. A reading that did not arrive comes
+// as "missing" (-101 on every channel) and does not count.
 bool liveReadings(SimRig &rig)
 {
     int readings = 0;
-    QObject::connect(&rig.link, &uclKdif::Densty, &rig.link, [&readings] { ++readings; });
+    QObject::connect(&rig.link, &uclKdif::Densty, &rig.link,
+                     [&readings](float v1, float v2, float v3, float v4, float v5) {
+                         for (const float v : {v1, v2, v3, v4, v5})
+                             if (v != -101.0f) {
+                                 ++readings;
+                                 return;
+                             }
+                     });
     rig.link.setRunDensty(true);
     QTest::qWait(TimeSource::interval(6000));
     rig.link.setRunDensty(false);
@@ -152,16 +160,8 @@ const char *knownFault(const QByteArray &op, Fault f)
 {
     if (op == "full read" && f == Fault::Nak)
         return "a read answer with NAK status is taken as the value";
-    if (op == "memory listing" && (f == Fault::Silence || f == Fault::LoneCr))
-        return "a failed listing replaces the earlier listing file";
-    if (op == "memory listing" && f == Fault::Nak)
-        return "a listing answered with NAK ends as done";
-    if (op == "memory listing" && f == Fault::UnplugStart)
-        return "a listing on an unplugged line ends as done";
     if (op == "memory listing" && (f == Fault::UnplugMiddle || f == Fault::UnplugEnd))
         return "a listing cut off by a lost line ends as done";
-    if (op == "live readings" && f == Fault::Nak)
-        return "a live reading answered with NAK is still reported";
     if (op == "flash dump" && f == Fault::Garbage)
         return "noise in front of a raw block is stored as image data";
     if (op == "span calibration" && f == Fault::Nak)

@@ -60,7 +60,7 @@ struct Rig
     }
 
     // Answers the command `text` with `reply` (in `pieces`) every time it is written.
-    void answerWith(const QString &text, const QByteArray &reply, int pieces = 1)
+    void answerWith(const QString &text, const QByteArray &reply, int pieces = 1) const
     {
         wire->setResponder([text, reply, pieces](FakeTransport &t, const QString &written) {
             if (textOf(written) == text)

@@ -128,7 +128,7 @@ private Q_SLOTS:
         const bool ok = zero ? rig.link.ZeroCal(QStringLiteral("11111")) : rig.link.BodyDataClear();
         QVERIFY(!ok);
         QVERIFY(rig.commands.size() <= 4);
-        QVERIFY(clock.elapsed() < 10 * TimeSource::interval(5000));
+        QVERIFY(clock.elapsed() < qint64{10} * TimeSource::interval(5000));
     }
 
     // The instrument is switched off; the line is closed for 5 s and the link starts over.

@@ -17,9 +17,9 @@
 
 namespace {
 
-const QString ACK(QChar(Frame::ACK));
-const QString NAK(QChar(Frame::NAK));
-const QString SUB(QChar(Frame::SUB));
+const QString ACK{QChar(Frame::ACK)};
+const QString NAK{QChar(Frame::NAK)};
+const QString SUB{QChar(Frame::SUB)};
 
 // Five gas records, the third one of a channel without sensor.
 const QString kGasThirdEmpty = QStringLiteral("CH4          100    1%LEL,"

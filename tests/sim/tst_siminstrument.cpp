@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(block0.size(), 512);
         QVERIFY(block0.startsWith("TQ-5000 FLASH IMAGE"));
         const QByteArray block = ask(sim, frameOf("EP,R,03FF"), 512);
-        QCOMPARE(block, sim.device().flashImage().mid(1023 * 512, 512));
+        QCOMPARE(block, sim.device().flashImage().mid(qsizetype{1023} * 512, 512));
         QCOMPARE(textOf(ask(sim, frameOf("EP,R,0400"))), QByteArray("EP,R,") + NAK);
     }
 

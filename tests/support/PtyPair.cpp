@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ PtyPair::~PtyPair()
     closeMaster();
 }
 
-QByteArray PtyPair::readMaster()
+QByteArray PtyPair::readMaster() const
 {
     QByteArray out;
     if (m_master < 0)
@@ -51,7 +51,7 @@ QByteArray PtyPair::readMaster()
     return out;
 }
 
-bool PtyPair::writeMaster(const QByteArray &bytes)
+bool PtyPair::writeMaster(const QByteArray &bytes) const
 {
     if (m_master < 0)
         return false;

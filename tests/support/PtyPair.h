@@ -18,8 +18,8 @@ public:
     QString slavePath() const { return m_slavePath; }
 
     // Everything waiting on the master side (non-blocking).
-    QByteArray readMaster();
-    bool writeMaster(const QByteArray &bytes);
+    QByteArray readMaster() const;
+    bool writeMaster(const QByteArray &bytes) const;
     void closeMaster();
 
 private:
