@@ -426,7 +426,10 @@ void frmMain::applyPanelEnableRule()
     for (int i : {1, 2, 4, 5})
         m_cmdDown[i]->setEnabled(e.readCommands);
     m_cmdFRAMDump->setEnabled(e.readCommands);
-    m_cmdFactorySetting->setEnabled(true);
+    // The full settings dialog is not built yet: a button that would do nothing stays disabled.
+    m_cmdFactorySetting->setEnabled(false);
+    m_cmdFactorySetting->setToolTip(
+        QStringLiteral("The full settings dialog is not available in this version."));
     m_cmdImportSetting->setEnabled(true);
     m_cmdExportSetting->setEnabled(true);
     for (int i : {1, 3, 4, 5, 6, 8})
