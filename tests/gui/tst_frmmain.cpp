@@ -254,17 +254,20 @@ private Q_SLOTS:
         QVERIFY(openConnected());
         const QString before = log();
         emit w->link()->IrDAError(qint16(number));
+        // The lamps as the error leaves them, before the next clock tick shows the line state again.
+        const StatusLamp::Look port = w->shpStatus(0)->look();
+        const StatusLamp::Look instrument = w->shpStatus(1)->look();
         QCoreApplication::processEvents(); // the box is posted
         if (!reported) {
             QCOMPARE(log(), before);
-            QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
-            QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
+            QCOMPARE(port, StatusLamp::Look::Ok);
+            QCOMPARE(instrument, StatusLamp::Look::Ok);
             QVERIFY(boxes->requests.isEmpty());
             return;
         }
         QVERIFY(log().endsWith(LoadMessage(5371) + u'\n'));
-        QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Error);
-        QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Off);
+        QCOMPARE(port, StatusLamp::Look::Error);
+        QCOMPARE(instrument, StatusLamp::Look::Off);
         QTRY_COMPARE(boxes->requests.size(), 1);
         QCOMPARE(boxes->requests.first().title, QStringLiteral("Port Error."));
         QCOMPARE(boxes->requests.first().text, LoadMessage(5371));
