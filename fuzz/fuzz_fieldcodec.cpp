@@ -7,14 +7,14 @@
 
 #include <QStringList>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 bool sameBits(float a, float b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<quint32>(a) == std::bit_cast<quint32>(b);
 }
 
 void decimal(const QString &field)

@@ -178,7 +178,7 @@ LineKind gasList()
                 return QStringList{entries};
             },
             [](const QStringList &v, clsInstrument &m) {
-                constexpr int PerEntry = 7;
+                constexpr qsizetype PerEntry = 7;
                 if (v.size() < PerEntry * clsInstrument::LSEntries)
                     return missing(PerEntry * clsInstrument::LSEntries);
                 std::array<GasTableEntry, clsInstrument::LSEntries> entries;

@@ -24,7 +24,7 @@ QList<CalibrationRecord::Row> CalibrationResults::rows(const clsInstrument &hist
 {
     QList<CalibrationRecord::Row> list;
     for (int ch = 0; ch < Channels; ++ch) {
-        const std::size_t i = std::size_t(ch);
+        const auto i = std::size_t(ch);
         if (!calibrated[i])
             continue;
         const bool written = passed[i] && !(history.CalibDate(ch) == datesBefore[i]);

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([g] { return g->cellText(2, 3).toDouble() > 20.0; }, 3000));
         QCOMPARE(g->cellText(4, 3), QStringLiteral("-----"));
         QVERIFY(!typeConcentration(w, 3, QStringLiteral("50")));
-        QVERIFY(w.plot()->points(1).size() > 0);
+        QVERIFY(!w.plot()->points(1).isEmpty());
         QVERIFY(!w.plot()->channelVisible(3));
     }
 

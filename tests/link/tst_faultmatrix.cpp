@@ -91,7 +91,7 @@ QList<Operation> operations()
              // Confirmed steps lower their flags; a step the instrument did not confirm (the
              // warnings, where the faults hit) keeps its flag raised for the next try.
              const bool failedAtWarnings =
-                 !ok && r.sim.exchanges().size() > 0 && r.sim.exchanges().last().command.startsWith("A1,W");
+                 !ok && !r.sim.exchanges().isEmpty() && r.sim.exchanges().last().command.startsWith("A1,W");
              if (ok || failedAtWarnings)
                  return r.model.Change_Warn(0) == failedAtWarnings
                             ? QString()

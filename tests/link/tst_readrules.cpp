@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(r.exchange(QStringLiteral("DN,R,"), QStringLiteral("DN,R,  1.5, 20.9,*****,    3, 0.02")),
                  uclKdif::XchgDone);
         QCOMPARE(densty.size(), 1);
-        const QList<QVariant> v = densty.at(0);
+        const QList<QVariant> &v = densty.at(0);
         QCOMPARE(v.at(0).toFloat(), 1.5f);
         QCOMPARE(v.at(1).toFloat(), 20.9f);
         QCOMPARE(v.at(2).toFloat(), FieldCodec::NoValue); // missing, never the last value (7)

@@ -25,7 +25,7 @@ class LiveReadingPlot : public QChartView
 
 public:
     static constexpr int Channels = 5;
-    static constexpr qint64 DefaultSpanMs = 3 * 60 * 1000;
+    static constexpr qint64 DefaultSpanMs = qint64{3} * 60 * 1000;
 
     explicit LiveReadingPlot(QWidget *parent = nullptr);
 

@@ -209,7 +209,7 @@ void frmCalibration::updatePlotChannels()
     }
 }
 
-void frmCalibration::vfgCal_BeforeEdit(int row, int col, bool &cancel)
+void frmCalibration::vfgCal_BeforeEdit(int row, int col, bool &cancel) const
 {
     if (col == 3 || !channelEnabled(row - 1))
         cancel = true;
@@ -269,7 +269,7 @@ bool frmCalibration::validateConcentration(int ch, QString &text)
     const clsInstrument &levels = &gas == &m_calModel ? *m_host.settings : gas;
     if (!IsWarningLevel(levels, ch, float(value)))
         return false;
-    float stored = float(value);
+    auto stored = float(value);
     try {
         if (gas.GasDesit(ch) > 0)
             stored = SnapToStep(float(value), gas.GasDesit(ch));
@@ -325,7 +325,7 @@ void frmCalibration::runFirstActivation()
         setLive(true);
 }
 
-void frmCalibration::setLive(bool on)
+void frmCalibration::setLive(bool on) const
 {
     m_host.link->setRunDensty(on && m_liveActive);
 }

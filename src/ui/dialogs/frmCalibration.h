@@ -91,13 +91,13 @@ private:
     void fillGrid();
     void runFirstActivation();
     const clsInstrument &gasSource() const;
-    void vfgCal_BeforeEdit(int row, int col, bool &cancel);
+    void vfgCal_BeforeEdit(int row, int col, bool &cancel) const;
     void vfgCal_AfterEdit(int row, int col);
     void vfgCal_ValidateEdit(int row, int col, bool &cancel);
     bool validateConcentration(int channel, QString &text);
     void readSelection();
     void updatePlotChannels();
-    void setLive(bool on);
+    void setLive(bool on) const;
     bool leave();
 
     // frmCalibrationCommands.cpp: the buttons.

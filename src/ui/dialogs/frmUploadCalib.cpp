@@ -132,7 +132,7 @@ QString frmUploadCalib::spanText(const std::array<bool, 5> &selected,
     QString flags;
     QString values;
     for (int ch = 0; ch < Channels; ++ch) {
-        const std::size_t i = std::size_t(ch);
+        const auto i = std::size_t(ch);
         flags += selected[i] ? u'1' : u'0';
         values += selected[i] ? u',' + ShortValue(concentrations[i], points[i]) : QStringLiteral(",*****");
     }
@@ -169,7 +169,7 @@ CalibrationResults frmUploadCalib::startResults(bool zero) const
     run.serialNo = settings.SerialNo();
     run.user = CalibrationRecord::currentUser();
     for (int ch = 0; ch < Channels; ++ch) {
-        const std::size_t i = std::size_t(ch);
+        const auto i = std::size_t(ch);
         run.calibrated[i] = zero ? m_owner.channelEnabled(ch) : m_owner.channelSelected(ch);
         run.concentration[i] = m_owner.calibrationModel().AutoCalib(ch);
         run.gas[i] = m_owner.gasName(ch).trimmed();
