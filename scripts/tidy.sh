@@ -50,18 +50,22 @@ builddir=$(cd "$build" && pwd)
 # The key of one source: its compile command and the texts of the source and our headers it
 # includes (ninja records them from the compiler), with the checkout's paths made relative.
 key_of() {
-    local file=$1 command obj
+    local file=$1 command obj deps
     command=$(grep -F -B1 "\"file\": \"$root/$file\"" "$build/compile_commands.json" | head -n 1)
     obj=$(sed -E 's/.* -o ([^ ]+) .*/\1/' <<<"$command")
+    deps=$(ninja -C "$build" -t deps "$obj" | tail -n +2 | sed 's/^ *//' | { grep -v '^/usr/' || true; } | sort)
+    if [ -z "$deps" ]; then
+        echo "unknown-$RANDOM$RANDOM" # not built yet: no record of what it includes, so always check it
+        return
+    fi
     {
         cat "$work/global"
         sed -e "s|$builddir|@BUILD@|g" -e "s|$root|@ROOT@|g" <<<"$command"
-        ninja -C "$build" -t deps "$obj" | tail -n +2 | sed 's/^ *//' | grep -v '^/usr/' | sort |
-            while IFS= read -r dep; do
-                [ -n "$dep" ] || continue
-                printf '%s ' "$dep"
-                sha256sum <"$build/$dep"
-            done
+        while IFS= read -r dep; do
+            [ -n "$dep" ] || continue
+            printf '%s ' "$dep"
+            sha256sum <"$build/$dep"
+        done <<<"$deps"
     } | sed -e "s|$builddir|@BUILD@|g" -e "s|$root|@ROOT@|g" | sha256sum | cut -d' ' -f1
 }
 
@@ -92,7 +96,7 @@ for f in "${todo[@]}"; do
     if grep -q ': warning: \|: error: ' "$out"; then
         cat "$out"
         findings=$((findings + $(grep -c ': warning: \|: error: ' "$out")))
-    elif ! grep -q "^${keys[$f]} " "$cache"; then
+    elif [[ ${keys[$f]} != unknown-* ]] && ! grep -q "^${keys[$f]} " "$cache"; then
         echo "${keys[$f]} $f" >>"$cache"
     fi
 done
