@@ -38,8 +38,7 @@ class tst_frmmain_edit : public QObject
     QString lastBox() const { return boxes->requests.isEmpty() ? QString() : boxes->requests.last().text; }
     QString recordPath() const { return SettingsRecord::fileName(tmp->path(), QString()); }
 
-    // Connected to the simulator, every setting read; the oxygen pair put in order for its alarm
-    // type so that a write is allowed.
+    // Connected to the simulator, every setting read.
     bool openAndRead()
     {
         AppStartOptions.simulate = true;
@@ -50,13 +49,9 @@ class tst_frmmain_edit : public QObject
         if (!QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000))
             return false;
         w->cmdDown(1)->click();
-        clsInstrument &m = w->instrument();
-        m.setWarning(1, 18);
-        m.setAlarm(1, 19.5f);
-        w->RefreshDisplay();
         connect(w->simulator(), &SimInstrument::commandReceived, w,
                 [this](const QByteArray &text) { sent.append(QString::fromLatin1(text)); });
-        return m.CommFlags() != 0;
+        return w->instrument().CommFlags() != 0;
     }
 
     // The grid's open editor.
@@ -134,12 +129,17 @@ private Q_SLOTS:
     }
 
     // Typing into the value cells: snapped and stored at once, refused text kept out, an emptied
-    // cell "not used", a pair in the wrong order in red.
+    // cell "not used", a pair in the wrong order in red. The instrument's own settings, as read,
+    // show no fault.
     void keyboardEditing()
     {
         QVERIFY(openAndRead());
         const clsInstrument &m = w->instrument();
         TqGrid *g = grid();
+        for (int row = 2; row <= 6; ++row) {
+            for (int col = 2; col <= 6; ++col)
+                QVERIFY2(g->cellForeColor(row, col) != QColor(255, 0, 0), qPrintable(g->cellText(row, col)));
+        }
         type(4, 2, QStringLiteral("7.26")); // H2S warning, step 0.1
         QTRY_VERIFY(!g->isEditing());
         QCOMPARE(m.Warning(2), 7.3f);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!grid()->isEditing());
         w->cmdOption(0)->click();
         QCOMPARE(lastBox(), LoadMessage(5311));
-        QVERIFY(sent.contains(QStringLiteral("A1,W,   10, 18.0,  5.0,   30, 10.0")));
+        QVERIFY(sent.contains(QStringLiteral("A1,W,   10, 19.5,  5.0,   30, 10.0")));
 
         QLineEdit *serial = w->txtOption(0);
         serial->setText(QStringLiteral("SN-NEW"));
