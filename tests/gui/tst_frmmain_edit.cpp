@@ -11,6 +11,7 @@
 #include "ui/dialogs/frmGasSel.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/frmMain.h"
+#include "ui/main/frmUpload.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -347,6 +348,8 @@ private Q_SLOTS:
     }
 
     // The memory check: OK for an image equal to the reference, NG when a single byte differs.
+    // Its download runs in the check's one progress window under "Download" and, as "Download"
+    // does, tries a dump that timed out once more.
     void compareData()
     {
         QVERIFY(openAndRead());
@@ -355,9 +358,20 @@ private Q_SLOTS:
         QFile file(StartDirectoryFile(QStringLiteral("TQ5500_5600_5700_Check.DAT")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reference) == reference.size());
         file.close();
+        QStringList windows; // the progress windows open while block 0 was asked for
+        connect(w->simulator(), &SimInstrument::commandReceived, w, [&windows](const QByteArray &text) {
+            if (text != "EP,R,0000")
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<frmUpload *>(top) && top->isVisible())
+                    windows << top->windowTitle();
+            }
+        });
+        w->simulator()->injectFault(SimFault::Silence, "EP,R,0003", 4);
         w->cmdOption(8)->click();
         QVERIFY2(log().contains(QStringLiteral("FLASH Check OK")), qPrintable(log()));
         QVERIFY(log().contains(QStringLiteral("WriteDummyData Complete")));
+        QCOMPARE(windows, QStringList(2, LoadMessage(6056))); // first dump and its retry
 
         reference[300000] = char(reference.at(300000) ^ 0x01);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reference) == reference.size());

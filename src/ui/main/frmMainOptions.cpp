@@ -54,6 +54,7 @@ void frmMain::cmdOption_Click(int index)
     }
 }
 
+// The one progress window of the running command; it replaces any left open.
 void frmMain::showProgress(const QString &caption, const QString &label)
 {
     delete m_upload;
