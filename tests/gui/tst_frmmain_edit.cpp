@@ -347,6 +347,32 @@ private Q_SLOTS:
         QVERIFY(w->cmdOption(index)->isEnabled());
     }
 
+    // "Default Set" reads the instrument's defaults back, so the grid and the model show what the
+    // instrument holds; when that read fails the window keeps no settings it could write back.
+    void defaultSetReadsBack()
+    {
+        QVERIFY(openAndRead());
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        const clsInstrument &m = w->instrument();
+        type(5, 2, QStringLiteral("30")); // CO warning, written to the instrument
+        QTRY_VERIFY(!grid()->isEditing());
+        w->cmdOption(0)->click();
+        QCOMPARE(lastBox(), LoadMessage(5311));
+
+        w->cmdOption(3)->click();
+        QVERIFY(log().contains(QStringLiteral("DEFAULT Complete .")));
+        QCOMPARE(m.Warning(3), 25.0f);
+        QCOMPARE(grid()->cellText(5, 2), QStringLiteral("25"));
+        QVERIFY(w->cmdOption(0)->isEnabled());
+
+        w->simulator()->injectFault(SimFault::Silence, "A1,R", -1);
+        w->cmdOption(3)->click();
+        QCOMPARE(m.CommFlags(), qint16(0));
+        QCOMPARE(grid()->cellBackColor(5, 2), grid()->backColorFixed()); // no data: no input
+        QVERIFY(!w->cmdOption(0)->isEnabled());
+        QVERIFY(log().contains(QStringLiteral("could not be read back")));
+    }
+
     // The memory check: OK for an image equal to the reference, NG when a single byte differs.
     // Its download runs in the check's one progress window under "Download" and, as "Download"
     // does, tries a dump that timed out once more.

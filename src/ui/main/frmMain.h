@@ -228,6 +228,7 @@ private:
     void commandWriteCheckData();
     void runUploadStep(const std::function<bool()> &step);
     void commandDefaultSet();
+    void readBackDefaults();
     void commandClearPowerLog();
     void commandClearLogData();
     void runMaintenance(int startText, int doneText, int failText, const std::function<bool()> &operation);
