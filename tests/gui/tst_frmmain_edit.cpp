@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 
 #include "SimInstrument.h"
 #include "app/AppConfig.h"
@@ -25,29 +25,22 @@
 
 // Editing and writing from the main window against the in-process simulated instrument: the options
 // grid, the Enable boxes with the gas selection, and the write panel's commands.
-class tst_frmmain_edit : public QObject
+class tst_frmmain_edit : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
-    QPointer<frmMain> w;
     QStringList sent; // commands the instrument received
 
     TqGrid *grid() const { return w->findChild<TqGrid *>(QStringLiteral("vfgOption")); }
-    QString log() const { return w->findChild<QTextEdit *>(QStringLiteral("rtbLog"))->toPlainText(); }
     QString lastBox() const { return boxes->requests.isEmpty() ? QString() : boxes->requests.last().text; }
     QString recordPath() const { return SettingsRecord::fileName(tmp->path(), QString()); }
 
     // Connected to the simulator, every setting read.
     bool openAndRead()
     {
-        AppStartOptions.simulate = true;
         DebugMode = true;
         FactoryMode = true;
-        w = new frmMain;
-        w->show();
-        if (!QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000))
+        if (!openConnected())
             return false;
         w->cmdDown(1)->click();
         connect(w->simulator(), &SimInstrument::commandReceived, w,
@@ -105,29 +98,15 @@ class tst_frmmain_edit : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
     void init()
     {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
-        StartDirectory = tmp->path();
+        setUp();
         sent.clear();
     }
 
-    void cleanup()
-    {
-        delete w.data();
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
-    }
+    void cleanup() { tearDown(); }
 
     // Typing into the value cells: snapped and stored at once, refused text kept out, an emptied
     // cell "not used", a pair in the wrong order in red. The instrument's own settings, as read,
