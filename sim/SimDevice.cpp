@@ -91,7 +91,7 @@ const QList<QPair<QByteArray, QByteArray>> &factoryFields()
         {"AW", "*****,*****,  1.0,   25,*****"},
         {"HA", "0312,0F8A,07D0,0000,0C35,0A10,0001,0800,0FFF,0123"},
         {"VS", "A5C3"},
-        {"AT", "0"},
+        {"AT", "1"}, // falling oxygen alarm: warning 19.5 above alarm 18.0
         {"SG", "1"},
         {"SJ", "0"},
         {"CP", "00C8"},

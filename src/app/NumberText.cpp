@@ -248,12 +248,18 @@ QString FormatSingleMask(float value, const QString &mask)
     return formatWithMask(value, 7, mask);
 }
 
+// Cutting a longer text to its last five characters would turn 100.00 into "00.00": the decimals
+// give way first, and a whole part too long for the field gives no number at all.
 QString ShortValue(float value, int decimals)
 {
-    if (value < 0)
+    if (!(value >= 0) || !std::isfinite(value))
         return QStringLiteral("*****");
-    const QString mask = (decimals >= 1 && decimals <= 3) ? MaskForDecimals(decimals) : QStringLiteral("#0");
-    return (QStringLiteral("    ") + FormatSingleMask(value, mask)).right(5);
+    for (int places = (decimals >= 1 && decimals <= 3) ? decimals : 0; places >= 0; --places) {
+        const QString text = FormatSingleMask(value, MaskForDecimals(places));
+        if (text.size() <= 5)
+            return text.rightJustified(5, u' ');
+    }
+    return QStringLiteral("*****");
 }
 
 qint16 DecimalsOf(const QString &text)

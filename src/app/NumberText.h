@@ -51,9 +51,11 @@ QString FormatMask(double value, const QString &mask);
 // Use it for readings, levels and other single values so halves typed by the user round up.
 QString FormatSingleMask(float value, const QString &mask);
 
-// Five-character text of a level or reading: "*****" below zero; otherwise the value formatted with
-// the mask for 1, 2 or 3 decimals (other counts "#0"), blanks on the left, and only the last five
-// characters kept: (5, 1) "  5.0", (123456, 0) "23456".
+// Five-character text of a level or reading: "*****" below zero (and for NaN or infinities);
+// otherwise the value formatted with the mask for 1, 2 or 3 decimals (other counts "#0"), blanks on
+// the left. A text longer than five characters keeps fewer decimals, rounded, so no digit of the
+// whole part is lost: (5, 1) "  5.0", (100, 2) "100.0", (1234.56, 2) " 1235"; a whole part of more
+// than five digits cannot be shown: (123456, 0) "*****".
 QString ShortValue(float value, int decimals);
 
 // Number of characters after the first "." of `text`; 0 without a ".". Gives the decimal places of

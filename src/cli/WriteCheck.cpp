@@ -1,6 +1,7 @@
 #include "cli/WriteCheck.h"
 
 #include "model/SettingsJson.h"
+#include "model/SettingsRules.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
@@ -178,65 +179,19 @@ QString num5Problem(float v, int points)
     return {};
 }
 
-enum class Level { Warning, Alarm, Stel, Twa };
-
-// The options grid's range rule for one alarm point; "" when it passes.
-QString rangeProblem(const M &m, int ch, Level kind, float v)
-{
-    const float fullScale = m.GasFullScale(ch);
-    const bool pair = kind == Level::Warning || kind == Level::Alarm;
-    const auto outside = [v](float lo, float hi) {
-        return v < lo || v > hi ? QStringLiteral("%1 is outside %2..%3").arg(v).arg(lo).arg(hi) : QString();
-    };
-    if ((ch == 0 || ch == 1) && !pair)
-        return QStringLiteral("channel %1 takes no STEL or TWA level").arg(ch);
-    if (ch == 0)
-        return kind == Level::Alarm && v > 0.6f * fullScale
-                   ? QStringLiteral("%1 is above 60% of the full scale %2").arg(v).arg(fullScale)
-                   : QString();
-    if (ch != 1)
-        return outside(0.0f, fullScale);
-    switch (m.AlarmO2()) {
-    case 0: return outside(18.0f, 25.0f);
-    case 1: return outside(18.0f, 20.9f);
-    case 2:
-        if (kind == Level::Warning)
-            return v > m.Alarm(1) ? QStringLiteral("%1 is above the alarm %2").arg(v).arg(m.Alarm(1))
-                                  : QString();
-        return outside(m.Warning(1), fullScale);
-    default: return QStringLiteral("AlarmO2 %1 takes no oxygen levels").arg(m.AlarmO2());
-    }
-}
-
-// Warning and alarm in the right order: a falling oxygen alarm (channel 1, AlarmO2 1) warns above
-// its alarm, every other channel below it. A pair with a "not used" member is fine.
-QString orderProblem(const M &m, int ch)
-{
-    const float w = m.Warning(ch);
-    const float a = m.Alarm(ch);
-    if (w < 0 || a < 0)
-        return {};
-    if (ch == 1 && m.AlarmO2() == 1)
-        return w < a ? QStringLiteral("warning %1 is below the alarm %2 of the falling oxygen alarm")
-                           .arg(w)
-                           .arg(a)
-                     : QString();
-    return w > a ? QStringLiteral("warning %1 is above the alarm %2").arg(w).arg(a) : QString();
-}
-
 struct LevelKey
 {
     const char *key;
-    Level kind;
+    LevelKind kind;
     float (M::*get)(int) const;
     bool (M::*known)(int) const; // null: always read
 };
 
 const LevelKey LevelKeys[] = {
-    {"Warning", Level::Warning, &M::Warning, nullptr},
-    {"Alarm", Level::Alarm, &M::Alarm, nullptr},
-    {"Stel", Level::Stel, &M::Stel, &M::StelKnown},
-    {"Twa", Level::Twa, &M::Twa, &M::TwaKnown},
+    {"Warning", LevelKind::Warning, &M::Warning, nullptr},
+    {"Alarm", LevelKind::Alarm, &M::Alarm, nullptr},
+    {"Stel", LevelKind::Stel, &M::Stel, &M::StelKnown},
+    {"Twa", LevelKind::Twa, &M::Twa, &M::TwaKnown},
 };
 
 // A channel whose full scale (or, for oxygen, alarm mode) changes has its alarm points checked
@@ -264,7 +219,7 @@ void checkLevels(const QStringList &changed, const M &merged, const M &instrumen
                 why = num5Problem(v, merged.GasPoint(ch));
             const bool recheck = v != (instrument.*k.get)(ch) || rulesChanged(merged, instrument, ch);
             if (why.isEmpty() && recheck && v != FieldCodec::NoValue)
-                why = rangeProblem(merged, ch, k.kind, v);
+                why = LevelRangeProblem(merged, ch, k.kind, v);
             if (!why.isEmpty())
                 problems << named(QLatin1String(k.key), ch) + QStringLiteral(": ") + why;
         }
@@ -279,7 +234,7 @@ void checkLevels(const QStringList &changed, const M &merged, const M &instrumen
                                  rulesChanged(merged, instrument, ch);
         if (!pairChanged)
             continue;
-        if (const QString why = orderProblem(merged, ch); !why.isEmpty())
+        if (const QString why = LevelOrderProblem(merged, ch); !why.isEmpty())
             problems << QStringLiteral("Warning[%1]/Alarm[%1]: ").arg(ch) + why;
     }
 }

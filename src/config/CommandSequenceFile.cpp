@@ -270,6 +270,39 @@ QString lineOf(const LineKind &kind, const clsInstrument &model)
     return line;
 }
 
+// Why `text` would not read back from a line of the file; empty when it would.
+QString textProblem(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == u',')
+            return QStringLiteral("\",\" ends a field in the file");
+        if (c == u';')
+            return QStringLiteral("\";\" starts a comment in the file");
+        if (c == u'\r' || c == u'\n')
+            return QStringLiteral("a line break ends the line in the file");
+        if (c.unicode() > 0xFF)
+            return QStringLiteral("\"%1\" is no Latin-1 character").arg(c);
+    }
+    return {};
+}
+
+// The texts the file holds, each with the name of its field.
+QList<QPair<QString, QString>> fileTexts(const clsInstrument &m)
+{
+    QList<QPair<QString, QString>> texts{{QStringLiteral("SpecNo"), m.SpecNo()}};
+    for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
+        if (!m.GasEnabled(ch))
+            continue; // a channel without sensor is written as asterisks
+        texts.append({QStringLiteral("GasName[%1]").arg(ch), m.GasName(ch)});
+        texts.append({QStringLiteral("GasUnit[%1]").arg(ch), m.GasUnit(ch)});
+    }
+    for (int e = 0; e < clsInstrument::LSEntries; ++e) {
+        texts.append({QStringLiteral("LS_Name[%1]").arg(e), m.LS_Name(e)});
+        texts.append({QStringLiteral("LS_Unit[%1]").arg(e), m.LS_Unit(e)});
+    }
+    return texts;
+}
+
 // The lines of a file: CR LF or LF ends; nothing after the last line end counts as a line.
 QStringList splitLines(const QByteArray &bytes)
 {
@@ -311,8 +344,22 @@ QByteArray CommandSequenceFile::contents(const clsInstrument &model)
     return bytes;
 }
 
+QString CommandSequenceFile::unwritableText(const clsInstrument &model)
+{
+    for (const auto &[field, text] : fileTexts(model)) {
+        if (const QString why = textProblem(text); !why.isEmpty())
+            return QStringLiteral("%1 \"%2\" cannot be written to a settings file: %3").arg(field, text, why);
+    }
+    return {};
+}
+
 bool CommandSequenceFile::write(const QString &path, const clsInstrument &model, QString *error)
 {
+    if (const QString why = unwritableText(model); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     QSaveFile file(path);
     const QByteArray bytes = contents(model);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())

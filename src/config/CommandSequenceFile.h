@@ -43,8 +43,14 @@ public:
     static QStringList lines(const clsInstrument &model);
     // The whole file: the lines, each ended by CR LF, in Latin-1.
     static QByteArray contents(const clsInstrument &model);
-    // Replaces `path` as a whole with the file for `model`; false with the reason in `error`.
+    // Replaces `path` as a whole with the file for `model`; false with the reason in `error`. A model
+    // with a text the file cannot carry (see unwritableText) is refused and the file left as it was.
     static bool write(const QString &path, const clsInstrument &model, QString *error = nullptr);
+    // Why a text of `model` that the file holds (type number, gas names and units of fitted
+    // sensors, gas-list names and units) would not read back the same, naming the field: "," ends a
+    // field and ";" starts a comment for the reader, a line break ends the line, and a character
+    // outside Latin-1 cannot be stored. Empty when every text can be written.
+    static QString unwritableText(const clsInstrument &model);
 
     // Checks every line of `bytes` and, when none is malformed, applies the known ones to `model`
     // through its setters (which raise the change flags of the groups read).

@@ -114,6 +114,19 @@ void addCalibration(QStringList &r, const clsInstrument &m)
         r << m.CalibFields(QString::fromLatin1(g)).join(u'/');
 }
 
+// One line of the file. A field holding a field separator (or ";", which some spreadsheets take for
+// one), a quote or a line break is quoted, its quotes doubled, so it reads back as one field.
+QByteArray csvLine(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields) {
+        const bool quote = f.contains(u',') || f.contains(u';') || f.contains(u'"') || f.contains(u'\r') ||
+                           f.contains(u'\n');
+        out << (quote ? u'"' + QString(f).replace(u'"', QStringLiteral("\"\"")) + u'"' : f);
+    }
+    return (out.join(u',') + QStringLiteral("\r\n")).toLatin1();
+}
+
 bool createWith(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
@@ -197,9 +210,8 @@ bool SettingsRecord::append(const QString &dir, const QString &suffix, const cls
                             const QString &instrumentModel, const QDateTime &now, QString *error)
 {
     const QString path = fileName(dir, suffix);
-    const QByteArray line =
-        (row(model, kind, instrumentModel, now).join(u',') + QStringLiteral("\r\n")).toLatin1();
+    const QByteArray line = csvLine(row(model, kind, instrumentModel, now));
     if (!QFileInfo::exists(path))
-        return createWith(path, (header().join(u',') + QStringLiteral("\r\n")).toLatin1() + line, error);
+        return createWith(path, csvLine(header()) + line, error);
     return appendTo(path, line, error);
 }

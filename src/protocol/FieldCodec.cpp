@@ -144,10 +144,7 @@ std::optional<float> readReal(const QString &field)
 
 QString writeNum5(float value, int points)
 {
-    if (!(value >= 0) || !std::isfinite(value))
-        return kAsterisks5;
-    const int places = (points >= 1 && points <= 3) ? points : 0;
-    return (QStringLiteral("    ") + FormatDecimals(value, places)).right(5);
+    return ShortValue(value, points);
 }
 
 std::optional<float> readNum5(const QString &field)

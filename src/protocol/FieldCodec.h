@@ -85,8 +85,9 @@ std::optional<float> readReal(const QString &field);
 
 // ---- num5 --------------------------------------------------------------------------------------
 // Five characters: "*****" for a negative value (and for NaN or infinities); otherwise the value
-// with `points` decimals (1, 2 or 3; any other count 0) right-aligned with leading spaces; a longer
-// text keeps its last five characters (123456 gives "23456").
+// with `points` decimals (1, 2 or 3; any other count 0) right-aligned with leading spaces. A longer
+// text gives up decimals, never a digit of the whole part (100 with 2 points gives "100.0"); a whole
+// part of more than five digits gives "*****" (the text ShortValue makes).
 QString writeNum5(float value, int points);
 // The value of a num5 field: a number, or NoValue for a field of asterisks (what writeNum5 makes of
 // a negative value). Empty for anything else.

@@ -2,7 +2,7 @@
 // rule, live readings (missing ones blank, gaps in the plot), zero and span with their results and
 // record rows, the nitrogen calibration and every way out of it, and the pump around the window.
 
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 #include "link/SimRig.h"
 
 #include "app/AppGlobals.h"
@@ -96,12 +96,9 @@ bool typeConcentration(frmCalibration &w, int channel, const QString &text)
 
 } // namespace
 
-class tst_frmcalibration : public QObject
+class tst_frmcalibration : public QObject, MainWindowTestBed
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
 
     QStringList boxTexts() const
     {
@@ -119,28 +116,15 @@ class tst_frmcalibration : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
     void init()
     {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
+        setUp();
         InstrumentModel.clear();
-        StartDirectory = tmp->path();
     }
 
-    void cleanup()
-    {
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
-    }
+    void cleanup() { tearDown(); }
 
     // The grid after the first activation: the instrument's gases, a channel without sensor grey,
     // unticked and not editable, live readings in column 3.
@@ -444,23 +428,21 @@ private Q_SLOTS:
     // closed before it finished opening.
     void pumpAroundTheWindow()
     {
-        AppStartOptions.simulate = true;
-        QPointer<frmMain> main = new frmMain;
-        main->show();
-        QVERIFY(QTest::qWaitFor([&] { return main->link()->Connected(); }, 10000));
-        QVERIFY(main->ReadInstrument());
+        openMain();
+        QVERIFY(QTest::qWaitFor([&] { return w->link()->Connected(); }, 10000));
+        QVERIFY(w->ReadInstrument());
         QStringList commands;
-        connect(main->simulator(), &SimInstrument::commandReceived,
+        connect(w->simulator(), &SimInstrument::commandReceived,
                 [&commands](const QByteArray &text) { commands << QString::fromLatin1(text); });
-        QPushButton *calibration = main->cmdOption(2);
+        QPushButton *calibration = w->cmdOption(2);
         QVERIFY(calibration->isEnabled());
         // Closed as soon as it shows, before its first activation has run.
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&closer] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
-                auto *w = qobject_cast<frmCalibration *>(top);
-                if (w && w->isVisible()) {
-                    w->reject();
+                auto *dialog = qobject_cast<frmCalibration *>(top);
+                if (dialog && dialog->isVisible()) {
+                    dialog->reject();
                     closer.stop();
                 }
             }
@@ -470,9 +452,7 @@ private Q_SLOTS:
         QVERIFY(!commands.isEmpty());
         QCOMPARE(commands.first(), QStringLiteral("BP,W,10"));
         QCOMPARE(commands.last(), QStringLiteral("BP,W,00"));
-        QVERIFY(!main->link()->RunDensty());
-        PasswordAccepted = true;
-        delete main.data();
+        QVERIFY(!w->link()->RunDensty());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -33,38 +33,15 @@
 
 // The main window against the in-process simulated instrument (--simulate), message boxes answered
 // by the recorder.
-class tst_frmmain : public QObject
+class tst_frmmain : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
-    QPointer<frmMain> w;
-
-    template <typename T> T *control(const char *name) const
-    {
-        return w->findChild<T *>(QLatin1String(name));
-    }
-    QLineEdit *txtONOFF() const { return control<QLineEdit>("txtONOFF"); }
-    QPushButton *cmdON() const { return control<QPushButton>("cmdON"); }
-    QPushButton *cmdOFF() const { return control<QPushButton>("cmdOFF"); }
     QLabel *lblMessage() const { return control<QLabel>("lblMessage"); }
-    QString log() const { return control<QTextEdit>("rtbLog")->toPlainText(); }
     QString serialLog() const
     {
         QFile f(tmp->filePath(QStringLiteral("SerialLog.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-
-    // A shown main window in demo mode, connected and showing the alarm state.
-    bool openConnected()
-    {
-        AppStartOptions.simulate = true;
-        w = new frmMain;
-        w->show();
-        return QTest::qWaitFor([this] { return w->link()->Connected() && txtONOFF()->text() == u"ON"; },
-                               10000) &&
-               QTest::qWaitFor([this] { return cmdON()->isEnabled(); }, 5000);
     }
 
     static QWidget *findChildWindow(const char *name)
@@ -83,33 +60,11 @@ class tst_frmmain : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
-    void init()
-    {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
-        StartDirectory = tmp->path();
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        PasswordAccepted = true;
-        QList<QPointer<QWidget>> all;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            all.append(top);
-        for (const QPointer<QWidget> &top : std::as_const(all))
-            delete top.data();
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
-    }
+    void cleanup() { tearDown(); }
 
     // The whole road: password, main window, the simulator connects, OFF and ON switch the
     // instrument's alarm function and the box shows what the instrument reported.

@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 
 #include "SimInstrument.h"
 #include "app/AppConfig.h"
@@ -11,6 +11,7 @@
 #include "ui/dialogs/frmGasSel.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/frmMain.h"
+#include "ui/main/frmUpload.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,39 +25,27 @@
 
 // Editing and writing from the main window against the in-process simulated instrument: the options
 // grid, the Enable boxes with the gas selection, and the write panel's commands.
-class tst_frmmain_edit : public QObject
+class tst_frmmain_edit : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
-    QPointer<frmMain> w;
     QStringList sent; // commands the instrument received
 
     TqGrid *grid() const { return w->findChild<TqGrid *>(QStringLiteral("vfgOption")); }
-    QString log() const { return w->findChild<QTextEdit *>(QStringLiteral("rtbLog"))->toPlainText(); }
     QString lastBox() const { return boxes->requests.isEmpty() ? QString() : boxes->requests.last().text; }
     QString recordPath() const { return SettingsRecord::fileName(tmp->path(), QString()); }
 
-    // Connected to the simulator, every setting read; the oxygen pair put in order for its alarm
-    // type so that a write is allowed.
+    // Connected to the simulator, every setting read.
     bool openAndRead()
     {
-        AppStartOptions.simulate = true;
         DebugMode = true;
         FactoryMode = true;
-        w = new frmMain;
-        w->show();
-        if (!QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000))
+        if (!openConnected())
             return false;
         w->cmdDown(1)->click();
-        clsInstrument &m = w->instrument();
-        m.setWarning(1, 18);
-        m.setAlarm(1, 19.5f);
-        w->RefreshDisplay();
         connect(w->simulator(), &SimInstrument::commandReceived, w,
                 [this](const QByteArray &text) { sent.append(QString::fromLatin1(text)); });
-        return m.CommFlags() != 0;
+        return w->instrument().CommFlags() != 0;
     }
 
     // The grid's open editor.
@@ -109,37 +98,28 @@ class tst_frmmain_edit : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
     void init()
     {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
-        StartDirectory = tmp->path();
+        setUp();
         sent.clear();
     }
 
-    void cleanup()
-    {
-        delete w.data();
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
-    }
+    void cleanup() { tearDown(); }
 
     // Typing into the value cells: snapped and stored at once, refused text kept out, an emptied
-    // cell "not used", a pair in the wrong order in red.
+    // cell "not used", a pair in the wrong order in red. The instrument's own settings, as read,
+    // show no fault.
     void keyboardEditing()
     {
         QVERIFY(openAndRead());
         const clsInstrument &m = w->instrument();
         TqGrid *g = grid();
+        for (int row = 2; row <= 6; ++row) {
+            for (int col = 2; col <= 6; ++col)
+                QVERIFY2(g->cellForeColor(row, col) != QColor(255, 0, 0), qPrintable(g->cellText(row, col)));
+        }
         type(4, 2, QStringLiteral("7.26")); // H2S warning, step 0.1
         QTRY_VERIFY(!g->isEditing());
         QCOMPARE(m.Warning(2), 7.3f);
@@ -249,7 +229,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!grid()->isEditing());
         w->cmdOption(0)->click();
         QCOMPARE(lastBox(), LoadMessage(5311));
-        QVERIFY(sent.contains(QStringLiteral("A1,W,   10, 18.0,  5.0,   30, 10.0")));
+        QVERIFY(sent.contains(QStringLiteral("A1,W,   10, 19.5,  5.0,   30, 10.0")));
 
         QLineEdit *serial = w->txtOption(0);
         serial->setText(QStringLiteral("SN-NEW"));
@@ -346,7 +326,35 @@ private Q_SLOTS:
         QVERIFY(w->cmdOption(index)->isEnabled());
     }
 
+    // "Default Set" reads the instrument's defaults back, so the grid and the model show what the
+    // instrument holds; when that read fails the window keeps no settings it could write back.
+    void defaultSetReadsBack()
+    {
+        QVERIFY(openAndRead());
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        const clsInstrument &m = w->instrument();
+        type(5, 2, QStringLiteral("30")); // CO warning, written to the instrument
+        QTRY_VERIFY(!grid()->isEditing());
+        w->cmdOption(0)->click();
+        QCOMPARE(lastBox(), LoadMessage(5311));
+
+        w->cmdOption(3)->click();
+        QVERIFY(log().contains(QStringLiteral("DEFAULT Complete .")));
+        QCOMPARE(m.Warning(3), 25.0f);
+        QCOMPARE(grid()->cellText(5, 2), QStringLiteral("25"));
+        QVERIFY(w->cmdOption(0)->isEnabled());
+
+        w->simulator()->injectFault(SimFault::Silence, "A1,R", -1);
+        w->cmdOption(3)->click();
+        QCOMPARE(m.CommFlags(), qint16(0));
+        QCOMPARE(grid()->cellBackColor(5, 2), grid()->backColorFixed()); // no data: no input
+        QVERIFY(!w->cmdOption(0)->isEnabled());
+        QVERIFY(log().contains(QStringLiteral("could not be read back")));
+    }
+
     // The memory check: OK for an image equal to the reference, NG when a single byte differs.
+    // Its download runs in the check's one progress window under "Download" and, as "Download"
+    // does, tries a dump that timed out once more.
     void compareData()
     {
         QVERIFY(openAndRead());
@@ -355,9 +363,20 @@ private Q_SLOTS:
         QFile file(StartDirectoryFile(QStringLiteral("TQ5500_5600_5700_Check.DAT")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reference) == reference.size());
         file.close();
+        QStringList windows; // the progress windows open while block 0 was asked for
+        connect(w->simulator(), &SimInstrument::commandReceived, w, [&windows](const QByteArray &text) {
+            if (text != "EP,R,0000")
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<frmUpload *>(top) && top->isVisible())
+                    windows << top->windowTitle();
+            }
+        });
+        w->simulator()->injectFault(SimFault::Silence, "EP,R,0003", 4);
         w->cmdOption(8)->click();
         QVERIFY2(log().contains(QStringLiteral("FLASH Check OK")), qPrintable(log()));
         QVERIFY(log().contains(QStringLiteral("WriteDummyData Complete")));
+        QCOMPARE(windows, QStringList(2, LoadMessage(6056))); // first dump and its retry
 
         reference[300000] = char(reference.at(300000) ^ 0x01);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reference) == reference.size());

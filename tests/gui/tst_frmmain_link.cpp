@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -25,68 +25,24 @@
 // The main window's connection feedback against the in-process simulated instrument: the state
 // line of the alarm panel, lamps that follow the line, a late instrument, failed switches, the
 // layout and keyboard access.
-class tst_frmmain_link : public QObject
+class tst_frmmain_link : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
-    QPointer<frmMain> w;
-
-    template <typename T> T *control(const char *name) const
-    {
-        return w->findChild<T *>(QLatin1String(name));
-    }
-    QLineEdit *txtONOFF() const { return control<QLineEdit>("txtONOFF"); }
-    QPushButton *cmdON() const { return control<QPushButton>("cmdON"); }
-    QPushButton *cmdOFF() const { return control<QPushButton>("cmdOFF"); }
     QString stateLine() const { return control<QLabel>("lblLinkState")->text(); }
-    QString log() const { return control<QTextEdit>("rtbLog")->toPlainText(); }
-
-    // A shown main window in demo mode; `prepare` arms the simulator before the first probe.
-    void open(const std::function<void(SimInstrument &)> &prepare = {})
-    {
-        AppStartOptions.simulate = true;
-        w = new frmMain;
-        if (prepare)
-            prepare(*w->simulator());
-        w->show();
-    }
-    bool openConnected()
-    {
-        open();
-        return QTest::qWaitFor([this] { return txtONOFF()->text() == u"ON" && cmdON()->isEnabled(); }, 10000);
-    }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
-    void init()
-    {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
-        StartDirectory = tmp->path();
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        delete w.data();
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
-    }
+    void cleanup() { tearDown(); }
 
     // Silent for longer than a round of probes: the state line says so, the link goes on looking,
     // and the window connects by itself once the instrument answers.
     void lateInstrumentConnects()
     {
-        open([](SimInstrument &sim) { sim.injectFault(SimFault::Silence, "RC", -1); });
+        openMain([](SimInstrument &sim) { sim.injectFault(SimFault::Silence, "RC", -1); });
         QCOMPARE(stateLine(), QStringLiteral("Waiting for the instrument ..."));
         QTRY_COMPARE_WITH_TIMEOUT(
             stateLine(), QStringLiteral("No response. Check port, cable and power; still looking ..."),
@@ -205,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, portLamp);
         if (port.isEmpty()) {
-            open([model](SimInstrument &sim) { sim.setModel(model); });
+            openMain([model](SimInstrument &sim) { sim.setModel(model); });
         } else {
             AppStartOptions.port = port;
             w = new frmMain;

@@ -1,7 +1,7 @@
 // The main window's settings files and the read/setting panel commands: Export/Import Setting,
 // "Get && Save", "Download", "FRAM DUMP", "Power Off", and the configuration file read at start.
 
-#include "MessageBoxRecorder.h"
+#include "MainWindowTestBed.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -51,39 +51,28 @@ int countOf(const QList<QByteArray> &texts, const QByteArray &text)
 
 } // namespace
 
-class tst_frmmainfiles : public QObject
+class tst_frmmainfiles : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<MessageBoxRecorder> boxes;
-    QPointer<frmMain> w;
     QString dialogAnswer; // what the next file dialog returns
     QList<FileDialogs::Request> dialogs;
     QList<QByteArray> heard; // commands the simulator heard
 
-    template <typename T> T *control(const char *name) const
-    {
-        return w->findChild<T *>(QLatin1String(name));
-    }
-    QString log() const { return control<QTextEdit>("rtbLog")->toPlainText(); }
     QString serialLog() const
     {
         return QString::fromLatin1(readFile(tmp->filePath(QStringLiteral("SerialLog.log"))));
     }
     QString path(const char *name) const { return tmp->filePath(QLatin1String(name)); }
 
-    bool openConnected()
+    // Connected, with every command the simulator hears kept in `heard`.
+    bool openListening()
     {
-        AppStartOptions.simulate = true;
-        w = new frmMain;
-        w->show();
-        const bool ok =
-            QTest::qWaitFor([this] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000);
-        if (ok)
-            connect(w->simulator(), &SimInstrument::commandReceived, this,
-                    [this](const QByteArray &text) { heard << text; });
-        return ok;
+        if (!openConnected())
+            return false;
+        connect(w->simulator(), &SimInstrument::commandReceived, this,
+                [this](const QByteArray &text) { heard << text; });
+        return true;
     }
 
     bool readInstrument()
@@ -94,19 +83,11 @@ class tst_frmmainfiles : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        TimeSource::setScale(0.05);
-    }
+    void initTestCase() { setUpProgram(); }
 
     void init()
     {
-        tmp = std::make_unique<QTemporaryDir>();
-        boxes = std::make_unique<MessageBoxRecorder>();
-        ResetAppGlobals();
-        ResetAppConfig();
-        StartDirectory = tmp->path();
+        setUp();
         dialogs.clear();
         heard.clear();
         FileDialogs::setHandler([this](const FileDialogs::Request &r) {
@@ -118,22 +99,14 @@ private Q_SLOTS:
     void cleanup()
     {
         FileDialogs::setHandler({});
-        PasswordAccepted = true;
-        QList<QPointer<QWidget>> all;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            all.append(top);
-        for (const QPointer<QWidget> &top : std::as_const(all))
-            delete top.data();
-        boxes.reset();
-        ResetAppGlobals();
-        ResetAppConfig();
+        tearDown();
     }
 
     // Export writes the model's file; an import over changed settings brings the file's values
     // back, marks every settings group for "Update" and sends nothing.
     void exportThenImport()
     {
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         QVERIFY(readInstrument());
         dialogAnswer = path("set.seq");
         w->findChild<QPushButton *>(QStringLiteral("cmdExportSetting"))->click();
@@ -164,7 +137,7 @@ private Q_SLOTS:
     // nothing applied. A cancelled dialog: nothing at all.
     void importProblems()
     {
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         clsInstrument &m = w->instrument();
         const QByteArray before = CommandSequenceFile::contents(m);
 
@@ -199,7 +172,7 @@ private Q_SLOTS:
     // one creates the record file with its header, and a second read adds a row.
     void getAndSave()
     {
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         w->findChild<QLineEdit *>(QStringLiteral("txtSuffix"))->setText(QStringLiteral("A?"));
         QTest::mouseClick(w->cmdDown(5), Qt::LeftButton);
         QCOMPARE(boxes->requests.size(), 1);
@@ -226,7 +199,7 @@ private Q_SLOTS:
     void download()
     {
         DebugMode = true;
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         const QString image = w->ModelDataPath();
         QVERIFY(w->cmdDown(2)->isVisibleTo(w));
         QTest::mouseClick(w->cmdDown(2), Qt::LeftButton);
@@ -256,7 +229,7 @@ private Q_SLOTS:
     void framDump()
     {
         DebugMode = true;
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         const QString file = path("DumpEF.dat");
         boxes->yesNoAnswer = MessageBoxes::Answer::No;
         QTest::mouseClick(control<QPushButton>("cmdFRAMDump"), Qt::LeftButton);
@@ -284,7 +257,7 @@ private Q_SLOTS:
     // runs the first activation again and reconnects once the instrument is back.
     void powerOff()
     {
-        QVERIFY(openConnected());
+        QVERIFY(openListening());
         QVERIFY(readInstrument());
         boxes->yesNoAnswer = MessageBoxes::Answer::No;
         QTest::mouseClick(w->cmdDown(4), Qt::LeftButton);

@@ -194,7 +194,8 @@ private Q_SLOTS:
         QTest::newRow("  0.1 (0.05 half up)") << 0.05f << 1 << "  0.1";
         QTest::newRow("    5 (4 points: none)") << 5.0f << 4 << "    5";
         QTest::newRow("    5 (-101 points: none)") << 5.0f << -101 << "    5";
-        QTest::newRow("23456 (last five kept)") << 123456.0f << 0 << "23456";
+        QTest::newRow("***** (123456 does not fit)") << 123456.0f << 0 << "*****";
+        QTest::newRow("100.0 (100 with 2 points)") << 100.0f << 2 << "100.0";
         QTest::newRow("***** (-1)") << -1.0f << 0 << "*****";
         QTest::newRow("***** (-101)") << -101.0f << 2 << "*****";
         QTest::newRow("***** (-0.001)") << -0.001f << 1 << "*****";

@@ -144,6 +144,63 @@ private Q_SLOTS:
         QVERIFY(target.Change_AlarmMode() && target.Change_LSData(1) && target.Change_Warn(4));
     }
 
+    // A text the file cannot carry is refused with its field named, and an earlier file stays;
+    // any other text, odd characters included, reads back as written.
+    void texts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // empty: written and read back
+        QTest::newRow("type number with comma") << "SpecNo"
+                                                << "A,B"
+                                                << "SpecNo \"A,B\"";
+        QTest::newRow("gas name with semicolon") << "GasName2"
+                                                 << "H2S;X"
+                                                 << "GasName[2] \"H2S;X\"";
+        QTest::newRow("gas list unit with line break") << "LS_Unit1"
+                                                       << "p\nm"
+                                                       << "LS_Unit[1]";
+        QTest::newRow("gas name beyond Latin-1")
+            << "GasName0" << QString::fromUtf8("CH\u2084") << "GasName[0]";
+        QTest::newRow("no sensor: name not written") << "GasName3"
+                                                     << "A,B"
+                                                     << "";
+        QTest::newRow("quote and Latin-1 read back") << "GasUnit2" << QString::fromUtf8("\"\u00b5g") << "";
+    }
+    void texts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        clsInstrument m = filledModel();
+        m.setGasName(4, QStringLiteral("CH4")); // fits its field: the file reads back whole
+        if (field == u"SpecNo")
+            m.setSpecNo(text);
+        else if (field.startsWith(u"GasName"))
+            m.setGasName(field.right(1).toInt(), text);
+        else if (field.startsWith(u"GasUnit"))
+            m.setGasUnit(field.right(1).toInt(), text);
+        else
+            m.setLS_Unit(field.right(1).toInt(), text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("set.seq"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
+        old.close();
+        QString error;
+        const bool written = CommandSequenceFile::write(path, m, &error);
+        QCOMPARE(written, refusal.isEmpty());
+        if (!written) {
+            QVERIFY2(error.startsWith(refusal), qPrintable(error));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old\r\n"));
+            return;
+        }
+        clsInstrument back;
+        QVERIFY(CommandSequenceFile::read(path, back).ok());
+        QCOMPARE(CommandSequenceFile::lines(back), CommandSequenceFile::lines(m));
+    }
+
     // Unknown lines are reported and skipped; the rest applies. A comment line is unknown too.
     void unknownLinesSkipped()
     {

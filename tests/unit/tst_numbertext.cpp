@@ -167,7 +167,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("expected");
         QTest::newRow("5 1") << 5.0f << 1 << "  5.0";
-        QTest::newRow("123456 0") << 123456.0f << 0 << "23456";
+        QTest::newRow("123456 0 does not fit") << 123456.0f << 0 << "*****";
+        QTest::newRow("100 2 keeps one decimal") << 100.0f << 2 << "100.0";
+        QTest::newRow("100 3 keeps one decimal") << 100.0f << 3 << "100.0";
+        QTest::newRow("1234.56 2 keeps none") << 1234.56f << 2 << " 1235";
+        QTest::newRow("99999.4 1") << 99999.4f << 1 << "99999";
+        QTest::newRow("99999.6 0 rounds past five digits") << 99999.6f << 0 << "*****";
+        QTest::newRow("9.9996 3 rounds to 10.000") << 9.9996f << 3 << "10.00";
         QTest::newRow("12.345 2") << 12.345f << 2 << "12.35";
         QTest::newRow("0.5 3") << 0.5f << 3 << "0.500";
         QTest::newRow("0.5 4 uses #0") << 0.5f << 4 << "    1";
@@ -175,6 +181,7 @@ private Q_SLOTS:
         QTest::newRow("0 0") << 0.0f << 0 << "    0";
         QTest::newRow("-0.1") << -0.1f << 1 << "*****";
         QTest::newRow("-101") << -101.0f << 0 << "*****";
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 1 << "*****";
     }
     void shortValue()
     {

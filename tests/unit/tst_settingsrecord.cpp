@@ -39,6 +39,26 @@ class tst_settingsrecord : public QObject
         return result;
     }
 
+    // The fields of one CSV line as a spreadsheet reads them: quoted fields may hold separators,
+    // a doubled quote inside is one quote.
+    static QStringList csvFields(const QString &line)
+    {
+        QStringList fields{QString()};
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (quoted && c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"')
+                fields.last() += line.at(++i);
+            else if (c == u'"')
+                quoted = !quoted;
+            else if (c == u',' && !quoted)
+                fields << QString();
+            else
+                fields.last() += c;
+        }
+        return fields;
+    }
+
 private Q_SLOTS:
     void rowColumns()
     {
@@ -59,6 +79,37 @@ private Q_SLOTS:
         QCOMPARE(row.mid(23 + 18, 6), QStringList(6, QStringLiteral("-----")));
         QCOMPARE(row.at(53 + 127), QStringLiteral("LAST"));
         QCOMPARE(header.at(53), QStringLiteral("Station1"));
+    }
+
+    // Texts holding a separator or a quote read back as the one field they are, and the header
+    // has as many columns as a row.
+    void textsWithSeparators_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("comma") << "SITE,4";
+        QTest::newRow("semicolon") << "A;B";
+        QTest::newRow("quote") << "SAY \"HI\"";
+        QTest::newRow("plain") << "PLAIN 1";
+    }
+    void textsWithSeparators()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        clsInstrument m = instrument();
+        m.setUserID(text);
+        m.setStationID(text);
+        m.setStationList(0, text);
+        QVERIFY(SettingsRecord::append(dir.path(), QString(), m, SettingsRecord::Kind::Read,
+                                       QStringLiteral("TQ-5000"), now, nullptr));
+        const QList<QByteArray> rows = lines(SettingsRecord::fileName(dir.path(), QString()));
+        QCOMPARE(rows.size(), 2);
+        const QStringList header = csvFields(QString::fromLatin1(rows.at(0)).chopped(1));
+        const QStringList row = csvFields(QString::fromLatin1(rows.at(1)).chopped(1));
+        QCOMPARE(header, SettingsRecord::header());
+        QCOMPARE(row, SettingsRecord::row(m, SettingsRecord::Kind::Read, QStringLiteral("TQ-5000"), now));
+        QCOMPARE(row.at(8), text);  // StationID
+        QCOMPARE(row.at(9), text);  // UserID
+        QCOMPARE(row.at(53), text); // Station1
     }
 
     // The first record creates the file with its header, the second only appends.

@@ -2,7 +2,6 @@
 
 #include "app/TextFilters.h"
 #include "model/GasValues.h"
-#include "model/clsInstrument.h"
 
 #include <QLocale>
 
@@ -103,47 +102,6 @@ QString GridValueText(float value, qint16 points)
     if (value == -101.0f)
         return QStringLiteral("-----");
     return FormatReading(value, points, false, 1.0f);
-}
-
-bool LevelInRange(const clsInstrument &model, int channel, LevelKind kind, float value)
-{
-    const float fullScale = model.GasFullScale(channel);
-    const bool level = kind == LevelKind::Warning || kind == LevelKind::Alarm;
-    switch (channel) {
-    case 0:
-        if (kind == LevelKind::Warning)
-            return value >= 0.0f;
-        if (kind == LevelKind::Alarm)
-            return value <= 0.6f * fullScale;
-        return false;
-    case 1:
-        if (!level)
-            return false;
-        switch (model.AlarmO2()) {
-        case 0: return value >= 18.0f && value <= 25.0f;
-        case 1: return value >= 18.0f && value <= 20.9f;
-        case 2:
-            if (kind == LevelKind::Warning)
-                return value <= model.Alarm(1);
-            return value >= model.Warning(1) && value <= fullScale;
-        default: return false;
-        }
-    case 2:
-    case 3:
-    case 4: return value >= 0.0f && value <= fullScale;
-    default: return false;
-    }
-}
-
-bool LevelsConsistent(const clsInstrument &model, int channel)
-{
-    const float w = model.Warning(channel);
-    const float a = model.Alarm(channel);
-    if (w < 0.0f || a < 0.0f)
-        return true;
-    if (channel == 1 && model.AlarmO2() == 1)
-        return w >= a;
-    return w <= a;
 }
 
 bool GridCellUnavailable(bool hasData, int channel, int column, bool locked)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OleDate.h"
+#include "model/SettingsRules.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -9,8 +10,6 @@
 
 #include <array>
 #include <optional>
-
-class clsInstrument;
 
 // The main window's rules that need no widget: date texts, which panels take input, the identifier
 // fields' character rules, the pump code, the A/D converter checks and the options grid's cell
@@ -72,16 +71,10 @@ bool AdInRange(int channel, qint16 millivolts);
 // "ch6 BATT.     \t: 1180mV"
 QString AdLine(int channel, qint16 millivolts);
 
-// Options grid. Level kinds in grid column order.
-enum class LevelKind { Warning, Alarm, Stel, Twa };
+// Options grid (its range and order rules are in model/SettingsRules.h).
 // A level or auto-calibration value as the grid shows it: "-----" for -101 (not used), else the
 // value with the channel's decimal places.
 QString GridValueText(float value, qint16 points);
-// The range rule of a level value for a channel (0..4).
-bool LevelInRange(const clsInstrument &model, int channel, LevelKind kind, float value);
-// Warning and alarm of the channel in the right order (falling oxygen alarm: warning >= alarm,
-// otherwise warning <= alarm); a pair with a negative member is consistent.
-bool LevelsConsistent(const clsInstrument &model, int channel);
 // True when the grid cell (channel 0..4, column 1..6) takes no input: no data at all; STEL and TWA
 // of channels 0 and 1; the levels of channel 4; the Enable box of a locked channel.
 bool GridCellUnavailable(bool hasData, int channel, int column, bool locked);

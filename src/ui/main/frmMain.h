@@ -63,8 +63,9 @@ public:
     bool ReadInstrument();
     // Panel enable rule, station list, identifier fields, ROM number and the options grid.
     void RefreshDisplay();
-    // Copies the instrument's whole memory image into ModelDataPath ("Download"); once more after a
-    // time-out. True when the image is complete; a failed one leaves the earlier image as it was.
+    // Copies the instrument's whole memory image into ModelDataPath ("Download", and the memory
+    // check's download); once more after a time-out. True when the image is complete; a failed one
+    // leaves the earlier image as it was.
     bool DownloadMemory();
     // Sets up the link's transport and opens it: --simulate, --socket, --port, else the USB IrDA
     // converter. Returns true when the USB converter was found.
@@ -193,8 +194,8 @@ private:
     void cmdImportSetting_Click();
     void applyImportedSettings();
     bool commandGetAndSave();
-    frmUpload *showProgress(const QString &caption);
     void commandDownload();
+    bool downloadImage();
     void cmdFRAMDump_Click();
     bool commandPowerOff();
     void reinitialiseAfterPowerOff();
@@ -217,7 +218,7 @@ private:
     // frmMainOptions.cpp: the write panel's commands.
     void connectOptionCommands();
     void cmdOption_Click(int index);
-    void showProgress(const QString &caption, const QString &label);
+    void showProgress(const QString &caption, const QString &label = {});
     void closeProgress();
     bool writeAllowed();
     void commandUpdate(bool identity);
@@ -227,16 +228,16 @@ private:
     void commandWriteCheckData();
     void runUploadStep(const std::function<bool()> &step);
     void commandDefaultSet();
+    void readBackDefaults();
     void commandClearPowerLog();
     void commandClearLogData();
     void runMaintenance(int startText, int doneText, int failText, const std::function<bool()> &operation);
 
-    // frmMainMemoryCheck.cpp: "Compare Data" and the memory download it uses.
+    // frmMainMemoryCheck.cpp: "Compare Data".
     void commandCompareData();
     bool prepareMemoryImage();
     bool clearLogsForCheck();
     void compareMemoryImage();
-    bool memoryDownload();
 
     // Controls.
     QWidget *m_canvas = nullptr;

@@ -144,7 +144,7 @@ bool frmMain::commandGetAndSave()
         return false;
     }
     beginOperation();
-    auto *upload = showProgress(LoadMessage(6056));
+    showProgress(LoadMessage(6056));
     if (ReadInstrument()) {
         applyPanelEnableRule();
         QString error;
@@ -153,21 +153,9 @@ bool frmMain::commandGetAndSave()
                                     &error))
             MessageBoxes::critical(error, AppTitle(), this);
     }
-    delete upload;
+    closeProgress();
     endOperation();
     return true;
-}
-
-frmUpload *frmMain::showProgress(const QString &caption)
-{
-    auto *upload = new frmUpload;
-    upload->setAttribute(Qt::WA_DeleteOnClose, false);
-    upload->setWindowTitle(caption);
-    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
-    connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
-    m_upload = upload;
-    upload->show();
-    return upload;
 }
 
 // --- Download -----------------------------------------------------------------------------------
@@ -181,8 +169,9 @@ void frmMain::commandDownload()
     CommandState = 0;
 }
 
-// The instrument's whole flash image into ModelDataPath. A dump that stops on a time-out is tried
-// once more; a cancelled one ends quietly. The earlier image stays unless a new one is complete.
+// The instrument's whole flash image into ModelDataPath, under the caption "Download": in the
+// progress window already open (the memory check's), or in one of its own. The earlier image stays
+// unless a new one is complete.
 bool frmMain::DownloadMemory()
 {
     setCursor(Qt::WaitCursor);
@@ -194,32 +183,49 @@ bool frmMain::DownloadMemory()
     }
     AddInfo(LoadMessage(5465), LogColor::Progress);
     m_link->AddLog(LoadMessage(5523, {nowText()}));
-    frmUpload *upload = showProgress(LoadMessage(6056));
-    bool result = false;
+    const qint32 savedState = CommandState;
+    CommandState = 1;
+    const bool ownWindow = !m_upload;
+    const QString caption = ownWindow ? QString() : m_upload->windowTitle();
+    if (ownWindow)
+        showProgress(LoadMessage(6056));
+    else
+        m_upload->setWindowTitle(LoadMessage(6056));
+    const bool result = downloadImage();
+    if (ownWindow)
+        closeProgress();
+    else if (m_upload)
+        m_upload->setWindowTitle(caption);
+    CommandState = savedState;
+    unsetCursor();
+    return result;
+}
+
+// The dump itself: a dump that stops on a time-out is tried once more; a cancelled one ends quietly.
+bool frmMain::downloadImage()
+{
     bool retried = false;
     for (;;) {
         if (!m_link->GetRomNo(&m_instrument)) {
             AddInfo(LoadMessage(5469), LogColor::Failure);
-            break;
+            return false;
         }
-        result = m_link->GetBinDump(m_modelDataPath, 0, 1023);
-        if (result)
-            break;
+        if (m_link->GetBinDump(m_modelDataPath, 0, 1023))
+            return true;
         if (!m_link->BinaryRetry() && m_link->Cancel())
-            break;
+            return false;
         if (!m_link->BinaryRetry() || retried) {
             AddInfo(LoadMessage(5469), LogColor::Failure);
             if (!m_link->DumpError().isEmpty())
                 AddInfo(m_link->DumpError(), LogColor::Failure);
-            break;
+            return false;
         }
         retried = true;
-        upload->lblUpload()->setText(QStringLiteral("One more time !"));
-        upload->repaint();
+        if (m_upload) {
+            m_upload->lblUpload()->setText(QStringLiteral("One more time !"));
+            m_upload->repaint();
+        }
     }
-    delete upload;
-    unsetCursor();
-    return result;
 }
 
 // --- FRAM DUMP ----------------------------------------------------------------------------------
@@ -235,8 +241,7 @@ void frmMain::cmdFRAMDump_Click()
     setCursor(Qt::WaitCursor);
     CommandState = 1;
     beginOperation();
-    frmUpload *upload = showProgress(LoadMessage(6019));
-    upload->lblUpload()->setText(LoadMessage(5445));
+    showProgress(LoadMessage(6019), LoadMessage(5445));
 
     AddInfo(LoadMessage(5463, {QString()}), DumpColor);
     QElapsedTimer clock;
@@ -245,7 +250,7 @@ void frmMain::cmdFRAMDump_Click()
     const bool ok = m_link->GetRomDump2(StartDirectoryFile(QStringLiteral("DumpEF.dat")));
     m_link->AddLog(LoadMessage(5570, {nowText(), ElapsedText(clock.elapsed())}));
 
-    delete upload;
+    closeProgress();
     endOperation();
     CommandState = 0;
     if (ok) {

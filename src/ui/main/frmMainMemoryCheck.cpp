@@ -1,4 +1,4 @@
-// frmMain: the factory memory check ("Compare Data") and the memory download it uses.
+// frmMain: the factory memory check ("Compare Data").
 #include "ui/main/frmMain.h"
 
 #include "app/AppGlobals.h"
@@ -6,20 +6,12 @@
 #include "link/uclKdif.h"
 #include "ui/MessageBoxes.h"
 #include "ui/main/MainWindowRules.h"
-#include "ui/main/frmUpload.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QLabel>
 
 namespace {
 
 constexpr qint64 ImageBytes = qint64(512) * 1024; // 512 blocks of 1024 bytes
-
-QString nowText()
-{
-    return GeneralDateText(QDateTime::currentDateTime());
-}
 
 // The first ImageBytes of a file; empty when it cannot be read or is shorter.
 QByteArray readImage(const QString &path)
@@ -60,12 +52,7 @@ bool frmMain::prepareMemoryImage()
         return false;
     }
     AddInfo(LoadMessage(5473), LogColor::Progress);
-    if (m_upload)
-        m_upload->setWindowTitle(LoadMessage(6056));
-    const bool downloaded = memoryDownload();
-    if (m_upload)
-        m_upload->setWindowTitle(LoadMessage(6057));
-    if (!downloaded) {
+    if (!DownloadMemory()) {
         MessageBoxes::critical(LoadMessage(5469), AppTitle(), this);
         return false;
     }
@@ -100,41 +87,4 @@ void frmMain::compareMemoryImage()
     const bool same = !reference.isEmpty() && reference == image;
     AddInfo(LoadMessage(5388, {same ? QStringLiteral("OK") : QStringLiteral("NG")}),
             same ? LogColor::Progress : LogColor::Failure);
-}
-
-// Copies the instrument's memory image into ModelDataPath; a block time-out earns one more try.
-bool frmMain::memoryDownload()
-{
-    setCursor(Qt::WaitCursor);
-    if (!m_link->Connected()) {
-        AddInfo(LoadMessage(5422), LogColor::Failure);
-        m_link->AddLog(LoadMessage(5528, {nowText()}));
-        unsetCursor();
-        return false;
-    }
-    AddInfo(LoadMessage(5465), LogColor::Progress);
-    m_link->AddLog(LoadMessage(5523, {nowText()}));
-    const qint32 savedState = CommandState;
-    CommandState = 1;
-    bool result = false;
-    bool retried = false;
-    for (;;) {
-        if (!m_link->GetRomNo(&m_instrument)) {
-            AddInfo(LoadMessage(5469), LogColor::Failure);
-            break;
-        }
-        result = m_link->GetBinDump(m_modelDataPath, 0, 1023);
-        if (result || (!m_link->BinaryRetry() && m_link->Cancel()))
-            break;
-        if (!m_link->BinaryRetry() || retried) {
-            AddInfo(LoadMessage(5469), LogColor::Failure);
-            break;
-        }
-        retried = true;
-        if (m_upload)
-            m_upload->lblUpload()->setText(QStringLiteral("One more time !"));
-    }
-    CommandState = savedState;
-    unsetCursor();
-    return result;
 }

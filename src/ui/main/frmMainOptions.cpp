@@ -54,6 +54,7 @@ void frmMain::cmdOption_Click(int index)
     }
 }
 
+// The one progress window of the running command; it replaces any left open.
 void frmMain::showProgress(const QString &caption, const QString &label)
 {
     delete m_upload;
@@ -185,11 +186,41 @@ void frmMain::runUploadStep(const std::function<bool()> &step)
         finishUpload(ok);
 }
 
+// "Default Set": the instrument restores its own defaults, so the settings the window holds are no
+// longer the instrument's; they are read back once the instrument confirmed the reset.
 void frmMain::commandDefaultSet()
 {
     if (!MessageBoxes::askYesNo(LoadMessage(5374), LoadMessage(5377), this))
         return;
-    runMaintenance(5466, 5467, 5468, [this] { return m_link->DefaultInstrument(); });
+    bool reset = false;
+    runMaintenance(5466, 5467, 5468, [this, &reset] {
+        reset = m_link->DefaultInstrument();
+        return reset;
+    });
+    if (reset)
+        readBackDefaults();
+}
+
+// A read-back that fails leaves the window without settings rather than with values the
+// instrument no longer holds ("Update" would write them back).
+void frmMain::readBackDefaults()
+{
+    beginOperation();
+    showProgress(LoadMessage(6056));
+    const bool read = ReadInstrument();
+    closeProgress();
+    if (read) {
+        applyPanelEnableRule();
+    } else {
+        m_instrument.ClearDatas();
+        m_instrument.setCommFlags(0);
+        m_instrument.setImportFlag(0);
+        RefreshDisplay();
+        AddInfo(QStringLiteral("The instrument's defaults could not be read back; read the instrument "
+                               "again before writing to it."),
+                LogColor::Failure);
+    }
+    endOperation();
 }
 
 void frmMain::commandClearPowerLog()

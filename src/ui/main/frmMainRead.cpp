@@ -51,18 +51,10 @@ void frmMain::cmdDown_Click(int index)
 void frmMain::commandInstruments()
 {
     beginOperation();
-    auto *upload = new frmUpload;
-    upload->setAttribute(Qt::WA_DeleteOnClose, false);
-    upload->setWindowTitle(LoadMessage(6056));
-    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
-    connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
-    m_upload = upload;
-    upload->show();
-
+    showProgress(LoadMessage(6056));
     if (ReadInstrument())
         applyPanelEnableRule();
-
-    delete m_upload;
+    closeProgress();
     endOperation();
 }
 
