@@ -426,6 +426,7 @@ private Q_SLOTS:
         QVERIFY(rig.commands.contains(QStringLiteral("C2,W,1,2")));
         QCOMPARE(g->cellText(10, frmFsDialog::CompensationResultCol), QStringLiteral("Fail"));
         QCOMPARE(boxTexts(), QStringList{QStringLiteral("Fail")});
+        QCOMPARE(dialog->lblCompensationResult()->text(), QStringLiteral("C2,W,1,2  Fail"));
         QCOMPARE(g->cellBackColor(10, 1), g->backColorFixed());
 
         // A whole group is taken and the row shows what the instrument stored.

@@ -9,6 +9,7 @@
 #include "ui/grid/TqGrid.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,8 +60,17 @@ void frmFsDialog::buildControls()
     m_SSTab1->addTab(buildStationTab(), QStringLiteral("Station ID"));
     m_vfgDatas = makeGrid(QStringLiteral("vfgDatas"), m_SSTab1);
     m_SSTab1->addTab(m_vfgDatas, QStringLiteral("Parameter"));
-    m_vfgCompensation = makeGrid(QStringLiteral("vfgCompensation"), m_SSTab1);
-    m_SSTab1->addTab(m_vfgCompensation, QStringLiteral("Thermal Compensation"));
+    auto *compensationPage = new QWidget;
+    compensationPage->setObjectName(QStringLiteral("tabCompensation"));
+    m_vfgCompensation = makeGrid(QStringLiteral("vfgCompensation"), compensationPage);
+    m_lblCompensationResult = new QLabel(compensationPage);
+    m_lblCompensationResult->setObjectName(QStringLiteral("lblCompensationResult"));
+    auto *compensationLayout = new QVBoxLayout(compensationPage);
+    compensationLayout->addWidget(m_vfgCompensation, 1);
+    compensationLayout->addWidget(m_lblCompensationResult);
+    m_SSTab1->addTab(compensationPage, QStringLiteral("Thermal Compensation"));
+    m_vfgStation->viewport()->installEventFilter(this);
+    m_vfgDatas->viewport()->installEventFilter(this);
 
     auto *frmBt = new QWidget(this);
     frmBt->setObjectName(QStringLiteral("frmBt"));
@@ -126,10 +136,17 @@ void frmFsDialog::showEvent(QShowEvent *event)
         firstActivation();
 }
 
-void frmFsDialog::resizeEvent(QResizeEvent *event)
+// The station and parameter grids share their width out between their columns whenever they are
+// resized (a tab is laid out only when it is first shown).
+bool frmFsDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    fitStationColumns();
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_vfgStation->viewport())
+            fitStationColumns();
+        else if (watched == m_vfgDatas->viewport())
+            fitDataColumns();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // The working copy starts as the caller's settings with nothing marked, so that only what is
@@ -188,7 +205,7 @@ int frmFsDialog::twipsToPixels(int twips) const
     return int(std::lround(twips * logicalDpiX() / 1440.0));
 }
 
-bool frmFsDialog::locked(const TqGrid *grid, int row, int col) const
+bool frmFsDialog::locked(const TqGrid *grid, int row, int col)
 {
     return grid->cellBackColor(row, col) == grid->backColorFixed();
 }

@@ -104,6 +104,8 @@ public:
     QPushButton *cmdStationImport() const { return m_cmdStationImport; }
     QPushButton *cmdStationExport() const { return m_cmdStationExport; }
     QLabel *lblSpaceCount() const { return m_lblSpaceCount; }
+    // The last compensation command and its outcome, under the grid.
+    QLabel *lblCompensationResult() const { return m_lblCompensationResult; }
     QLabel *Label3(int index) const { return index == 1 ? m_Label3_1 : nullptr; }
 
 Q_SIGNALS:
@@ -112,7 +114,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Shell (frmFsDialog.cpp).
@@ -133,6 +135,7 @@ private:
     void vfgDatas_ValidateEdit(int row, int col, bool &cancel);
     void readListRow(int row, qint16 (clsInstrument::*get)() const, void (clsInstrument::*set)(qint16));
     void readNumberRow(int row, qint16 (clsInstrument::*get)() const, void (clsInstrument::*set)(qint16));
+    void fitDataColumns();
 
     // Compensation tab (frmFsDialogCompensation.cpp).
     void setupCompensationGrid();
@@ -141,7 +144,7 @@ private:
     void vfgCompensation_BeforeEdit(int row, int col, bool &cancel);
     void vfgCompensation_Click();
     void showCompensationResult(int row, bool ok);
-    bool locked(const TqGrid *grid, int row, int col) const;
+    static bool locked(const TqGrid *grid, int row, int col);
 
     // Station tab (frmFsDialogStation.cpp).
     void setupStationGrid();
@@ -170,4 +173,5 @@ private:
     QPushButton *m_cmdStationExport = nullptr;
     QLabel *m_lblSpaceCount = nullptr;
     QLabel *m_Label3_1 = nullptr;
+    QLabel *m_lblCompensationResult = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "ui/MessageBoxes.h"
 #include "ui/grid/TqGrid.h"
 
+#include <QLabel>
+
 #include <vector>
 
 namespace {
@@ -225,4 +227,7 @@ void frmFsDialog::showCompensationResult(int row, bool ok)
     g->setCellText(row, CompensationResultCol, ok ? QStringLiteral("OK") : QStringLiteral("Fail"));
     g->setCellForeColor(row, CompensationResultCol, ok ? QColor(0, 128, 0) : Red);
     g->autoSize(CompensationResultCol, CompensationResultCol);
+    m_lblCompensationResult->setText(QStringLiteral("%1  %2").arg(
+        compensationCommand(row), ok ? QStringLiteral("OK") : QStringLiteral("Fail")));
+    m_lblCompensationResult->setStyleSheet(ok ? QString() : QStringLiteral("color: rgb(255, 0, 0);"));
 }

@@ -6,6 +6,8 @@
 #include "app/TextFilters.h"
 #include "ui/grid/TqGrid.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int BackspaceKey = 8;
@@ -84,10 +86,20 @@ void frmFsDialog::FillDataGrid()
     SetDataRow(RowAlarmOnOff, LoadMessage(8037), w.AlarmOnOff(), list, OffOn);
     SetDataRow(RowDemandZero, LoadMessage(8020), w.DemandZero(), list, OffOn);
     SetDataRow(RowConfirmation, LoadMessage(8044), w.Confirmation(), list, OffOn);
-    g->setColWidth(0, g->viewport()->width() * 6 / 10);
-    g->setColWidth(1, g->viewport()->width() * 4 / 10);
     g->setColWidth(ListCol, 0);
+    fitDataColumns();
     g->setUpdatesEnabled(true);
+}
+
+// Captions take 60 % of the grid's width, values the rest.
+void frmFsDialog::fitDataColumns()
+{
+    TqGrid *g = m_vfgDatas;
+    if (g->cols() < 2)
+        return;
+    const int width = g->viewport()->width();
+    g->setColWidth(0, width * 6 / 10);
+    g->setColWidth(1, width - width * 6 / 10);
 }
 
 // A text row shows `list` (the value as text); a list row shows the entry at index `value` of
