@@ -3,6 +3,8 @@
 // simulated instrument; the station list's key rules, red marking, counter, and its CSV file.
 
 #include "MessageBoxRecorder.h"
+#include "SimDevice.h"
+#include "SimFault.h"
 #include "link/SimRig.h"
 #include "support/ChangeFlags.h"
 
@@ -450,6 +452,41 @@ private Q_SLOTS:
         QCOMPARE(g->cellText(9, 9), values.at(7));
     }
 
+    // An instrument that does not answer, or answers wrongly, never shows "OK", and the row keeps
+    // what it showed.
+    void compensationFailureShowsFail_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("silent") << int(SimFault::Silence);
+        QTest::newRow("refused") << int(SimFault::Nak);
+        QTest::newRow("wrong echo") << int(SimFault::WrongEcho);
+    }
+
+    void compensationFailureShowsFail()
+    {
+        QFETCH(int, fault);
+        SimRig rig;
+        QVERIFY(rig.connect());
+        frmFsDialog::Link link;
+        link.connected = [&rig] { return rig.link.Connected(); };
+        link.sendCompensation = [&rig](const QString &c) { return rig.link.sendCompensation(c); };
+        link.modelName = [] { return QStringLiteral("TQ-5500"); }; // CO2 blocks open
+        rig.model.setCalibFields(QStringLiteral("CW"), {QStringLiteral("0001"), QStringLiteral("0002")});
+        dialog = std::make_unique<frmFsDialog>(link);
+        dialog->setInstrument(&rig.model);
+        dialog->show();
+        TqGrid *g = dialog->vfgCompensation();
+        rig.sim.injectFault(SimFault(fault), "CW", -1);
+        g->setCellText(55, 2, QStringLiteral("0123"));
+        g->setCellText(55, 3, QStringLiteral("0456"));
+        dialog->clickCompensation(55);
+        QVERIFY(rig.commands.contains(QStringLiteral("CW,W,0123,0456")));
+        QCOMPARE(g->cellText(55, frmFsDialog::CompensationResultCol), QStringLiteral("Fail"));
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Fail")});
+        QCOMPARE(rig.model.CW_sq(), QStringLiteral("0001"));
+        QCOMPARE(g->cellText(54, 2), QStringLiteral("0001"));
+    }
+
     void compensationClickIgnored_data()
     {
         QTest::addColumn<bool>("connected");
@@ -705,7 +742,9 @@ private Q_SLOTS:
 
     // --- From the main window -------------------------------------------------------------------
 
-    void factorySettingOpensTheDialogOnTheSharedModel()
+    // The whole road: read, change in the dialog, OK, then "Update" writes the parameter and
+    // "Update2" the station name.
+    void factorySettingEditsReachTheInstrument()
     {
         AppStartOptions.simulate = true;
         QPointer<frmMain> w = new frmMain;
@@ -713,23 +752,43 @@ private Q_SLOTS:
         auto *button = w->findChild<QPushButton *>(QStringLiteral("cmdFactorySetting"));
         QVERIFY(button);
         QVERIFY(button->isEnabled());
-        auto *state = w->findChild<QLineEdit *>(QStringLiteral("txtONOFF"));
-        QVERIFY(QTest::qWaitFor([state] { return state->text() == u"ON"; }, 10000));
-        w->instrument().setAlarmOnOff(0);
-        ClearAllChangeFlags(w->instrument());
+        QVERIFY(
+            QTest::qWaitFor([&w] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000));
+        w->cmdDown(1)->click();
+        clsInstrument &m = w->instrument();
+        m.setWarning(1, 18); // the oxygen pair in order, so that a write is allowed
+        m.setAlarm(1, 19.5F);
+        QVERIFY(m.CommFlags() != 0);
+        QCOMPARE(m.AlarmOnOff(), qint16(1));
+        ClearAllChangeFlags(m);
+        QStringList heard;
+        connect(w->simulator(), &SimInstrument::commandReceived, w,
+                [&heard](const QByteArray &text) { heard << QString::fromLatin1(text); });
+
         bool seen = false;
         QTimer::singleShot(0, w, [&seen] {
             auto *d = qobject_cast<frmFsDialog *>(QApplication::activeModalWidget());
             if (!d)
                 return;
             seen = d->gridsBuilt();
-            pasteInto(d->vfgDatas(), frmFsDialog::RowAlarmOnOff, 1, QStringLiteral("On"));
+            pasteInto(d->vfgDatas(), frmFsDialog::RowAlarmOnOff, 1, QStringLiteral("Off"));
+            pasteInto(d->vfgStation(), 6, 1, QStringLiteral("  GATE"));
             d->cmdOK()->click();
         });
         button->click();
         QVERIFY(seen);
-        QCOMPARE(w->instrument().AlarmOnOff(), qint16(1));
-        QCOMPARE(raisedFlags(w->instrument()), QStringList{"AlarmOnOff"});
+        QCOMPARE(m.AlarmOnOff(), qint16(0));
+        QCOMPARE(raisedFlags(m), (QStringList{"AlarmOnOff", "StationList(6)"}));
+        QVERIFY(heard.isEmpty()); // OK itself sends nothing
+
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        w->cmdOption(0)->click();
+        QVERIFY(heard.contains(QStringLiteral("AF,W,0")));
+        heard.clear();
+        w->cmdOption(7)->click();
+        QVERIFY(heard.contains(QStringLiteral("XS,W,0006,  GATE          ")));
+        QCOMPARE(w->simulator()->device().station(6).left(6), QByteArray("  GATE"));
+        QCOMPARE(w->simulator()->device().field("AF"), QByteArray("0"));
         delete w.data();
     }
 };
