@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) in build-fuzz/ and runs
 # each for SECONDS (default 60), printing libFuzzer's closing summary line of each.
-#   ./fuzz.sh [SECONDS] [TARGET...]      targets: answer fieldcodec token config settings_json
+#   ./fuzz.sh [SECONDS] [TARGET...]      targets: answer fieldcodec token config settings_json seq stationcsv
 # Each run starts from the seed corpus in fuzz/corpus/TARGET (new inputs go to
 # build-fuzz/corpus/TARGET, not into the repository). A crash leaves its input in
 # build-fuzz/crashes/TARGET/; copy it to fuzz/regressions/TARGET/ once mended, so that every build
@@ -15,7 +15,7 @@ tq_install_deps
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(answer fieldcodec token config settings_json)
+[ ${#targets[@]} -eq 0 ] && targets=(answer fieldcodec token config settings_json seq stationcsv)
 
 if [ ! -f build-fuzz/build.ninja ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \

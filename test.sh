@@ -13,7 +13,7 @@ opts=()
 if [ "${1:-}" = "--asan" ]; then
     shift
     dir=build-asan
-    opts=(-DTQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+    opts=(-DTQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTQ_BUILD_BENCH=OFF)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 fi
 tq_build "$dir" "${opts[@]}"

@@ -21,20 +21,6 @@
 
 namespace {
 
-// Why `path` cannot be written as a whole file, or "".
-QString unwritable(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("%1 is not a regular file").arg(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
-    if (!folder.isWritable())
-        return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
-    return {};
-}
-
 bool singleFileArgument(CtlSession &s, const QString &usage, QString *file)
 {
     const QStringList &args = s.options().args;
@@ -44,16 +30,6 @@ bool singleFileArgument(CtlSession &s, const QString &usage, QString *file)
     }
     *file = args.first();
     return true;
-}
-
-bool readInstrument(CtlSession &s, clsInstrument &model)
-{
-    CtlSession::progress(QStringLiteral("reading the instrument..."));
-    if (s.link().GetInstrument(&model))
-        return true;
-    CtlSession::fail(
-        QStringLiteral("the instrument could not be read at \"%1\"").arg(s.link().ReadFailCommand()));
-    return false;
 }
 
 // Checks the file on a scratch model: every line must be one of the file's commands and read.
@@ -101,20 +77,44 @@ QStringList differingLines(const clsInstrument &a, const clsInstrument &b)
 
 } // namespace
 
+// Why `path` cannot be written as a whole file, or "".
+QString CtlUnwritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
+    return {};
+}
+
+bool CtlReadInstrument(CtlSession &s, clsInstrument &model)
+{
+    CtlSession::progress(QStringLiteral("reading the instrument..."));
+    if (s.link().GetInstrument(&model))
+        return true;
+    CtlSession::fail(
+        QStringLiteral("the instrument could not be read at \"%1\"").arg(s.link().ReadFailCommand()));
+    return false;
+}
+
 int CmdExport(CtlSession &s)
 {
     QString file;
     if (!singleFileArgument(s, QStringLiteral("usage: export FILE.seq"), &file))
         return ExitUsage;
     file = QFileInfo(file).absoluteFilePath();
-    if (const QString why = unwritable(file); !why.isEmpty()) {
+    if (const QString why = CtlUnwritable(file); !why.isEmpty()) {
         CtlSession::fail(why);
         return ExitUsage;
     }
     if (const int status = s.waitConnected(); status != ExitDone)
         return status;
     clsInstrument &model = s.model();
-    if (!readInstrument(s, model))
+    if (!CtlReadInstrument(s, model))
         return ExitFailed;
     QString error;
     if (!CommandSequenceFile::write(file, model, &error)) {
@@ -144,7 +144,7 @@ int CmdImport(CtlSession &s)
 
     uclKdif &k = s.link();
     clsInstrument &model = s.model();
-    if (!readInstrument(s, model))
+    if (!CtlReadInstrument(s, model))
         return ExitFailed;
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
@@ -227,14 +227,14 @@ int CmdGetSave(CtlSession &s)
     }
     const QString dir = s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
     const QString file = SettingsRecord::fileName(dir, suffix);
-    if (const QString why = unwritable(file); !why.isEmpty()) {
+    if (const QString why = CtlUnwritable(file); !why.isEmpty()) {
         CtlSession::fail(why);
         return ExitUsage;
     }
     if (const int status = s.waitConnected(); status != ExitDone)
         return status;
     clsInstrument &model = s.model();
-    if (!readInstrument(s, model))
+    if (!CtlReadInstrument(s, model))
         return ExitFailed;
     s.link().GetLatestHistory(&model); // the calibration columns; a record without them still counts
     QString error;

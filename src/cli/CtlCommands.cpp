@@ -70,6 +70,10 @@ const QList<CtlCommand> &CtlCommands()
          QStringLiteral("FILE.seq  write the settings of the file that differ from the instrument's, then "
                         "read them back"),
          CmdImport, false, CheckImport},
+        {QStringLiteral("stations"),
+         QStringLiteral("export|import FILE.csv  the 128 station names: write them to a station file, or "
+                        "write the names of the file that differ, then read them back"),
+         CmdStations, false, CheckStations},
         {QStringLiteral("get-save"),
          QStringLiteral("read the instrument and add a \"Read\" row to the settings record CSV"),
          CmdGetSave,

@@ -59,6 +59,12 @@ int CmdWrite(CtlSession &session);
 int CmdExport(CtlSession &session);
 int CmdImport(CtlSession &session);
 int CmdGetSave(CtlSession &session);
+int CmdStations(CtlSession &session);
+
+// Shared by the file commands: why `path` cannot be written as a whole file ("" when it can),
+// and a full read of the instrument into `model` that names the command it failed at.
+QString CtlUnwritable(const QString &path);
+bool CtlReadInstrument(CtlSession &session, class clsInstrument &model);
 
 // Argument checks run before the port is opened (next to their commands in the Cmd*.cpp files).
 QString CheckNoArguments(const QStringList &args);
@@ -72,4 +78,5 @@ QString CheckWrite(const QStringList &args);
 QString CheckExport(const QStringList &args);
 QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
+QString CheckStations(const QStringList &args);
 QString CheckCalibrationReport(const QStringList &args);

@@ -103,6 +103,16 @@ private Q_SLOTS:
             << QByteArray() << QStringList{"export", "/dev/null"} << "not a regular file";
         QTest::newRow("bad suffix") << QByteArray() << QStringList{"get-save", "--suffix", "a/b"}
                                     << "cannot be part of a file name";
+        QTest::newRow("bad station name")
+            << QByteArray("1,OK\r\n2,AB#\r\n") << QStringList{"stations", "import", "f.csv"}
+            << "f.csv line 2: \"AB#\" is not a station name";
+        QTest::newRow("station name too long")
+            << QByteArray("1,ABCDEFGHIJKLMNOPQ\r\n") << QStringList{"stations", "import", "f.csv"}
+            << "was not applied (row 1); nothing was sent";
+        QTest::newRow("empty station file")
+            << QByteArray() << QStringList{"stations", "import", "f.csv"} << "holds no station lines";
+        QTest::newRow("stations without a verb")
+            << QByteArray() << QStringList{"stations", "f.csv"} << "stations takes export|import";
         QTest::newRow("dump onto a device")
             << QByteArray() << QStringList{"dump-list", "/dev/null"} << "/dev/null is not a regular file";
     }
@@ -114,13 +124,15 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, error);
         QVERIFY(writeFile(QStringLiteral("f.seq"), content));
+        QVERIFY(writeFile(QStringLiteral("f.csv"), content));
         QFile::remove(path(QStringLiteral("stats.csv")));
         QProcess sim;
         const QString device =
             StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
         QStringList full = args;
-        if (full.size() > 1 && full.at(1).endsWith(QStringLiteral(".seq")))
-            full[1] = path(full.at(1));
+        for (QString &a : full)
+            if (a.endsWith(QStringLiteral(".seq")) || a.endsWith(QStringLiteral(".csv")))
+                a = path(a);
         const CtlRun r = ctl(device, full);
         StopSim(sim);
         QCOMPARE(r.status, 2);
@@ -131,6 +143,45 @@ private Q_SLOTS:
         for (const QString &c : heard())
             QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")),
                      qPrintable(c));
+    }
+
+    // Station names: export all 128, change two (one with leading blanks), import writes exactly
+    // those two and confirms them; trailing blanks the instrument adds do not count as a change.
+    void stationsExportEditImport()
+    {
+        QFile::remove(path(QStringLiteral("stats.csv")));
+        QProcess sim;
+        const QString device =
+            StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
+        CtlRun r = ctl(
+            device, {QStringLiteral("stations"), QStringLiteral("export"), path(QStringLiteral("st.csv"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("STATIONS: 128 station names written to ")));
+        QList<QByteArray> lines = readFile(QStringLiteral("st.csv")).split('\n');
+        QCOMPARE(lines.size(), 129);
+        QVERIFY(lines.at(0).startsWith("1,") && lines.at(127).startsWith("128,"));
+
+        lines[1] = "2,   AB\r";
+        lines[6] = "7,NEW-7\r";
+        QVERIFY(writeFile(QStringLiteral("edited.csv"), lines.join('\n')));
+        r = ctl(device,
+                {QStringLiteral("stations"), QStringLiteral("import"), path(QStringLiteral("edited.csv"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("STATIONS: 2 station names written and confirmed (2, 7)\n"));
+
+        r = ctl(device,
+                {QStringLiteral("stations"), QStringLiteral("import"), path(QStringLiteral("edited.csv"))});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("STATIONS: nothing to write")));
+        r = ctl(device,
+                {QStringLiteral("stations"), QStringLiteral("export"), path(QStringLiteral("again.csv"))});
+        QCOMPARE(r.status, 0);
+        StopSim(sim);
+        const QList<QByteArray> again = readFile(QStringLiteral("again.csv")).split('\n');
+        QCOMPARE(again.at(1), "2," + QByteArray("   AB").leftJustified(16) + "\r"); // stored 16 wide
+        QCOMPARE(again.at(6).trimmed(), QByteArray("7,NEW-7"));
+        QStringList writes = heard().filter(QStringLiteral("XS,W,"));
+        QCOMPARE(writes.size(), 2);
     }
 
     // get-save: the record file with its header, then one "Read" row per run.

@@ -1,0 +1,45 @@
+// The command-sequence settings file (".seq") reader over any file.
+// Invariants: reading never throws; a file with a malformed known line changes nothing in the model
+// (all or nothing); a file that was taken writes out again and reads back to the same settings, so
+// an export of an imported file is faithful.
+
+#include "FuzzSupport.h"
+#include "config/CommandSequenceFile.h"
+#include "model/SettingsJson.h"
+#include "model/clsInstrument.h"
+
+#include <QJsonObject>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Fuzz::ensureApp();
+    clsInstrument model;
+    const QJsonObject before = SettingsJson::toJson(model);
+    CommandSequenceFile::ReadResult r;
+    try {
+        r = CommandSequenceFile::parse(Fuzz::bytes(data, size), model);
+    } catch (...) {
+        Fuzz::fail("parse threw", __FILE__, __LINE__);
+    }
+    FUZZ_CHECK(r.readable);
+    if (!r.malformed.isEmpty()) {
+        FUZZ_CHECK(!r.ok());
+        FUZZ_CHECK(SettingsJson::toJson(model) == before);
+        return 0;
+    }
+    for (const CommandSequenceFile::Problem &p : r.unknown)
+        FUZZ_CHECK(p.line >= 1);
+
+    // What was taken is written out again and reads back to the same settings.
+    const QByteArray written = CommandSequenceFile::contents(model);
+    clsInstrument again;
+    const CommandSequenceFile::ReadResult back = CommandSequenceFile::parse(written, again);
+    if (!back.ok() || !back.unknown.isEmpty()) {
+        for (const CommandSequenceFile::Problem &p : back.malformed)
+            std::fprintf(stderr, "re-read line %d \"%s\": %s\n", p.line, qPrintable(p.text),
+                         qPrintable(p.reason));
+        Fuzz::fail("a written file does not read back", __FILE__, __LINE__);
+    }
+    FUZZ_CHECK(CommandSequenceFile::lines(again) == CommandSequenceFile::lines(model));
+    return 0;
+}
