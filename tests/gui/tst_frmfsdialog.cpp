@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::newRow("manufacture number") << int(D::RowDummySerial) << "AB 12-*"
                                             << "DummySerial"
                                             << "AB 12-*";
-        QTest::newRow("spec no") << int(D::RowSpecNo) << "X9"
+        QTest::newRow("Spec No") << int(D::RowSpecNo) << "X9"
                                  << "SpecNo"
                                  << "X9";
     }
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QTest::newRow("slash") << int(D::RowDummySerial) << "AB"
                                << "/C"
                                << "ABC" << 1;
-        QTest::newRow("11th spec character")
+        QTest::newRow("11th Spec No character")
             << int(D::RowSpecNo) << QString(10, '1') << "2" << QString(10, '1') << 1;
         QTest::newRow("letter in a number") << int(D::RowCalLimit) << ""
                                             << "12a"
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QTest::newRow("serial blank") << int(D::RowDummySerial) << "   " << false;
         QTest::newRow("serial pasted slash") << int(D::RowDummySerial) << "AB/C" << false;
         QTest::newRow("serial 21 chars") << int(D::RowDummySerial) << QString(21, 'A') << false;
-        QTest::newRow("spec 10 chars") << int(D::RowSpecNo) << QString(10, 'A') << true;
+        QTest::newRow("Spec No 10 chars") << int(D::RowSpecNo) << QString(10, 'A') << true;
         QTest::newRow("cal check empty entry") << int(D::RowCalCheck) << "" << false;
     }
 
