@@ -422,6 +422,7 @@ private:
     bool answerFlagEcho_W(const Answer &a);
     bool answerLevels_W(const Answer &a);
     bool answerCalib_W(const Answer &a);
+    bool echoesSentFields(const QStringList &echoed) const;
     bool answerHC_W(const Answer &a);
     bool answerUJ_W(const Answer &a);
     bool answerUZ_W(const Answer &a);

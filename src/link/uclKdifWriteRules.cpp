@@ -18,7 +18,32 @@ namespace {
 const QString ResponseError = QStringLiteral("<<< Response error >>>");
 const QString FormatError = QStringLiteral("<<< Format error >>>");
 
+bool sameField(const QString &echoed, const QString &sent)
+{
+    if (echoed.trimmed().compare(sent.trimmed(), Qt::CaseInsensitive) == 0)
+        return true;
+    const std::optional<float> e = FieldCodec::readReal(echoed);
+    const std::optional<float> s = FieldCodec::readReal(sent);
+    return e && s && *e == *s;
+}
+
 } // namespace
+
+// True when `echoed` holds the fields of the command sent last, field by field.
+bool uclKdif::echoesSentFields(const QStringList &echoed) const
+{
+    const qsizetype end = m_lastSent.indexOf(QChar(Frame::ETX));
+    const qsizetype start = 1 + Frame::address().size() + 5; // STX, address, "CW,W,"
+    if (end < start)
+        return false;
+    const QStringList sent = m_lastSent.mid(start, end - start).split(QLatin1Char(','));
+    if (sent.size() != echoed.size())
+        return false;
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        if (!sameField(echoed.at(i), sent.at(i)))
+            return false;
+    return true;
+}
 
 // XZ, IN, HN, BS: the trimmed echo equals the trimmed text as written. The whole field text is
 // compared, so a name holding a comma still confirms.
@@ -105,7 +130,9 @@ bool uclKdif::answerLevels_W(const Answer &a)
     return true;
 }
 
-// Calibration constants: the echoed fields are stored again and the group counts as written.
+// Calibration constants: the echo must carry the fields sent (the instrument may pad or change the
+// case of a hex digit, or write a number differently); then they are stored again and the group
+// counts as written. An echo of other values means the instrument did not take the write.
 bool uclKdif::answerCalib_W(const Answer &a)
 {
     const QString code = a.code.left(2);
@@ -115,6 +142,10 @@ bool uclKdif::answerCalib_W(const Answer &a)
     }
     if (a.tokens.size() == 1 && !FieldCodec::readReal(a.tokens.at(0)))
         return false;
+    if (!echoesSentFields(a.tokens)) {
+        AddLog(ResponseError);
+        return false;
+    }
     m_instrument->setCalibFields(code, a.tokens);
     m_instrument->setChange_Calib(code, false);
     return true;

@@ -162,6 +162,9 @@ private:
 
     // frmMainCalibration.cpp: the calibration window with the pump running around it.
     void cmdCalibration_Click();
+    // frmMainFactory.cpp
+    void connectFactorySetting();
+    void cmdFactorySetting_Click();
 
     // frmMainRead.cpp: reading and the display.
     void cmdDown_Click(int index);

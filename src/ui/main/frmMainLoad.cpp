@@ -118,6 +118,7 @@ void frmMain::loadSteps()
     connectOptionGridEdits();
     connectOptionCommands();
     connectFileCommands();
+    connectFactorySetting();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
     updateLinkState();
     startScriptHooks();
@@ -426,10 +427,7 @@ void frmMain::applyPanelEnableRule()
     for (int i : {1, 2, 4, 5})
         m_cmdDown[i]->setEnabled(e.readCommands);
     m_cmdFRAMDump->setEnabled(e.readCommands);
-    // The full settings dialog is not built yet: a button that would do nothing stays disabled.
-    m_cmdFactorySetting->setEnabled(false);
-    m_cmdFactorySetting->setToolTip(
-        QStringLiteral("The full settings dialog is not available in this version."));
+    m_cmdFactorySetting->setEnabled(true);
     m_cmdImportSetting->setEnabled(true);
     m_cmdExportSetting->setEnabled(true);
     for (int i : {1, 3, 4, 5, 6, 8})

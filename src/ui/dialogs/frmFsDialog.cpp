@@ -1,0 +1,211 @@
+// frmFsDialog: controls, load texts, first activation, OK and Cancel.
+
+#include "ui/dialogs/frmFsDialog.h"
+
+#include "app/Messages.h"
+#include "model/CopySettings.h"
+#include "ui/FontPropagation.h"
+#include "ui/MessageBoxes.h"
+#include "ui/grid/TqGrid.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QPushButton *makeButton(const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(name);
+    // Enter belongs to the grids' editors: no button closes the dialog on it.
+    b->setAutoDefault(false);
+    return b;
+}
+
+TqGrid *makeGrid(const QString &name, QWidget *parent)
+{
+    auto *g = new TqGrid(parent);
+    g->setObjectName(name);
+    return g;
+}
+
+} // namespace
+
+frmFsDialog::frmFsDialog(const Link &link, QWidget *parent) : QDialog(parent), m_link(link)
+{
+    setObjectName(QStringLiteral("frmFsDialog"));
+    setModal(true);
+    buildControls();
+    loadTexts();
+    setupStationGrid();
+    setupDataGrid();
+    setupCompensationGrid();
+    PropagateAppFont(this);
+    resize(twipsToPixels(9000), twipsToPixels(7000));
+}
+
+frmFsDialog::~frmFsDialog() = default;
+
+void frmFsDialog::buildControls()
+{
+    m_SSTab1 = new QTabWidget(this);
+    m_SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    m_SSTab1->addTab(buildStationTab(), QStringLiteral("Station ID"));
+    m_vfgDatas = makeGrid(QStringLiteral("vfgDatas"), m_SSTab1);
+    m_SSTab1->addTab(m_vfgDatas, QStringLiteral("Parameter"));
+    auto *compensationPage = new QWidget;
+    compensationPage->setObjectName(QStringLiteral("tabCompensation"));
+    m_vfgCompensation = makeGrid(QStringLiteral("vfgCompensation"), compensationPage);
+    m_lblCompensationResult = new QLabel(compensationPage);
+    m_lblCompensationResult->setObjectName(QStringLiteral("lblCompensationResult"));
+    auto *compensationLayout = new QVBoxLayout(compensationPage);
+    compensationLayout->addWidget(m_vfgCompensation, 1);
+    compensationLayout->addWidget(m_lblCompensationResult);
+    m_SSTab1->addTab(compensationPage, QStringLiteral("Thermal Compensation"));
+    m_vfgStation->viewport()->installEventFilter(this);
+    m_vfgDatas->viewport()->installEventFilter(this);
+
+    auto *frmBt = new QWidget(this);
+    frmBt->setObjectName(QStringLiteral("frmBt"));
+    m_cmdOK = makeButton(QStringLiteral("cmdOK"), frmBt);
+    m_cmdCancel = makeButton(QStringLiteral("cmdCancel"), frmBt);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmFsDialog::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmFsDialog::cmdCancel_Click);
+    auto *buttons = new QHBoxLayout(frmBt);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdOK);
+    buttons->addWidget(m_cmdCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_SSTab1, 1);
+    layout->addWidget(frmBt);
+}
+
+QWidget *frmFsDialog::buildStationTab()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tabStation"));
+    m_Label3_1 = new QLabel(page);
+    m_Label3_1->setObjectName(QStringLiteral("Label3(1)"));
+    m_lblSpaceCount = new QLabel(page);
+    m_lblSpaceCount->setObjectName(QStringLiteral("lblSpaceCount"));
+    m_vfgStation = makeGrid(QStringLiteral("vfgStation"), page);
+    m_cmdStationImport = makeButton(QStringLiteral("cmdStationImport"), page);
+    m_cmdStationExport = makeButton(QStringLiteral("cmdStationExport"), page);
+    connect(m_cmdStationImport, &QPushButton::clicked, this, &frmFsDialog::cmdStationImport_Click);
+    connect(m_cmdStationExport, &QPushButton::clicked, this, &frmFsDialog::cmdStationExport_Click);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_Label3_1);
+    top->addStretch(1);
+    top->addWidget(m_lblSpaceCount);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdStationImport);
+    buttons->addWidget(m_cmdStationExport);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(m_vfgStation, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void frmFsDialog::loadTexts()
+{
+    setWindowTitle(LoadMessage(8025));
+    m_cmdOK->setText(LoadMessage(7010));
+    m_cmdCancel->setText(LoadMessage(7011));
+    m_cmdStationExport->setText(LoadMessage(8039));
+    m_cmdStationImport->setText(LoadMessage(8040));
+    m_Label3_1->setText(LoadMessage(8038));
+    m_gridsBuilt = false;
+}
+
+void frmFsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_gridsBuilt)
+        firstActivation();
+}
+
+// The station and parameter grids share their width out between their columns whenever they are
+// resized (a tab is laid out only when it is first shown).
+bool frmFsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_vfgStation->viewport())
+            fitStationColumns();
+        else if (watched == m_vfgDatas->viewport())
+            fitDataColumns();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The working copy starts as the caller's settings with nothing marked, so that only what is
+// edited here travels back on OK.
+void frmFsDialog::firstActivation()
+{
+    m_gridsBuilt = true;
+    if (m_instrument)
+        CopySettings(m_workingCopy, *m_instrument, false);
+    ClearAllChangeFlags(m_workingCopy);
+    FillDataGrid();
+    FillStationGrid();
+    FillCompensationGrid();
+}
+
+void frmFsDialog::cmdOK_Click()
+{
+    for (TqGrid *g : {m_vfgStation, m_vfgDatas, m_vfgCompensation})
+        g->finishEditing();
+    int firstBad = -1;
+    if (!StationListValid(&firstBad)) {
+        showImproperStations(firstBad);
+        return;
+    }
+    if (!m_gridsBuilt || !m_instrument) {
+        reject();
+        return;
+    }
+    ReadDataGrid();
+    CopySettings(*m_instrument, m_workingCopy, true);
+    accept();
+}
+
+void frmFsDialog::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmFsDialog::showImproperStations(int firstBadRow)
+{
+    const QString text = LoadMessage(8056, {LoadMessage(8038)}) + QStringLiteral("\r\n") +
+                         LoadMessage(20150, {QString::number(firstBadRow + 1)});
+    MessageBoxes::critical(text, LoadMessage(5001), this);
+}
+
+// Drops a refused key with the computer's beep.
+void frmFsDialog::refuseKey(int &key)
+{
+    key = 0;
+    QApplication::beep();
+    emit keyRefused();
+}
+
+int frmFsDialog::twipsToPixels(int twips) const
+{
+    return int(std::lround(twips * logicalDpiX() / 1440.0));
+}
+
+bool frmFsDialog::locked(const TqGrid *grid, int row, int col)
+{
+    return grid->cellBackColor(row, col) == grid->backColorFixed();
+}
