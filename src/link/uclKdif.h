@@ -369,6 +369,8 @@ private:
     bool decode(const QString &frame);
     friend class AnswerDecoderFuzz; // fuzz/fuzz_answer.cpp feeds decode() directly
     static const QHash<QString, AnswerRule> &answerRules();
+    static bool readsRefusal(const QString &code);
+    bool refused(const Answer &a);
     bool answerRC_R(const Answer &a);
     bool answerAF_R(const Answer &a);
     bool answerAF_W(const Answer &a);
@@ -486,6 +488,7 @@ private:
     bool m_dumpGarbled = false;        // the block brought more bytes than a block holds
     bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
     std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
+    QByteArray m_dumpBlock;            // the block being received, written whole when complete
     QString m_dumpError;
 
     SerialLog m_log;

@@ -73,8 +73,12 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             setLinkStatus(LinkDown);
             m_restTicks = 0; // lines off: nobody is there until they come back on
             m_lineLost = true;
-            // An exchange in flight did not happen: its wait ends as failed, never as done.
-            setStatus(exchangeInFlight() ? XchgFailed : XchgDone);
+            // An exchange in flight did not happen: its wait ends as failed, never as done. The
+            // second line of the pair reports the same loss and must not turn that into done.
+            if (exchangeInFlight())
+                setStatus(XchgFailed);
+            else if (m_status != XchgFailed)
+                setStatus(XchgDone);
             emit LinkLost();
         }
         break;
@@ -165,29 +169,31 @@ void uclKdif::receiveData(Transport *transport)
 
 void uclKdif::storeDumpBytes(const QByteArray &bytes)
 {
-    // Only the block's own bytes go into the image: anything behind them is no part of it and would
-    // overwrite the next block's place (or grow the image past its end). Bytes beyond a block mean
-    // the answer was garbled (noise on the line); the block is then asked for again.
+    // A raw block carries no checksum: it is gathered whole and goes into the image only when
+    // exactly one block arrived. Bytes beyond a block mean noise on the line (in front of the block
+    // or behind it); the block is then asked for again and nothing of it reaches the image.
     const qint32 room = qMax(0, m_dumpExpected - m_dumpReceived);
-    const QByteArray part = bytes.left(room);
     if (bytes.size() > room)
         m_dumpGarbled = true;
-    // The image stays open for the whole dump: each piece is written where it belongs, without
-    // reopening the file.
+    m_dumpBlock.append(bytes.constData(), qMin<qsizetype>(room, bytes.size()));
+    m_dumpReceived = static_cast<qint32>(m_dumpBlock.size());
+    if (m_dumpReceived < m_dumpExpected)
+        return;
+    if (m_dumpGarbled) {
+        setStatus(XchgDone); // the dump sees the garbled flag and asks again
+        return;
+    }
     QFile *file = m_dumpFile.get();
     const bool ok = file && (file->pos() == m_dumpPosition || file->seek(m_dumpPosition)) &&
-                    file->write(part) == part.size();
+                    file->write(m_dumpBlock) == m_dumpBlock.size();
     if (!ok) {
-        // Nothing can be gained by waiting for the rest of a block that cannot be stored.
+        // Nothing can be gained by asking again for a block that cannot be stored.
         m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
         AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         setStatus(XchgFailed);
         return;
     }
-    m_dumpPosition += static_cast<qint32>(part.size());
-    m_dumpReceived += static_cast<qint32>(part.size());
-    if (m_dumpReceived >= m_dumpExpected)
-        setStatus(XchgDone);
+    setStatus(XchgDone);
 }
 
 // --- Frame cutting ------------------------------------------------------------------------------

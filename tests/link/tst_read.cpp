@@ -214,6 +214,8 @@ private Q_SLOTS:
         // A failing command goes out once and is repeated three times.
         QTest::newRow("GJ silent") << int(SimFault::Silence) << QByteArray("GJ") << -1 << false << "GJ,R,"
                                    << commandsBefore("GJ,R,") + 4;
+        QTest::newRow("HA NAK always") << int(SimFault::Nak) << QByteArray("HA") << -1 << false << "HA,R,"
+                                       << commandsBefore("HA,R,") + 4;
         QTest::newRow("C2 lone CR always") << int(SimFault::LoneCr) << QByteArray("C2") << -1 << false
                                            << "C2,R," << commandsBefore("C2,R,") + 4;
     }
