@@ -410,6 +410,8 @@ private:
     bool exchange(const QString &text, qint32 waitState);
     bool pause(int ms, bool cancellable) const;
     void waitWhileNotCanceled(qint32 state);
+    void waitFor(qint32 state, bool cancellable);
+    void endWaits(bool canceled);
     bool clearWithPolling(const QString &code, qint32 checkWaitState);
     bool dumpBlocks(int sb, int eb);
     bool dumpBlock(int block);
@@ -469,7 +471,17 @@ private:
     QString m_lastSent;
     FrameReader m_reader; // received text not yet cut into answers
     QString m_currentFrame;
-    bool m_cutQueued = false;
+    bool m_cutQueued = false;  // a cut is posted to the event loop
+    bool m_cutPending = false; // received text waits to be cut
+    // The waits in progress, innermost first (each lives on the stack of its waitFor).
+    struct Wait
+    {
+        qint32 state;
+        bool cancellable;
+        bool over;
+        Wait *outer;
+    };
+    Wait *m_wait = nullptr;
     // Connect probing between rounds: ticks left to rest (0: not resting), whether this spell of
     // unanswered rounds was reported (AlarmMessage once), and the rest between rounds (3 s).
     qint32 m_restTicks = 0;

@@ -34,10 +34,18 @@ constexpr qint32 ProbeWaitTicks = 10;
 
 QString uclKdif::generalDate()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-           now.time().toString(QStringLiteral("HH:mm:ss"));
+    // Formatting the local date and time (which also looks up the time zone) costs more than the
+    // log line it goes into, and a dump writes one per block: it is formatted once a second.
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        const QDateTime local = QDateTime::currentDateTime();
+        text = QLocale().toString(local.date(), QLocale::ShortFormat) + u' ' +
+               local.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return text;
 }
 
 // --- Transport events ---------------------------------------------------------------------------
@@ -164,7 +172,11 @@ void uclKdif::receiveData(Transport *transport)
         storeDumpBytes(bytes);
         return;
     }
-    queueCutting();
+    // A waiting operation cuts the answer as soon as the receive signal has returned; without
+    // one, the event loop does it.
+    m_cutPending = true;
+    if (!m_wait)
+        queueCutting();
 }
 
 void uclKdif::storeDumpBytes(const QByteArray &bytes)
@@ -200,18 +212,24 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
 
 void uclKdif::queueCutting()
 {
-    // Cutting runs from the event loop, never inside the transport's receive signal: the decoder
-    // may start a nested exchange and wait, and a receive signal must not re-enter itself.
+    // Cutting runs from the event loop or a wait, never inside the transport's receive signal: the
+    // decoder may start a nested exchange and wait, and a receive signal must not re-enter itself.
     if (m_cutQueued)
         return;
     m_cutQueued = true;
     QMetaObject::invokeMethod(
-        this, [this] { cutFrames(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_cutQueued = false;
+            if (m_cutPending)
+                cutFrames();
+        },
+        Qt::QueuedConnection);
 }
 
 void uclKdif::cutFrames()
 {
-    m_cutQueued = false;
+    m_cutPending = false;
     // The reader and the state are read afresh on every pass: decoding may send (which empties the
     // reader) and may wait for a nested exchange that cuts frames of its own.
     while (const std::optional<FrameReader::Item> item = m_reader.next()) {
