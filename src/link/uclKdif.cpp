@@ -30,6 +30,7 @@ uclKdif::uclKdif(QObject *parent)
     connect(&m_tick, &QTimer::timeout, this, &uclKdif::onTick);
     setTimerEnabled(true);
     connect(&m_densTimer, &QTimer::timeout, this, &uclKdif::densityTick);
+    watchNestedLoops();
 }
 
 uclKdif::~uclKdif()

@@ -354,6 +354,7 @@ private:
     void lineError(int message, qint32 newStatus);
     bool exchangeInFlight() const;
     void queueCutting();
+    void watchNestedLoops();
     void cutFrames();
     void brokenAnswer();
     void answerRejected();

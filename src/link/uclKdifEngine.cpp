@@ -7,6 +7,7 @@
 #include "link/Transport.h"
 #include "protocol/Frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -172,8 +173,8 @@ void uclKdif::receiveData(Transport *transport)
         storeDumpBytes(bytes);
         return;
     }
-    // A waiting operation cuts the answer as soon as the receive signal has returned; without
-    // one, the event loop does it.
+    // A waiting operation cuts the answer as soon as the receive signal has returned; without one,
+    // the event loop does it (see also watchNestedLoops()).
     m_cutPending = true;
     if (!m_wait)
         queueCutting();
@@ -209,6 +210,19 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
 }
 
 // --- Frame cutting ------------------------------------------------------------------------------
+
+// An event loop that starts above a wait (a modal dialog opened by a slot meanwhile) would keep
+// received text waiting until it ends, and the exchange would time out under it. Whenever the
+// thread is about to block with text still uncut, the cut is handed to whichever loop runs. The
+// wait itself never blocks with text uncut, so this costs nothing there.
+void uclKdif::watchNestedLoops()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_cutPending)
+                queueCutting();
+        });
+}
 
 void uclKdif::queueCutting()
 {
