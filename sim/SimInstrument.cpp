@@ -97,6 +97,7 @@ void SimInstrument::handleFrame(const QByteArray &frame)
     }
     m_exchanges.append({text.left(40), now, -1, 0});
     const int exchange = static_cast<int>(m_exchanges.size() - 1);
+    emit frameReceived(text);
     if (!text.isEmpty() && (text.at(0) == SimFrame::ACK || text.at(0) == SimFrame::NAK))
         handleAcknowledgement(text, exchange);
     else if (frame.endsWith(SimFrame::EOT))

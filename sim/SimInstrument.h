@@ -88,6 +88,8 @@ Q_SIGNALS:
     void bytesToHost(const QByteArray &bytes);
     // A command frame with a good checksum was heard (before faults are applied).
     void commandReceived(const QByteArray &text);
+    // Any frame with a good checksum was heard: a command or an acknowledgement of a listing frame.
+    void frameReceived(const QByteArray &text);
     void unplugged();
     void replugged();
     void poweredOff();

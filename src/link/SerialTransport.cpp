@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Serial line events of the engine.
@@ -193,11 +198,38 @@ bool SerialTransport::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || m_vanished)
         return false;
-    if (m_port.write(bytes) != bytes.size())
+    const QByteArray rest = bytes.mid(writeDirect(bytes));
+    if (rest.isEmpty())
+        return true;
+    if (m_port.write(rest) != rest.size())
         return false;
     // Handed to the line now rather than on the next event-loop turn: the instrument is waiting.
     m_port.flush();
     return true;
+}
+
+// A command is a few bytes and the line is idle when it goes out: written straight to the device
+// it leaves at once, without arming the port's write notifier (which costs two wake-ups of the
+// event loop per command). Whatever does not go out this way (the driver's buffer is full, an
+// error) is left to the port, which queues it and reports errors its usual way. Returns the number
+// of bytes written.
+qsizetype SerialTransport::writeDirect(const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    if (m_port.bytesToWrite() > 0)
+        return 0; // earlier bytes still queued: keep the order
+    const auto fd = static_cast<int>(m_port.handle());
+    if (fd < 0)
+        return 0;
+    ssize_t n = -1;
+    do {
+        n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<qsizetype>(n) : 0;
+#else
+    Q_UNUSED(bytes);
+    return 0;
+#endif
 }
 
 QByteArray SerialTransport::readAll()

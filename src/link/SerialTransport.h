@@ -78,6 +78,7 @@ private:
     // The device file of the port ("/dev/ttyUSB0"); empty where ports have none (Windows).
     QString devicePath() const;
     bool readLines(bool *cts, bool *dsr);
+    qsizetype writeDirect(const QByteArray &bytes);
 
     QSerialPort m_port;
     int m_portNumber = 4;

@@ -9,6 +9,7 @@
 #include "model/clsInstrument.h"
 #include "protocol/Frame.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 uclKdif::uclKdif(QObject *parent)
@@ -29,6 +30,7 @@ uclKdif::uclKdif(QObject *parent)
     connect(&m_tick, &QTimer::timeout, this, &uclKdif::onTick);
     setTimerEnabled(true);
     connect(&m_densTimer, &QTimer::timeout, this, &uclKdif::densityTick);
+    watchNestedLoops();
 }
 
 uclKdif::~uclKdif()
@@ -187,8 +189,10 @@ void uclKdif::setFactCal(qint16 index, qint32 value)
 void uclKdif::setCancel(bool on)
 {
     m_cancel = on;
-    if (on)
+    if (on) {
+        endWaits(true);
         emit CancelRequested();
+    }
 }
 
 void uclKdif::setInstrument(clsInstrument *model)
@@ -210,6 +214,7 @@ void uclKdif::setStatus(qint32 status)
     if (m_status == status)
         return;
     m_status = status;
+    endWaits(false);
     emit StatusChanged(status);
 }
 
@@ -270,14 +275,36 @@ qint16 uclKdif::DisConnect()
 
 void uclKdif::waitWhile(qint32 state)
 {
-    if (m_status != state)
+    waitFor(state, false);
+}
+
+// Blocks in the event loop until Status leaves `state` (or, when cancellable, Cancel is set). Each
+// pass handles what the event loop has: a pass ends after at least one event, so the waiting
+// itself uses no CPU. Answers that arrived are cut here, after the receive signal has returned,
+// rather than through a queued call: that saves a turn of the loop per answer, and no quit has to
+// wake a loop that is about to return anyway. Waits nest (the decoder may wait for an exchange of
+// its own); each ends on its own state.
+void uclKdif::waitFor(qint32 state, bool cancellable)
+{
+    if (m_status != state || (cancellable && m_cancel))
         return;
-    QEventLoop loop;
-    // Connected before the state is tested again, so a change cannot slip in between.
-    connect(this, &uclKdif::StatusChanged, &loop, [this, state, &loop] {
-        if (m_status != state)
-            loop.quit();
-    });
-    if (m_status == state)
-        loop.exec();
+    Wait wait{state, cancellable, false, m_wait};
+    m_wait = &wait;
+    while (!wait.over) {
+        if (m_cutPending)
+            cutFrames();
+        else
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_wait = wait.outer;
+    // Text still waiting to be cut belongs to the wait around this one, or to the event loop.
+    if (m_cutPending && !m_wait)
+        queueCutting();
+}
+
+void uclKdif::endWaits(bool canceled)
+{
+    for (Wait *w = m_wait; w; w = w->outer)
+        if (m_status != w->state || (canceled && w->cancellable))
+            w->over = true;
 }

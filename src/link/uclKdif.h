@@ -354,6 +354,7 @@ private:
     void lineError(int message, qint32 newStatus);
     bool exchangeInFlight() const;
     void queueCutting();
+    void watchNestedLoops();
     void cutFrames();
     void brokenAnswer();
     void answerRejected();
@@ -369,6 +370,8 @@ private:
     bool decode(const QString &frame);
     friend class AnswerDecoderFuzz; // fuzz/fuzz_answer.cpp feeds decode() directly
     static const QHash<QString, AnswerRule> &answerRules();
+    static bool readsRefusal(const QString &code);
+    bool refused(const Answer &a);
     bool answerRC_R(const Answer &a);
     bool answerAF_R(const Answer &a);
     bool answerAF_W(const Answer &a);
@@ -408,6 +411,8 @@ private:
     bool exchange(const QString &text, qint32 waitState);
     bool pause(int ms, bool cancellable) const;
     void waitWhileNotCanceled(qint32 state);
+    void waitFor(qint32 state, bool cancellable);
+    void endWaits(bool canceled);
     bool clearWithPolling(const QString &code, qint32 checkWaitState);
     bool dumpBlocks(int sb, int eb);
     bool dumpBlock(int block);
@@ -468,7 +473,17 @@ private:
     QString m_lastSent;
     FrameReader m_reader; // received text not yet cut into answers
     QString m_currentFrame;
-    bool m_cutQueued = false;
+    bool m_cutQueued = false;  // a cut is posted to the event loop
+    bool m_cutPending = false; // received text waits to be cut
+    // The waits in progress, innermost first (each lives on the stack of its waitFor).
+    struct Wait
+    {
+        qint32 state;
+        bool cancellable;
+        bool over;
+        Wait *outer;
+    };
+    Wait *m_wait = nullptr;
     // Connect probing between rounds: ticks left to rest (0: not resting), whether this spell of
     // unanswered rounds was reported (AlarmMessage once), and the rest between rounds (3 s).
     qint32 m_restTicks = 0;
@@ -487,6 +502,7 @@ private:
     bool m_dumpGarbled = false;        // the block brought more bytes than a block holds
     bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
     std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
+    QByteArray m_dumpBlock;            // the block being received, written whole when complete
     QString m_dumpError;
 
     SerialLog m_log;

@@ -59,6 +59,10 @@ bool uclKdif::decode(const QString &frame)
         AddLog(QStringLiteral("<<< %1 refused >>> value left unread").arg(a.code));
         return true;
     }
+    // Any other refused read delivers no value: nothing is stored and the read counts as not
+    // done, except where the rule itself gives NAK a meaning.
+    if (a.code.endsWith(u",R") && a.status == QChar(Frame::NAK) && !readsRefusal(a.code))
+        return refused(a);
 
     const auto &rules = answerRules();
     const auto rule = rules.constFind(a.code);
@@ -69,6 +73,19 @@ bool uclKdif::decode(const QString &frame)
     } catch (const TqError &) {
         return false; // a field that does not convert rejects the answer
     }
+}
+
+// Reads whose rule takes a NAK status itself: a refused live reading is a missing reading, and the
+// model check reports what it got.
+bool uclKdif::readsRefusal(const QString &code)
+{
+    return code == u"DN,R" || code == u"RC,R";
+}
+
+bool uclKdif::refused(const Answer &a)
+{
+    AddLog(QStringLiteral("<<< %1 refused >>>").arg(a.code));
+    return false;
 }
 
 const QHash<QString, uclKdif::AnswerRule> &uclKdif::answerRules()

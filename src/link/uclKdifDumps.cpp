@@ -222,6 +222,7 @@ bool uclKdif::dumpBlock(int block)
     for (int attempt = 0;; ++attempt) {
         m_dumpPosition = block * BlockBytes;
         m_dumpReceived = 0;
+        m_dumpBlock.clear();
         m_dumpGarbled = false;
         setBinaryRetry(false);
         // The state is set before sending: a frame that cannot leave fails the block at once.

@@ -7,6 +7,7 @@
 #include "link/Transport.h"
 #include "protocol/Frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -34,10 +35,18 @@ constexpr qint32 ProbeWaitTicks = 10;
 
 QString uclKdif::generalDate()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-           now.time().toString(QStringLiteral("HH:mm:ss"));
+    // Formatting the local date and time (which also looks up the time zone) costs more than the
+    // log line it goes into, and a dump writes one per block: it is formatted once a second.
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        const QDateTime local = QDateTime::currentDateTime();
+        text = QLocale().toString(local.date(), QLocale::ShortFormat) + u' ' +
+               local.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return text;
 }
 
 // --- Transport events ---------------------------------------------------------------------------
@@ -73,8 +82,12 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             setLinkStatus(LinkDown);
             m_restTicks = 0; // lines off: nobody is there until they come back on
             m_lineLost = true;
-            // An exchange in flight did not happen: its wait ends as failed, never as done.
-            setStatus(exchangeInFlight() ? XchgFailed : XchgDone);
+            // An exchange in flight did not happen: its wait ends as failed, never as done. The
+            // second line of the pair reports the same loss and must not turn that into done.
+            if (exchangeInFlight())
+                setStatus(XchgFailed);
+            else if (m_status != XchgFailed)
+                setStatus(XchgDone);
             emit LinkLost();
         }
         break;
@@ -160,52 +173,77 @@ void uclKdif::receiveData(Transport *transport)
         storeDumpBytes(bytes);
         return;
     }
-    queueCutting();
+    // A waiting operation cuts the answer as soon as the receive signal has returned; without one,
+    // the event loop does it (see also watchNestedLoops()).
+    m_cutPending = true;
+    if (!m_wait)
+        queueCutting();
 }
 
 void uclKdif::storeDumpBytes(const QByteArray &bytes)
 {
-    // Only the block's own bytes go into the image: anything behind them is no part of it and would
-    // overwrite the next block's place (or grow the image past its end). Bytes beyond a block mean
-    // the answer was garbled (noise on the line); the block is then asked for again.
+    // A raw block carries no checksum: it is gathered whole and goes into the image only when
+    // exactly one block arrived. Bytes beyond a block mean noise on the line (in front of the block
+    // or behind it); the block is then asked for again and nothing of it reaches the image.
     const qint32 room = qMax(0, m_dumpExpected - m_dumpReceived);
-    const QByteArray part = bytes.left(room);
     if (bytes.size() > room)
         m_dumpGarbled = true;
-    // The image stays open for the whole dump: each piece is written where it belongs, without
-    // reopening the file.
+    m_dumpBlock.append(bytes.constData(), qMin<qsizetype>(room, bytes.size()));
+    m_dumpReceived = static_cast<qint32>(m_dumpBlock.size());
+    if (m_dumpReceived < m_dumpExpected)
+        return;
+    if (m_dumpGarbled) {
+        setStatus(XchgDone); // the dump sees the garbled flag and asks again
+        return;
+    }
     QFile *file = m_dumpFile.get();
     const bool ok = file && (file->pos() == m_dumpPosition || file->seek(m_dumpPosition)) &&
-                    file->write(part) == part.size();
+                    file->write(m_dumpBlock) == m_dumpBlock.size();
     if (!ok) {
-        // Nothing can be gained by waiting for the rest of a block that cannot be stored.
+        // Nothing can be gained by asking again for a block that cannot be stored.
         m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
         AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         setStatus(XchgFailed);
         return;
     }
-    m_dumpPosition += static_cast<qint32>(part.size());
-    m_dumpReceived += static_cast<qint32>(part.size());
-    if (m_dumpReceived >= m_dumpExpected)
-        setStatus(XchgDone);
+    setStatus(XchgDone);
 }
 
 // --- Frame cutting ------------------------------------------------------------------------------
 
+// An event loop that starts above a wait (a modal dialog opened by a slot meanwhile) would keep
+// received text waiting until it ends, and the exchange would time out under it. Whenever the
+// thread is about to block with text still uncut, the cut is handed to whichever loop runs. The
+// wait itself never blocks with text uncut, so this costs nothing there.
+void uclKdif::watchNestedLoops()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_cutPending)
+                queueCutting();
+        });
+}
+
 void uclKdif::queueCutting()
 {
-    // Cutting runs from the event loop, never inside the transport's receive signal: the decoder
-    // may start a nested exchange and wait, and a receive signal must not re-enter itself.
+    // Cutting runs from the event loop or a wait, never inside the transport's receive signal: the
+    // decoder may start a nested exchange and wait, and a receive signal must not re-enter itself.
     if (m_cutQueued)
         return;
     m_cutQueued = true;
     QMetaObject::invokeMethod(
-        this, [this] { cutFrames(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_cutQueued = false;
+            if (m_cutPending)
+                cutFrames();
+        },
+        Qt::QueuedConnection);
 }
 
 void uclKdif::cutFrames()
 {
-    m_cutQueued = false;
+    m_cutPending = false;
     // The reader and the state are read afresh on every pass: decoding may send (which empties the
     // reader) and may wait for a nested exchange that cuts frames of its own.
     while (const std::optional<FrameReader::Item> item = m_reader.next()) {

@@ -83,16 +83,7 @@ bool uclKdif::pause(int ms, bool cancellable) const
 
 void uclKdif::waitWhileNotCanceled(qint32 state)
 {
-    if (m_status != state || m_cancel)
-        return;
-    QEventLoop loop;
-    connect(this, &uclKdif::StatusChanged, &loop, [this, state, &loop] {
-        if (m_status != state)
-            loop.quit();
-    });
-    connect(this, &uclKdif::CancelRequested, &loop, &QEventLoop::quit);
-    if (m_status == state && !m_cancel)
-        loop.exec();
+    waitFor(state, true);
 }
 
 // --- Simple commands ----------------------------------------------------------------------------

@@ -456,7 +456,8 @@ bool uclKdif::answerAck(const Answer &a)
     return a.status == QChar(Frame::ACK) || responseError();
 }
 
-bool uclKdif::answerAlways(const Answer &)
+// Any answer but a refusal.
+bool uclKdif::answerAlways(const Answer &a)
 {
-    return true;
+    return a.status != QChar(Frame::NAK) || refused(a);
 }

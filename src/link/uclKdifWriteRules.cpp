@@ -189,9 +189,12 @@ bool uclKdif::answerSZ_C(const Answer &a)
     return false;
 }
 
-// Span calibration: the five status characters come with the answer.
+// Span calibration: the five status characters come with the answer. A refusal calibrated
+// nothing.
 bool uclKdif::answerSpan_W(const Answer &a)
 {
+    if (a.status == QChar(Frame::NAK))
+        return refused(a);
     const QString result = a.field(0).trimmed();
     m_spanStatus = result.size() == 5 ? result : QString();
     return true;

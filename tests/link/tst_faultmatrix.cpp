@@ -10,7 +10,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -154,33 +153,16 @@ bool harmless(Fault f)
     return f == Fault::Garbage || f == Fault::Split;
 }
 
-// Outcomes that are not yet as they should be; the code that owns them is being mended elsewhere.
-// An entry that starts to pass fails the test (XPASS): remove it then.
-const char *knownFault(const QByteArray &op, Fault f)
+// Unplugs the instrument once the answer to its n-th frame (1-based; commands and the
+// acknowledgements of a listing alike) is on the line: that answer reaches the link, nothing after
+// it does.
+void unplugAfterFrame(SimRig &rig, int n)
 {
-    if (op == "full read" && f == Fault::Nak)
-        return "a read answer with NAK status is taken as the value";
-    if (op == "memory listing" && (f == Fault::UnplugMiddle || f == Fault::UnplugEnd))
-        return "a listing cut off by a lost line ends as done";
-    if (op == "flash dump" && f == Fault::Garbage)
-        return "noise in front of a raw block is stored as image data";
-    if (op == "span calibration" && f == Fault::Nak)
-        return "a span calibration answered with NAK ends as done";
-    if (op == "span calibration" && f == Fault::UnplugStart)
-        return "a span calibration on an unplugged line ends as done";
-    return nullptr;
-}
-
-// Unplugs the instrument when it hears its n-th command (1-based); that answer still reaches the
-// line, nothing after it does.
-void unplugAtCommand(SimRig &rig, int n)
-{
-    auto heard = std::make_shared<int>(0);
-    QObject::connect(&rig.sim, &SimInstrument::commandReceived, &rig.sim,
-                     [&rig, heard, n](const QByteArray &) {
-                         if (++*heard == n)
-                             rig.sim.unplug();
-                     });
+    QObject::connect(&rig.sim, &SimInstrument::bytesToHost, &rig.sim, [&rig, n] {
+        const QList<SimInstrument::Exchange> xs = rig.sim.exchanges();
+        if (rig.sim.isPlugged() && xs.size() >= n && xs.at(n - 1).answerDoneNs >= 0)
+            rig.sim.unplug();
+    });
 }
 
 } // namespace
@@ -210,7 +192,7 @@ private Q_SLOTS:
         const Operation op = operations().at(operation);
         const auto f = static_cast<Fault>(fault);
 
-        // How many commands the operation sends on a clean line, for the unplug points.
+        // How many frames the operation sends on a clean line, for the unplug points.
         int clean = 0;
         {
             SimRig rig;
@@ -219,7 +201,7 @@ private Q_SLOTS:
             rig.commands.clear();
             rig.sim.clearExchanges();
             QVERIFY2(op.run(rig), "the operation fails on a clean line");
-            clean = int(rig.commands.size());
+            clean = int(rig.sim.exchanges().size());
         }
 
         SimRig rig;
@@ -230,10 +212,13 @@ private Q_SLOTS:
         const QByteArray name(op.name);
         const bool dump = name == "flash dump";
         // A raw flash block carries no checksum, so that fault does not apply to it; a listing
-        // frame with a bad checksum is asked for again with NAK and comes back whole.
-        bool expected = harmless(f) || (f == Fault::BadChecksum && (dump || name == "memory listing"));
-        // Unplugged right after the answer to the n-th command: when that was the last command,
-        // the operation was already over.
+        // frame with a bad checksum is asked for again with NAK and comes back whole. Noise in
+        // front of every answer to one raw block leaves no way to tell the block from the noise:
+        // the dump fails rather than store it.
+        bool expected = (harmless(f) && !(dump && f == Fault::Garbage)) ||
+                        (f == Fault::BadChecksum && (dump || name == "memory listing"));
+        // Unplugged right after the answer to the n-th frame: when that was the last frame, the
+        // operation was already over.
         const int unplugAt = f == Fault::UnplugMiddle ? qMax(1, clean / 2) : clean;
         if (f == Fault::UnplugMiddle || f == Fault::UnplugEnd)
             expected = unplugAt == clean;
@@ -249,7 +234,7 @@ private Q_SLOTS:
         case Fault::LoneCr: rig.sim.injectFault(SimFault::LoneCr, op.faultCommand, -1); break;
         case Fault::UnplugStart: rig.sim.unplug(); break;
         case Fault::UnplugMiddle:
-        case Fault::UnplugEnd: unplugAtCommand(rig, unplugAt); break;
+        case Fault::UnplugEnd: unplugAfterFrame(rig, unplugAt); break;
         }
         // Live readings go on polling: answers that do not come give no reading.
         if (name == "live readings")
@@ -263,8 +248,6 @@ private Q_SLOTS:
             expected = ok;
         QString problem = ok == expected ? op.check(rig, ok)
                                          : QStringLiteral("result %1, expected %2").arg(ok).arg(expected);
-        if (const char *known = knownFault(name, f))
-            QEXPECT_FAIL("", known, Abort);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // The serial log shows the operation's commands, and a broken answer where there was one.
@@ -275,6 +258,12 @@ private Q_SLOTS:
                     f >= Fault::UnplugMiddle);
         if (f == Fault::BadChecksum && !dump)
             QVERIFY(log.contains(QStringLiteral("<<< Checksum error >>>")));
+        // A refused read or calibration is named in the log (writes report the echo that did not
+        // come, a raw block is not decoded, a refused reading or poll has a meaning of its own).
+        const bool refusalLogged =
+            name == "full read" || name == "memory listing" || name == "span calibration";
+        if (f == Fault::Nak && refusalLogged)
+            QVERIFY(log.contains(QStringLiteral("refused >>>")));
 
         // One exchange at a time: no command reached the instrument before the answer to the
         // previous one had fully left it.

@@ -303,7 +303,8 @@ private Q_SLOTS:
         QVERIFY(!rig.link.BinaryRetry());
     }
 
-    // Every try of a block fails: the dump stops after Retry more tries.
+    // Every try of a block fails: the dump stops after Retry more tries, and no noise reaches the
+    // image: the blocks before keep what arrived, the garbled one stays erased.
     void blockFailingEveryTryStops()
     {
         SimRig rig(2);
@@ -314,6 +315,9 @@ private Q_SLOTS:
         QCOMPARE(rig.commands.count(QStringLiteral("EP,R,0001")), 3);
         QVERIFY(!rig.commands.contains(QStringLiteral("EP,R,0002")));
         QVERIFY(!rig.link.BinaryRetry()); // garbled, not timed out
+        const QByteArray now = readFile(image);
+        QCOMPARE(now.left(512), rig.sim.device().flashImage().left(512));
+        QCOMPARE(now.mid(512, 512), QByteArray(512, '\xFF'));
     }
 };
 

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <utility>
+
 namespace {
 
 QStringList commandsOf(const SimInstrument &sim)
@@ -214,6 +216,8 @@ private Q_SLOTS:
         // A failing command goes out once and is repeated three times.
         QTest::newRow("GJ silent") << int(SimFault::Silence) << QByteArray("GJ") << -1 << false << "GJ,R,"
                                    << commandsBefore("GJ,R,") + 4;
+        QTest::newRow("HA NAK always") << int(SimFault::Nak) << QByteArray("HA") << -1 << false << "HA,R,"
+                                       << commandsBefore("HA,R,") + 4;
         QTest::newRow("C2 lone CR always") << int(SimFault::LoneCr) << QByteArray("C2") << -1 << false
                                            << "C2,R," << commandsBefore("C2,R,") + 4;
     }
@@ -326,6 +330,25 @@ private Q_SLOTS:
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Reading identity"));
         QCOMPARE(r.model.MessageString(), QString());
+    }
+
+    // A modal loop opened while a read waits (a message box shown by a slot as an answer comes)
+    // does not hold the answers back: they are handled inside it, and no command is asked twice.
+    void answersHandledUnderModalLoop()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        bool opened = false;
+        QObject::connect(&r.sim, &SimInstrument::bytesToHost, &r.link, [&opened] {
+            if (std::exchange(opened, true))
+                return;
+            QEventLoop modal;
+            QTimer::singleShot(TimeSource::interval(3000), &modal, &QEventLoop::quit);
+            modal.exec();
+        });
+        QVERIFY(r.link.GetRomNo(&r.model));
+        QVERIFY(opened);
+        QCOMPARE(r.sim.exchanges().size(), 5);
     }
 
     void nullModelSendsNothing()
