@@ -756,8 +756,6 @@ private Q_SLOTS:
             QTest::qWaitFor([&w] { return w->link()->Connected() && w->cmdDown(1)->isEnabled(); }, 10000));
         w->cmdDown(1)->click();
         clsInstrument &m = w->instrument();
-        m.setWarning(1, 18); // the oxygen pair in order, so that a write is allowed
-        m.setAlarm(1, 19.5F);
         QVERIFY(m.CommFlags() != 0);
         QCOMPARE(m.AlarmOnOff(), qint16(1));
         ClearAllChangeFlags(m);
