@@ -101,6 +101,24 @@ bool CtlReadInstrument(CtlSession &s, clsInstrument &model)
     return false;
 }
 
+bool CtlWriteAndReadBack(CtlSession &s, clsInstrument &model, clsInstrument &check, const QString &what)
+{
+    uclKdif &k = s.link();
+    if (!k.SetInstrument(&model)) {
+        CtlSession::fail(
+            QStringLiteral("the write failed; the instrument did not confirm every %1 (see SerialLog.log)")
+                .arg(what));
+        return false;
+    }
+    CtlSession::progress(QStringLiteral("reading back..."));
+    const bool readBack = k.GetInstrument(&check);
+    k.setInstrument(&model);
+    if (!readBack)
+        CtlSession::fail(QStringLiteral("the %1s were written but could not be read back at \"%2\"")
+                             .arg(what, k.ReadFailCommand()));
+    return readBack;
+}
+
 int CmdExport(CtlSession &s)
 {
     QString file;
@@ -142,7 +160,6 @@ int CmdImport(CtlSession &s)
     if (const int status = s.waitConnected(); status != ExitDone)
         return status;
 
-    uclKdif &k = s.link();
     clsInstrument &model = s.model();
     if (!CtlReadInstrument(s, model))
         return ExitFailed;
@@ -158,20 +175,9 @@ int CmdImport(CtlSession &s)
         return ExitDone;
     }
     CtlSession::progress(QStringLiteral("writing %1...").arg(changed.join(QStringLiteral(", "))));
-    if (!k.SetInstrument(&model)) {
-        CtlSession::fail(QStringLiteral(
-            "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
-        return ExitFailed;
-    }
     clsInstrument check;
-    CtlSession::progress(QStringLiteral("reading back..."));
-    const bool readBack = k.GetInstrument(&check);
-    k.setInstrument(&model);
-    if (!readBack) {
-        CtlSession::fail(QStringLiteral("the settings were written but could not be read back at \"%1\"")
-                             .arg(k.ReadFailCommand()));
+    if (!CtlWriteAndReadBack(s, model, check, QStringLiteral("setting")))
         return ExitFailed;
-    }
     if (const QStringList differ = differingLines(model, check); !differ.isEmpty()) {
         CtlSession::fail(QStringLiteral("the instrument does not hold what was written: %1")
                              .arg(differ.join(QStringLiteral(", "))));

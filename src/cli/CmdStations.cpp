@@ -6,7 +6,6 @@
 #include "cli/CtlSession.h"
 #include "config/StationCsv.h"
 #include "link/LinkGlobals.h"
-#include "link/uclKdif.h"
 #include "model/clsInstrument.h"
 
 #include <QFileInfo>
@@ -104,7 +103,6 @@ int importStations(CtlSession &s, const QString &file)
         return ExitUsage;
     if (const int status = s.waitConnected(); status != ExitDone)
         return status;
-    uclKdif &k = s.link();
     clsInstrument &model = s.model();
     if (!CtlReadInstrument(s, model))
         return ExitFailed;
@@ -125,20 +123,9 @@ int importStations(CtlSession &s, const QString &file)
     for (int n : changed)
         model.setStationList(n - 1, names.at(n - 1)); // raises that entry's change flag
     CtlSession::progress(QStringLiteral("writing stations %1...").arg(numberList(changed)));
-    if (!k.SetInstrument(&model)) {
-        CtlSession::fail(QStringLiteral(
-            "the write failed; the instrument did not confirm every station name (see SerialLog.log)"));
-        return ExitFailed;
-    }
     clsInstrument check;
-    CtlSession::progress(QStringLiteral("reading back..."));
-    const bool readBack = k.GetInstrument(&check);
-    k.setInstrument(&model);
-    if (!readBack) {
-        CtlSession::fail(QStringLiteral("the names were written but could not be read back at \"%1\"")
-                             .arg(k.ReadFailCommand()));
+    if (!CtlWriteAndReadBack(s, model, check, QStringLiteral("station name")))
         return ExitFailed;
-    }
     if (const QList<int> differ = differingStations(check, names); !differ.isEmpty()) {
         CtlSession::fail(QStringLiteral("the instrument does not hold what was written: stations %1")
                              .arg(numberList(differ)));

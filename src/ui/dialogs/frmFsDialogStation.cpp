@@ -19,8 +19,17 @@ namespace {
 constexpr int BackspaceKey = 8;
 constexpr int NameCol = 1;
 
-const QString CsvFilter = QStringLiteral("All files (*.*);;Comma separated (*.csv)");
-const QString CsvSelected = QStringLiteral("Comma separated (*.csv)");
+// The save or open dialog for the station file: all files or CSV, CSV preselected, "Station.csv"
+// in the start folder.
+QString askStationFile(FileDialogs::Mode mode, QWidget *parent)
+{
+    FileDialogs::Request request;
+    request.mode = mode;
+    request.filter = QStringLiteral("All files (*.*);;Comma separated (*.csv)");
+    request.selectedFilter = QStringLiteral("Comma separated (*.csv)");
+    request.directory = StartDirectoryFile(QStringLiteral("Station.csv"));
+    return FileDialogs::ask(request, parent);
+}
 
 // Blanks at the start of the name: where the instrument's display puts it.
 int leadingBlanks(const QString &text)
@@ -141,12 +150,7 @@ void frmFsDialog::cmdStationExport_Click()
         showImproperStations(firstBad);
         return;
     }
-    FileDialogs::Request request;
-    request.mode = FileDialogs::Mode::Save;
-    request.filter = CsvFilter;
-    request.selectedFilter = CsvSelected;
-    request.directory = StartDirectoryFile(QStringLiteral("Station.csv"));
-    const QString path = FileDialogs::ask(request, this);
+    const QString path = askStationFile(FileDialogs::Mode::Save, this);
     if (path.isEmpty())
         return;
     QString error;
@@ -162,12 +166,7 @@ void frmFsDialog::cmdStationExport_Click()
 void frmFsDialog::cmdStationImport_Click()
 {
     m_vfgStation->finishEditing();
-    FileDialogs::Request request;
-    request.mode = FileDialogs::Mode::Open;
-    request.filter = CsvFilter;
-    request.selectedFilter = CsvSelected;
-    request.directory = StartDirectoryFile(QStringLiteral("Station.csv"));
-    const QString path = FileDialogs::ask(request, this);
+    const QString path = askStationFile(FileDialogs::Mode::Open, this);
     if (path.isEmpty())
         return;
     const StationCsv::ReadResult read = StationCsv::readFile(path);
