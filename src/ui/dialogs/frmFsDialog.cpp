@@ -51,7 +51,14 @@ frmFsDialog::frmFsDialog(const Link &link, QWidget *parent) : QDialog(parent), m
     resize(twipsToPixels(9000), twipsToPixels(7000));
 }
 
-frmFsDialog::~frmFsDialog() = default;
+// The grids are children and go later, with the QDialog part: an editor still open then commits
+// when the focus leaves it, and its signals must not reach this half-destroyed dialog.
+frmFsDialog::~frmFsDialog()
+{
+    for (TqGrid *grid : {m_vfgStation, m_vfgDatas, m_vfgCompensation})
+        if (grid)
+            grid->disconnect(this);
+}
 
 void frmFsDialog::buildControls()
 {
