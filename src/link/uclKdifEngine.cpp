@@ -84,10 +84,11 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             m_lineLost = true;
             // An exchange in flight did not happen: its wait ends as failed, never as done. The
             // second line of the pair reports the same loss and must not turn that into done.
-            if (exchangeInFlight())
+            if (exchangeInFlight()) {
                 setStatus(XchgFailed);
-            else if (m_status != XchgFailed)
+            } else if (m_status != XchgFailed) {
                 setStatus(XchgDone);
+            }
             emit LinkLost();
         }
         break;
