@@ -64,7 +64,12 @@ key_of() {
         while IFS= read -r dep; do
             [ -n "$dep" ] || continue
             printf '%s ' "$dep"
-            sha256sum <"$build/$dep"
+            # The version header changes with every commit (it holds the commit name) and holds
+            # nothing a check looks at: its name counts, its text does not.
+            case "$dep" in
+            */version/TqVersion.h) echo ;;
+            *) sha256sum <"$build/$dep" ;;
+            esac
         done <<<"$deps"
     } | sed -e "s|$builddir|@BUILD@|g" -e "s|$root|@ROOT@|g" | sha256sum | cut -d' ' -f1
 }
