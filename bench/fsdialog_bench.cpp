@@ -80,7 +80,7 @@ int screenshots(const QString &dir, clsInstrument &model)
     const char *names[] = {"station", "parameter", "compensation"};
     for (int tab = 0; tab < 3; ++tab) {
         d.SSTab1()->setCurrentIndex(tab);
-        QApplication::processEvents();
+        QApplication::processEvents(); // one pass: the tab lays out and paints before the grab
         const QString path =
             QDir(dir).filePath(QStringLiteral("fsdialog-%1.png").arg(QLatin1String(names[tab])));
         if (!d.grab().save(path)) {
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         open = std::make_unique<frmFsDialog>(fakeLink());
         open->setInstrument(&model);
         open->show();
-        QApplication::processEvents();
+        QApplication::processEvents(); // one pass: the show event builds the grids (first activation)
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
         if (!open->gridsBuilt()) {
             std::fprintf(stderr, "the grids were not built\n");

@@ -119,6 +119,13 @@ bool CtlWriteAndReadBack(CtlSession &s, clsInstrument &model, clsInstrument &che
     return readBack;
 }
 
+int CtlConnectAndRead(CtlSession &s, clsInstrument &model)
+{
+    if (const int status = s.waitConnected(); status != ExitDone)
+        return status;
+    return CtlReadInstrument(s, model) ? ExitDone : ExitFailed;
+}
+
 int CmdExport(CtlSession &s)
 {
     QString file;
@@ -129,11 +136,9 @@ int CmdExport(CtlSession &s)
         CtlSession::fail(why);
         return ExitUsage;
     }
-    if (const int status = s.waitConnected(); status != ExitDone)
-        return status;
     clsInstrument &model = s.model();
-    if (!CtlReadInstrument(s, model))
-        return ExitFailed;
+    if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
+        return status;
     QString error;
     if (!CommandSequenceFile::write(file, model, &error)) {
         CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
@@ -157,12 +162,9 @@ int CmdImport(CtlSession &s)
     if (!singleFileArgument(s, QStringLiteral("usage: import FILE.seq"), &file) ||
         !checkSequenceFile(file, &bytes))
         return ExitUsage;
-    if (const int status = s.waitConnected(); status != ExitDone)
-        return status;
-
     clsInstrument &model = s.model();
-    if (!CtlReadInstrument(s, model))
-        return ExitFailed;
+    if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
+        return status;
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
     const clsInstrument before = model;
@@ -237,11 +239,9 @@ int CmdGetSave(CtlSession &s)
         CtlSession::fail(why);
         return ExitUsage;
     }
-    if (const int status = s.waitConnected(); status != ExitDone)
-        return status;
     clsInstrument &model = s.model();
-    if (!CtlReadInstrument(s, model))
-        return ExitFailed;
+    if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
+        return status;
     s.link().GetLatestHistory(&model); // the calibration columns; a record without them still counts
     QString error;
     if (!SettingsRecord::append(dir, suffix, model, SettingsRecord::Kind::Read, InstrumentModel,

@@ -53,11 +53,9 @@ int exportStations(CtlSession &s, const QString &file)
         CtlSession::fail(why);
         return ExitUsage;
     }
-    if (const int status = s.waitConnected(); status != ExitDone)
-        return status;
     clsInstrument &model = s.model();
-    if (!CtlReadInstrument(s, model))
-        return ExitFailed;
+    if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
+        return status;
     QString error;
     if (!StationCsv::writeFile(file, stationNames(model), &error)) {
         CtlSession::fail(error);
@@ -101,11 +99,9 @@ int importStations(CtlSession &s, const QString &file)
     QStringList names;
     if (!readStationFile(file, &names))
         return ExitUsage;
-    if (const int status = s.waitConnected(); status != ExitDone)
-        return status;
     clsInstrument &model = s.model();
-    if (!CtlReadInstrument(s, model))
-        return ExitFailed;
+    if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
+        return status;
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
     const QList<int> changed = differingStations(model, names);

@@ -65,6 +65,8 @@ int CmdStations(CtlSession &session);
 // and a full read of the instrument into `model` that names the command it failed at.
 QString CtlUnwritable(const QString &path);
 bool CtlReadInstrument(CtlSession &session, class clsInstrument &model);
+// Waits for the connect sequence, then CtlReadInstrument(); the exit status (ExitDone when read).
+int CtlConnectAndRead(CtlSession &session, clsInstrument &model);
 // Writes the groups whose change flags `model` raises, then reads the instrument into `check` for
 // the caller to compare; false, with the failure said, when the write or the read-back failed.
 bool CtlWriteAndReadBack(CtlSession &session, clsInstrument &model, clsInstrument &check,
