@@ -53,7 +53,16 @@ key_of() {
     local file=$1 command obj deps
     command=$(grep -F -B1 "\"file\": \"$root/$file\"" "$build/compile_commands.json" | head -n 1)
     obj=$(sed -E 's/.* -o ([^ ]+) .*/\1/' <<<"$command")
-    deps=$(ninja -C "$build" -t deps "$obj" | tail -n +2 | sed 's/^ *//' | { grep -v '^/usr/' || true; } | sort)
+    # The compiler names a file as it found it: relative to the build folder, or absolute when the
+    # compiler cache did not rewrite it (a checkout outside its base folder). Absolute paths into
+    # the checkout are made relative too, so that the key does not depend on where it lies.
+    deps=$(ninja -C "$build" -t deps "$obj" | tail -n +2 | sed 's/^ *//' | { grep -v '^/usr/' || true; } |
+        while IFS= read -r dep; do
+            case "$dep" in
+            /*) realpath -m -s --relative-to="$builddir" "$dep" ;;
+            *) echo "$dep" ;;
+            esac
+        done | sort)
     if [ -z "$deps" ]; then
         echo "unknown-$RANDOM$RANDOM" # not built yet: no record of what it includes, so always check it
         return
