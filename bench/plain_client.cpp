@@ -4,6 +4,9 @@
 //
 //   plain_client DEVICE read    every command of the full read (ETB answers acknowledged)
 //   plain_client DEVICE dump    flash blocks 0-1023, 512 raw bytes each
+//   plain_client --qt DEVICE read|dump
+//                               the same, but each wait for bytes passes through Qt's event loop
+//                               (a QSocketNotifier on the device): the floor of any Qt program
 //
 // Exit status 0 when every answer arrived. The simulator's statistics then show how long this
 // client took from an answer's last byte to its next command (see reaction_bench).
@@ -11,11 +14,15 @@
 #include "protocol/Frame.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,11 +61,31 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// With --qt: the device's read notifier; waits run Qt's event loop until it fires.
+QSocketNotifier *g_notifier = nullptr;
+
+bool waitReadable(int fd)
+{
+    if (!g_notifier) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, AnswerTimeoutMs) > 0;
+    }
+    bool ready = false;
+    const QMetaObject::Connection c =
+        QObject::connect(g_notifier, &QSocketNotifier::activated, [&ready] { ready = true; });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.start(AnswerTimeoutMs);
+    while (!ready && timeout.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(c);
+    return ready;
+}
+
 // Blocks until something arrives (or the time-out passes) and appends it to `into`.
 bool readSome(int fd, QByteArray &into)
 {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, AnswerTimeoutMs) <= 0)
+    if (!waitReadable(fd))
         return false;
     char buf[4096];
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -110,14 +137,26 @@ bool exchangeBlock(int fd, int block)
 
 int main(int argc, char *argv[])
 {
+    const bool qt = argc > 1 && std::strcmp(argv[1], "--qt") == 0;
+    if (qt) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3 || (std::strcmp(argv[2], "read") != 0 && std::strcmp(argv[2], "dump") != 0)) {
-        std::fprintf(stderr, "usage: plain_client DEVICE read|dump\n");
+        std::fprintf(stderr, "usage: plain_client [--qt] DEVICE read|dump\n");
         return 2;
     }
     const int fd = openLine(argv[1]);
     if (fd < 0) {
         std::perror(argv[1]);
         return 3;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (qt) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        g_notifier = notifier.get();
     }
     int exchanges = 0;
     bool ok = true;

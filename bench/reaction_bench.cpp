@@ -63,14 +63,16 @@ QList<double> reactionsUs(const QList<StatsRow> &rows)
     return us;
 }
 
-bool runPlain(Op op, QList<double> *us)
+bool runPlain(Op op, bool qt, QList<double> *us)
 {
     Sim sim;
     if (!sim.start())
         return false;
     QProcess client;
-    client.start(QStringLiteral(TQ_PLAIN_CLIENT_PATH),
-                 {sim.device, op == Op::Read ? QStringLiteral("read") : QStringLiteral("dump")});
+    QStringList args{sim.device, op == Op::Read ? QStringLiteral("read") : QStringLiteral("dump")};
+    if (qt)
+        args.prepend(QStringLiteral("--qt"));
+    client.start(QStringLiteral(TQ_PLAIN_CLIENT_PATH), args);
     const bool ok = client.waitForFinished(120000) && client.exitCode() == 0;
     const QList<StatsRow> rows = sim.stop();
     if (!ok)
@@ -130,9 +132,10 @@ double mean(const QList<double> &v)
 bool measure(const char *name, Op op, int runs)
 {
     QList<double> plain;
+    QList<double> qtFloor;
     QList<double> program;
     for (int i = 0; i < runs; ++i) {
-        if (!runPlain(op, &plain) || !runProgram(op, &program)) {
+        if (!runPlain(op, false, &plain) || !runPlain(op, true, &qtFloor) || !runProgram(op, &program)) {
             std::fprintf(stderr, "%s: a run failed\n", name);
             return false;
         }
@@ -140,10 +143,14 @@ bool measure(const char *name, Op op, int runs)
     std::printf("%s: %lld + %lld exchanges\n", name, static_cast<long long>(plain.size()),
                 static_cast<long long>(program.size()));
     std::printf("  plain client  median %7.1f us  mean %7.1f us per exchange\n", median(plain), mean(plain));
+    std::printf("  Qt loop only  median %7.1f us  mean %7.1f us per exchange\n", median(qtFloor),
+                mean(qtFloor));
     std::printf("  program       median %7.1f us  mean %7.1f us per exchange\n", median(program),
                 mean(program));
     std::printf("  program / plain: median %.2f  mean %.2f\n", median(program) / median(plain),
                 mean(program) / mean(plain));
+    std::printf("  Qt loop only / plain: median %.2f  mean %.2f\n", median(qtFloor) / median(plain),
+                mean(qtFloor) / mean(plain));
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 
 uclKdif::uclKdif(QObject *parent)
     : QObject(parent)
@@ -245,6 +246,27 @@ void uclKdif::AddLog(const QString &text)
     m_log.addLine(text);
 }
 
+void uclKdif::logFrame(int message, QStringView frame)
+{
+    // The message's text around its one argument, in Latin-1, split once per message: a frame's
+    // line is then a few appends, with no string formatted (it lies between an answer and the next
+    // command).
+    thread_local QHash<int, std::pair<QByteArray, QByteArray>> around;
+    auto it = around.constFind(message);
+    if (it == around.constEnd()) {
+        const QString text = LoadMessage(message, {QStringLiteral("\x01")});
+        const qsizetype at = text.indexOf(u'\x01');
+        it =
+            around.insert(message, at < 0 ? std::pair{text.toLatin1(), QByteArray()}
+                                          : std::pair{text.left(at).toLatin1(), text.mid(at + 1).toLatin1()});
+    }
+    m_logLine.resize(0); // keeps its capacity from line to line
+    m_logLine += it->first;
+    Frame::appendVisible(m_logLine, frame);
+    m_logLine += it->second;
+    m_log.addLatin1Line(m_logLine);
+}
+
 void uclKdif::DataSend(const QString &Datas, bool InitFlag)
 {
     m_reader.clear();
@@ -257,13 +279,14 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     m_timeoutCountdown = m_timeoutTicks;
     if (InitFlag)
         m_retryCount = 0;
-    AddLog(LoadMessage(5552, {Frame::visible(Datas)}));
+    logFrame(5552, Datas);
     if (!written) {
         // Nobody can answer a frame that never left: end the exchange now rather than let the
         // caller wait through every time-out of a closed or vanished port.
         AddLog(QStringLiteral("<<< Frame not sent: port closed >>>"));
         setStatus(XchgFailed);
     }
+    m_log.flush(); // the command is out: the lines held since the answer follow it to the file
 }
 
 qint16 uclKdif::DisConnect()
@@ -291,10 +314,12 @@ void uclKdif::waitFor(qint32 state, bool cancellable)
     Wait wait{state, cancellable, false, m_wait};
     m_wait = &wait;
     while (!wait.over) {
-        if (m_cutPending)
+        if (m_cutPending) {
             cutFrames();
-        else
+        } else {
+            m_log.flush(); // about to block: held lines must not wait for the answer
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
     m_wait = wait.outer;
     // Text still waiting to be cut belongs to the wait around this one, or to the event loop.

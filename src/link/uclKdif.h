@@ -356,6 +356,8 @@ private:
     void queueCutting();
     void watchNestedLoops();
     void cutFrames();
+    // The log line of a frame sent (5552) or received (5549), built straight in Latin-1.
+    void logFrame(int message, QStringView frame);
     void brokenAnswer();
     void answerRejected();
     void onTick();
@@ -383,6 +385,13 @@ private:
     bool readOne(clsInstrument *model, const QString &text, Relay relay);
     void waitRelaying(clsInstrument *model, Relay relay);
     void relayMessage(clsInstrument *model, Relay relay);
+    // The read whose progress texts the tick relays (none outside a read).
+    struct RelayTarget
+    {
+        clsInstrument *model = nullptr;
+        Relay relay = nullptr;
+    };
+    RelayTarget m_relay;
     bool formatError();
     bool responseError();
     bool answerScalar_R(const Answer &a);
@@ -506,6 +515,7 @@ private:
     QString m_dumpError;
 
     SerialLog m_log;
+    QByteArray m_logLine; // the frame line being built (logFrame)
 
     // Writing, maintenance, dumps and calibration.
     QString m_zeroStatus; // "SZ,C" result: five characters, "0" = channel calibrated

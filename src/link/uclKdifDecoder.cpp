@@ -30,28 +30,25 @@ bool uclKdif::decode(const QString &frame)
 
     // Field text: CRs become field separators, control and non-ASCII characters go, then the
     // address in front and the checksum behind.
-    QString text;
-    text.reserve(frame.size());
+    QString text(frame.size(), Qt::Uninitialized);
+    QChar *to = text.data();
     for (const QChar ch : frame) {
         const char16_t c = ch.unicode() == Frame::CR ? u',' : ch.unicode();
         if (c >= 32 && c <= 127)
-            text += QChar(c);
+            *to++ = QChar(c);
     }
+    text.truncate(to - text.constData());
     text = text.mid(4);
     text.chop(2);
     a.code = text.left(4);
     a.fields = text.mid(5);
-    // CR and "," both end a field; empty fields are not tokens, so one shifts those behind it.
-    clsToken token;
-    token.AddDelimiters(QString(QChar(Frame::CR)));
-    token.AddDelimiters(QStringLiteral(","));
-    try {
-        token.setSource(a.fields);
-    } catch (const TqError &) {
+    // CR (now ",") and "," end a field; empty fields are not tokens, so one shifts those behind it.
+    const QList<QStringView> fields = QStringView(a.fields).split(u',', Qt::SkipEmptyParts);
+    if (fields.size() > clsToken::TokenSlots)
         return false; // more fields than any answer has
-    }
-    for (int i = 0; i < token.TokenCount(); ++i)
-        a.tokens.append(token.Tokens(i));
+    a.tokens.reserve(fields.size());
+    for (const QStringView field : fields)
+        a.tokens.append(field.toString());
 
     // An instrument without STEL, TWA or auto-zero refuses their reads: a final answer, not a line
     // fault worth repeating. Nothing is stored, so the values stay unknown.

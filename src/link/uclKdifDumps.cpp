@@ -218,7 +218,10 @@ bool uclKdif::dumpBlocks(int sb, int eb)
 // BinaryRetry is left set when a time-out ended the last try.
 bool uclKdif::dumpBlock(int block)
 {
-    const QString text = QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const QChar hex[] = {QChar(digits[(block >> 12) & 15]), QChar(digits[(block >> 8) & 15]),
+                         QChar(digits[(block >> 4) & 15]), QChar(digits[block & 15])};
+    const QString text(hex, 4);
     for (int attempt = 0;; ++attempt) {
         m_dumpPosition = block * BlockBytes;
         m_dumpReceived = 0;
@@ -230,7 +233,14 @@ bool uclKdif::dumpBlock(int block)
         DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
         waitWhileNotCanceled(XchgBinary);
         emit DumpMessage(QStringLiteral("Get FLASH Image ") + text);
-        AddLog(LoadMessage(5570, {generalDate()}));
+        // The block's log line changes once a second with the date: formatted only then.
+        thread_local QString date;
+        thread_local QString line;
+        if (const QString now = generalDate(); now != date) {
+            date = now;
+            line = LoadMessage(5570, {date});
+        }
+        AddLog(line);
         if (m_cancel)
             return false;
         const bool lineFault = m_binaryRetry || m_dumpGarbled;

@@ -157,6 +157,9 @@ void uclKdif::lineError(int message, qint32 newStatus)
 
 void uclKdif::receiveData(Transport *transport)
 {
+    // From here to the next command the log is held: its lines are written after that command
+    // left (or when the thread is about to wait), so no file write delays the instrument.
+    m_log.hold();
     emit StsTransmit();
     AnswerSeen = true;
     m_lineErrors = 0;
@@ -215,11 +218,13 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
 // An event loop that starts above a wait (a modal dialog opened by a slot meanwhile) would keep
 // received text waiting until it ends, and the exchange would time out under it. Whenever the
 // thread is about to block with text still uncut, the cut is handed to whichever loop runs. The
-// wait itself never blocks with text uncut, so this costs nothing there.
+// wait itself never blocks with text uncut, so this costs nothing there. Held log lines are
+// written at the same moment.
 void uclKdif::watchNestedLoops()
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            m_log.flush(); // nothing follows at once: held log lines go out now
             if (m_cutPending)
                 queueCutting();
         });
@@ -256,7 +261,7 @@ void uclKdif::cutFrames()
             return;
         }
 
-        AddLog(LoadMessage(5549, {Frame::visible(item->received)}));
+        logFrame(5549, item->received);
         const QString &frame = item->frame;
         m_currentFrame = frame;
 
@@ -329,6 +334,8 @@ void uclKdif::onTick()
             timeoutTick();
     }
     pollTransport();
+    if (m_relay.model)
+        relayMessage(m_relay.model, m_relay.relay);
 }
 
 void uclKdif::probeTick()

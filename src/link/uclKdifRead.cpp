@@ -158,14 +158,15 @@ bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay)
 }
 
 // Waits while XchgWaitRead; a progress text the model receives meanwhile is relayed on the next
-// tick, so waiting stays idle.
+// tick (onTick), so waiting stays idle. The relay is a member rather than a connection made per
+// read: connecting and disconnecting cost more than the rest between an answer and the next read.
 void uclKdif::waitRelaying(clsInstrument *model, Relay relay)
 {
     relayMessage(model, relay);
-    const QMetaObject::Connection c =
-        connect(&m_tick, &QTimer::timeout, this, [this, model, relay] { relayMessage(model, relay); });
+    const RelayTarget outer = m_relay;
+    m_relay = {model, relay};
     waitWhile(XchgWaitRead);
-    disconnect(c);
+    m_relay = outer;
     relayMessage(model, relay);
 }
 

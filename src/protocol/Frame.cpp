@@ -6,7 +6,9 @@ QString Frame::checksum(QStringView body)
     for (const QChar ch : body)
         sum += ch.unicode();
     const unsigned value = (256U - (sum & 0xFFU)) & 0xFFU;
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const QChar text[] = {QChar(digits[value >> 4]), QChar(digits[value & 15])};
+    return QString(text, 2);
 }
 
 QString Frame::build(const QString &text, char16_t terminator)
@@ -43,32 +45,52 @@ bool Frame::checksumValid(const QString &frame)
     if (frame.size() < 4)
         return false;
     const QStringView body = QStringView(frame).left(frame.size() - 3);
-    const QString received = frame.mid(frame.size() - 3, 2).toUpper();
-    return received == checksum(body);
+    const QString expected = checksum(body);
+    return frame.at(frame.size() - 3).toUpper() == expected.at(0) &&
+           frame.at(frame.size() - 2).toUpper() == expected.at(1);
 }
 
 QString Frame::visible(QStringView frame)
 {
-    QString out;
-    out.reserve(frame.size() + 16);
+    QByteArray bytes;
+    appendVisible(bytes, frame);
+    return QString::fromLatin1(bytes);
+}
+
+void Frame::appendVisible(QByteArray &out, QStringView frame)
+{
+    // Written through a pointer into room for the longest form ("[STX]" per character), then cut
+    // to what was written: no per-character append.
+    const qsizetype start = out.size();
+    out.resize(start + frame.size() * 5);
+    char *to = out.data() + start;
+    const auto put = [&to](const char *text) {
+        for (; *text; ++text)
+            *to++ = *text;
+    };
     for (const QChar ch : frame) {
         const char16_t c = ch.unicode();
         if (c >= 32 || c == LF || c == CR) {
-            out += ch;
+            *to++ = c < 256 ? char(c) : '?';
             continue;
         }
         switch (c) {
-        case STX: out += QStringLiteral("[STX]"); break;
-        case ETX: out += QStringLiteral("[ETX]"); break;
-        case EOT: out += QStringLiteral("[EOT]"); break;
-        case ENQ: out += QStringLiteral("[ENQ]"); break;
-        case ACK: out += QStringLiteral("[ACK]"); break;
-        case NAK: out += QStringLiteral("[NAK]"); break;
-        case ETB: out += QStringLiteral("[ETB]"); break;
-        case SUB: out += QStringLiteral("[SUB]"); break;
-        case ESC: out += QStringLiteral("[ESC]"); break;
-        default: out += QStringLiteral("[%1]").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper(); break;
+        case STX: put("[STX]"); break;
+        case ETX: put("[ETX]"); break;
+        case EOT: put("[EOT]"); break;
+        case ENQ: put("[ENQ]"); break;
+        case ACK: put("[ACK]"); break;
+        case NAK: put("[NAK]"); break;
+        case ETB: put("[ETB]"); break;
+        case SUB: put("[SUB]"); break;
+        case ESC: put("[ESC]"); break;
+        default: {
+            static const char digits[] = "0123456789ABCDEF";
+            const char code[] = {'[', digits[c >> 4], digits[c & 15], ']', '\0'};
+            put(code);
+            break;
+        }
         }
     }
-    return out;
+    out.resize(to - out.constData());
 }

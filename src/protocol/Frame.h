@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -46,6 +47,9 @@ public:
     // The frame as written to the serial log: printable characters and CR/LF as they are, control
     // characters by name ("[STX]") or as "[hh]".
     static QString visible(QStringView frame);
+    // The same appended to Latin-1 bytes (a character beyond Latin-1 becomes "?"), for the log's
+    // hot path: no string is built.
+    static void appendVisible(QByteArray &out, QStringView frame);
 
 private:
     static QString echoedHead(const QString &lastSent);

@@ -1,4 +1,5 @@
 #include "MainWindowTestBed.h"
+#include "link/SerialLog.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -40,6 +41,7 @@ class tst_frmmain : public QObject, MainWindowTestBed
     QLabel *lblMessage() const { return control<QLabel>("lblMessage"); }
     QString serialLog() const
     {
+        SerialLog::flushAll(); // lines held since the last answer
         QFile f(tmp->filePath(QStringLiteral("SerialLog.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }

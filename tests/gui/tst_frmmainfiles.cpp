@@ -2,6 +2,7 @@
 // "Get && Save", "Download", "FRAM DUMP", "Power Off", and the configuration file read at start.
 
 #include "MainWindowTestBed.h"
+#include "link/SerialLog.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -61,6 +62,7 @@ class tst_frmmainfiles : public QObject, MainWindowTestBed
 
     QString serialLog() const
     {
+        SerialLog::flushAll(); // lines held since the last answer
         return QString::fromLatin1(readFile(tmp->filePath(QStringLiteral("SerialLog.log"))));
     }
     QString path(const char *name) const { return tmp->filePath(QLatin1String(name)); }

@@ -49,6 +49,7 @@ struct SimRig
 
     QString log() const
     {
+        SerialLog::flushAll(); // lines held since the last answer
         QFile f(SerialLog::filePath(dir.path()));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }

@@ -1,6 +1,7 @@
 // The write sequence (SetInstrument) against the simulated instrument and a scripted line.
 
 #include "SimRig.h"
+#include "link/SerialLog.h"
 
 #include "app/TimeSource.h"
 #include "link/LinkGlobals.h"
@@ -220,6 +221,7 @@ private Q_SLOTS:
         QVERIFY(model.Change_Warn(0));
         QVERIFY(!model.Change_Alarm(1));
         QVERIFY(model.Change_Interval());
+        SerialLog::flushAll(); // lines held since the last answer
         QFile log(SerialLog::filePath(dir.path()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();

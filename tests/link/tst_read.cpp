@@ -196,6 +196,26 @@ private Q_SLOTS:
         QVERIFY(r.link.GetInstrument(&r.model));
         QCOMPARE(r.sim.exchanges().size(), 183);
         compareWithSimulator(r.model, r.sim);
+
+        // Every frame is in the log, in the order of the line: each command, then its answer
+        // (answer lines are held until the next command left, and must still come before it).
+        SerialLog::flushAll();
+        QFile f(SerialLog::filePath(r.dir.path()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList frames;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.mid(9, 4) == "W : " || line.mid(9, 4) == "R : ")
+                frames << QString::fromLatin1(line.mid(9, 2) + line.mid(13, 13));
+        const QList<SimInstrument::Exchange> heard = r.sim.exchanges();
+        QVERIFY(frames.size() >= 2 * heard.size());
+        const QStringList tail = frames.mid(frames.size() - 2 * heard.size());
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            const QString code = QString::fromLatin1(heard.at(i).command.left(4));
+            QVERIFY2(tail.at(2 * i).startsWith(u"W ") && tail.at(2 * i).contains(code),
+                     qPrintable(tail.at(2 * i)));
+            QVERIFY2(tail.at(2 * i + 1).startsWith(u"R ") && tail.at(2 * i + 1).contains(code),
+                     qPrintable(tail.at(2 * i + 1)));
+        }
     }
 
     // A damaged answer is repeated and the read goes on; a command that is never answered stops it

@@ -63,6 +63,7 @@ struct Rig
 
     QString log() const
     {
+        SerialLog::flushAll(); // lines held since the last answer
         QFile f(SerialLog::filePath(dir.path()));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }

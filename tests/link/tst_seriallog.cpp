@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -127,6 +129,82 @@ private Q_SLOTS:
         QVERIFY(log.addLine(QStringLiteral("kept")));
         const QByteArray text = readAll(SerialLog::filePath(later));
         QVERIFY2(text.endsWith(" kept\r\n") && !text.contains("lost"), text.constData());
+    }
+
+    // Held lines stay in memory, in order with the lines around them, until flush(); a line that
+    // does not fit the room writes what is held first; closing and moving to another file flush.
+    void heldLinesKeepTheirOrder()
+    {
+        QTemporaryDir dir;
+        SerialLog log(dir.path());
+        const QString path = log.filePath();
+        QVERIFY(log.addLine(QStringLiteral("before")));
+        log.hold();
+        QVERIFY(log.isHeld());
+        QVERIFY(log.addLine(QStringLiteral("held 1")));
+        QVERIFY(log.addLatin1Line("held 2"));
+        QVERIFY(!readAll(path).contains("held"));
+        QVERIFY(log.flush());
+        QVERIFY(!log.isHeld());
+        QVERIFY(log.addLine(QStringLiteral("after")));
+        static const QRegularExpression order(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d before\r\n\\S+ held 1\r\n\\S+ held 2\r\n\\S+ after\r\n$"));
+        QVERIFY2(order.match(QString::fromLatin1(readAll(path))).hasMatch(), readAll(path).constData());
+
+        // Room runs out: the held lines go first, the big line is held after them.
+        log.hold();
+        const QByteArray big(SerialLog::HeldCapacity / 2, 'x');
+        QVERIFY(log.addLatin1Line(big));
+        QVERIFY(log.addLatin1Line("y" + big));
+        QCOMPARE(readAll(path).count(big), 1);
+        // A line larger than the room is written at once, behind what was held.
+        const QByteArray huge(SerialLog::HeldCapacity + 10, 'z');
+        QVERIFY(log.addLatin1Line(huge));
+        QVERIFY(readAll(path).endsWith(huge + "\r\n"));
+        QVERIFY(readAll(path).indexOf("y" + big) < readAll(path).indexOf(huge));
+
+        log.addLine(QStringLiteral("closed"));
+        log.close();
+        QVERIFY(readAll(path).endsWith(" closed\r\n"));
+
+        log.hold();
+        log.addLine(QStringLiteral("old file"));
+        log.setFile(dir.filePath(QStringLiteral("other.log")));
+        QVERIFY(readAll(path).endsWith(" old file\r\n"));
+    }
+
+    // A crash while lines are held still writes them: a helper process holds two lines and ends
+    // by a signal; the file must hold them whole, once, and the signal must still end the process.
+    void heldLinesSurviveACrash_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("abort") << "abort" << int(SIGABRT);
+        QTest::newRow("segmentation fault") << "segv" << int(SIGSEGV);
+        QTest::newRow("terminated") << "term" << int(SIGTERM);
+    }
+
+    void heldLinesSurviveACrash()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, how);
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0"));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(TQ_CRASH_HELPER), {dir.path(), how});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(helper.exitCode(), signal); // the signal took its course
+        const QByteArray text = readAll(SerialLog::filePath(dir.path()));
+        QVERIFY2(text.contains(" written\r\n") && text.count(" R : answer\r\n") == 1 &&
+                     text.endsWith(" held too\r\n"),
+                 text.constData());
+#else
+        QSKIP("lines are not held without POSIX signals");
+#endif
     }
 
     // A log that cannot be written is skipped; the link goes on sending.
