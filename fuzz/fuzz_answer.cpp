@@ -3,7 +3,8 @@
 //   control bits 0-5  size of the pieces the text arrives in (0: all at once)
 //   control bits 6-7  exchange state the answers meet (read, write, listing, done)
 // Invariants: the reader hands out well-formed items and never holds more than its limit; an
-// answer the decoder rejects leaves the model exactly as it was.
+// answer the decoder rejects leaves the model exactly as it was (except the reads that keep the
+// channels that arrived whole, see keepsWholeChannels).
 
 #include "FuzzSupport.h"
 #include "link/uclKdif.h"
@@ -54,10 +55,20 @@ void checkItem(const FrameReader::Item &item)
     FUZZ_CHECK(item.frame.lastIndexOf(QChar(Frame::STX)) <= 0);
 }
 
+// The level reads ("A1", "A2", "AS", "AW") and the latest calibrations ("SO") keep the channels
+// that arrived whole even when another channel's field rejects the answer: those are the
+// instrument's own values, not damage. For them the rejection alone is the outcome.
+bool keepsWholeChannels(const QString &frame)
+{
+    static const QStringList codes{QStringLiteral("A1,R"), QStringLiteral("A2,R"), QStringLiteral("AS,R"),
+                                   QStringLiteral("AW,R"), QStringLiteral("SO,R")};
+    return codes.contains(frame.mid(5, 4));
+}
+
 void decodeChecked(uclKdif &k, clsInstrument &model, const QString &frame)
 {
     const QJsonObject before = SettingsJson::toJson(model);
-    if (!AnswerDecoderFuzz::decode(k, frame))
+    if (!AnswerDecoderFuzz::decode(k, frame) && !keepsWholeChannels(frame))
         FUZZ_CHECK(SettingsJson::toJson(model) == before);
 }
 
