@@ -4,6 +4,7 @@
 
 #include "app/Messages.h"
 #include "link/Transport.h"
+#include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
 
 #include <QDir>
@@ -218,10 +219,7 @@ bool uclKdif::dumpBlocks(int sb, int eb)
 // BinaryRetry is left set when a time-out ended the last try.
 bool uclKdif::dumpBlock(int block)
 {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    const QChar hex[] = {QChar(digits[(block >> 12) & 15]), QChar(digits[(block >> 8) & 15]),
-                         QChar(digits[(block >> 4) & 15]), QChar(digits[block & 15])};
-    const QString text(hex, 4);
+    const QString text = FieldCodec::writeHex4(block);
     for (int attempt = 0;; ++attempt) {
         m_dumpPosition = block * BlockBytes;
         m_dumpReceived = 0;

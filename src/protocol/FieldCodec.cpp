@@ -104,8 +104,16 @@ std::optional<qint32> readDec32(const QString &field)
 
 QString writeHex(qint32 value, int digits)
 {
-    const QString hex = QString::number(static_cast<quint32>(value), 16).toUpper();
-    return hex.rightJustified(digits, QLatin1Char('0')).right(digits);
+    // Digit by digit from the right into the fixed width: frames and log lines use it between an
+    // answer and the next command, where formatting a number text would cost more than the rest.
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
+    QString out(qMax(digits, 0), Qt::Uninitialized);
+    auto rest = static_cast<quint32>(value);
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        out[i] = QChar(hexDigits[rest & 15U]);
+        rest >>= 4;
+    }
+    return out;
 }
 
 std::optional<qint16> readHex16(const QString &field)

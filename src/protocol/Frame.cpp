@@ -1,14 +1,13 @@
 #include "protocol/Frame.h"
 
+#include "protocol/FieldCodec.h"
+
 QString Frame::checksum(QStringView body)
 {
     unsigned sum = 0;
     for (const QChar ch : body)
         sum += ch.unicode();
-    const unsigned value = (256U - (sum & 0xFFU)) & 0xFFU;
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    const QChar text[] = {QChar(digits[value >> 4]), QChar(digits[value & 15])};
-    return QString(text, 2);
+    return FieldCodec::writeHex2(static_cast<qint32>((256U - (sum & 0xFFU)) & 0xFFU));
 }
 
 QString Frame::build(const QString &text, char16_t terminator)
@@ -85,9 +84,8 @@ void Frame::appendVisible(QByteArray &out, QStringView frame)
         case SUB: put("[SUB]"); break;
         case ESC: put("[ESC]"); break;
         default: {
-            static const char digits[] = "0123456789ABCDEF";
-            const char code[] = {'[', digits[c >> 4], digits[c & 15], ']', '\0'};
-            put(code);
+            const QByteArray code = '[' + FieldCodec::writeHex2(c).toLatin1() + ']';
+            put(code.constData());
             break;
         }
         }
