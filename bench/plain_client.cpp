@@ -3,13 +3,15 @@
 // the same commands as the program and reads each answer to its end before the next command:
 //
 //   plain_client DEVICE read    every command of the full read (ETB answers acknowledged)
-//   plain_client DEVICE dump    flash blocks 0-1023, 512 raw bytes each
-//   plain_client --qt DEVICE read|dump
+//   plain_client DEVICE dump [BLOCKS]
+//                               flash blocks 0 to BLOCKS-1 (default all 1024), 512 raw bytes each
+//   plain_client --qt DEVICE read|dump [BLOCKS]
 //                               the same, but each wait for bytes passes through Qt's event loop
 //                               (a QSocketNotifier on the device): the floor of any Qt program
 //
 // Exit status 0 when every answer arrived. The simulator's statistics then show how long this
 // client took from an answer's last byte to its next command (see reaction_bench).
+#include "app/EventLoopChoice.h"
 #include "link/uclKdif.h"
 #include "protocol/Frame.h"
 
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -142,8 +145,11 @@ int main(int argc, char *argv[])
         --argc;
         ++argv;
     }
-    if (argc != 3 || (std::strcmp(argv[2], "read") != 0 && std::strcmp(argv[2], "dump") != 0)) {
-        std::fprintf(stderr, "usage: plain_client [--qt] DEVICE read|dump\n");
+    const bool read = argc == 3 && std::strcmp(argv[2], "read") == 0;
+    const bool dump = (argc == 3 || argc == 4) && std::strcmp(argv[2], "dump") == 0;
+    const int blocks = argc == 4 ? std::atoi(argv[3]) : FlashBlocks;
+    if ((!read && !dump) || blocks < 1 || blocks > FlashBlocks) {
+        std::fprintf(stderr, "usage: plain_client [--qt] DEVICE read|dump [BLOCKS]\n");
         return 2;
     }
     const int fd = openLine(argv[1]);
@@ -154,13 +160,14 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QSocketNotifier> notifier;
     if (qt) {
+        UseQtEventLoop(); // the loop the program runs on
         app = std::make_unique<QCoreApplication>(argc, argv);
         notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         g_notifier = notifier.get();
     }
     int exchanges = 0;
     bool ok = true;
-    if (std::strcmp(argv[2], "read") == 0) {
+    if (read) {
         for (const QString &command : uclKdif::ReadList()) {
             if (command.isEmpty())
                 continue;
@@ -170,7 +177,7 @@ int main(int argc, char *argv[])
             ++exchanges;
         }
     } else {
-        for (int block = 0; block < FlashBlocks && ok; ++block) {
+        for (int block = 0; block < blocks && ok; ++block) {
             ok = exchangeBlock(fd, block);
             exchanges += ok ? 1 : 0;
         }

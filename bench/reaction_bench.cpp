@@ -1,12 +1,19 @@
 // Reaction time at the floor: the program's share of each exchange against that of the plain
 // blocking client (plain_client), both on a pseudo-terminal to the simulated instrument paced at
-// 921600 baud, for the full read (GetInstrument) and the full flash dump (GetBinDump 0-1023).
-// The reaction of one exchange is the time from the answer's last byte handed to the line to the
-// next command fully arrived, from the simulator's own time stamps (--stats). The two clients run
-// alternately RUNS times; the figures are over all exchanges of all runs.
+// 921600 baud, for the full read (GetInstrument) and the flash dump (GetBinDump, the first
+// DumpBlocks blocks per round). The reaction of one exchange is the time from the answer's last
+// byte handed to the line to the next command fully arrived, from the simulator's own time stamps
+// (--stats).
 //
-//   reaction_bench [RUNS]      default 3
+// Other guests on a shared host move the figures of whole runs by a factor of two within minutes,
+// so the clients run in short rounds, one after the other in an order that turns every round, and
+// each round yields its own ratios (the program's exchange / the plain client's, at the median and
+// at the quarter quantile, which the host's delays touch least). The median of those ratios over
+// the rounds is the figure; the spread of the rounds shows how far to trust it.
+//
+//   reaction_bench [ROUNDS]    default 20
 #include "SimStats.h"
+#include "app/EventLoopChoice.h"
 #include "link/SerialTransport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -23,6 +30,7 @@
 namespace {
 
 constexpr int Baud = 921600;
+constexpr int DumpBlocks = 256;
 
 enum class Op { Read, Dump };
 
@@ -70,6 +78,8 @@ bool runPlain(Op op, bool qt, QList<double> *us)
         return false;
     QProcess client;
     QStringList args{sim.device, op == Op::Read ? QStringLiteral("read") : QStringLiteral("dump")};
+    if (op == Op::Dump)
+        args.append(QString::number(DumpBlocks));
     if (qt)
         args.prepend(QStringLiteral("--qt"));
     client.start(QStringLiteral(TQ_PLAIN_CLIENT_PATH), args);
@@ -102,8 +112,9 @@ bool runProgram(Op op, QList<double> *us)
     bool ok =
         QTest::qWaitFor([&] { return link->Connected() && link->Status() == uclKdif::XchgDone; }, 10000);
     if (ok)
-        ok = op == Op::Read ? link->GetInstrument(&model)
-                            : link->GetBinDump(logDir.filePath(QStringLiteral("flash.bin")), 0, 1023);
+        ok = op == Op::Read
+                 ? link->GetInstrument(&model)
+                 : link->GetBinDump(logDir.filePath(QStringLiteral("flash.bin")), 0, DumpBlocks - 1);
     link.reset();
     // The connect sequence is no part of the operation: it starts at the operation's first command.
     const QList<StatsRow> rows = sim.stop();
@@ -115,10 +126,16 @@ bool runProgram(Op op, QList<double> *us)
     return ok;
 }
 
-double median(QList<double> v)
+// The value below which the fraction q of v lies.
+double quantile(QList<double> v, double q)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+    return v.isEmpty() ? 0 : v.at(qMin(v.size() - 1, static_cast<qsizetype>(q * double(v.size()))));
+}
+
+double median(const QList<double> &v)
+{
+    return quantile(v, 0.5);
 }
 
 double mean(const QList<double> &v)
@@ -129,28 +146,77 @@ double mean(const QList<double> &v)
     return v.isEmpty() ? 0 : sum / double(v.size());
 }
 
-bool measure(const char *name, Op op, int runs)
+double spreadLow(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.first();
+}
+
+double spreadHigh(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.last();
+}
+
+struct Ratios
+{
+    QList<double> median; // per round: median exchange / the plain client's
+    QList<double> low;    // per round: the same at the quarter quantile, less touched by the host
+};
+
+void addRound(Ratios *r, const QList<double> &us, const QList<double> &plain)
+{
+    r->median.append(median(us) / median(plain));
+    r->low.append(quantile(us, 0.25) / quantile(plain, 0.25));
+}
+
+void printClient(const char *name, const QList<double> &us, const Ratios *ratios)
+{
+    std::printf("  %-13s median %7.1f us  quarter %7.1f us  mean %7.1f us per exchange\n", name, median(us),
+                quantile(us, 0.25), mean(us));
+    if (!ratios)
+        return;
+    std::printf("    / plain, median of rounds: at the median %.2f (rounds %.2f-%.2f), at the quarter %.2f "
+                "(rounds %.2f-%.2f)\n",
+                median(ratios->median), spreadLow(ratios->median), spreadHigh(ratios->median),
+                median(ratios->low), spreadLow(ratios->low), spreadHigh(ratios->low));
+}
+
+bool measure(const char *name, Op op, int rounds)
 {
     QList<double> plain;
     QList<double> qtFloor;
     QList<double> program;
-    for (int i = 0; i < runs; ++i) {
-        if (!runPlain(op, false, &plain) || !runPlain(op, true, &qtFloor) || !runProgram(op, &program)) {
+    Ratios qtRatios;
+    Ratios programRatios;
+    for (int round = 0; round < rounds; ++round) {
+        QList<double> p;
+        QList<double> q;
+        QList<double> g;
+        bool ok = true;
+        for (int k = 0; k < 3 && ok; ++k) {
+            switch ((round + k) % 3) {
+            case 0: ok = runPlain(op, false, &p); break;
+            case 1: ok = runPlain(op, true, &q); break;
+            default: ok = runProgram(op, &g); break;
+            }
+        }
+        if (!ok) {
             std::fprintf(stderr, "%s: a run failed\n", name);
             return false;
         }
+        addRound(&qtRatios, q, p);
+        addRound(&programRatios, g, p);
+        plain += p;
+        qtFloor += q;
+        program += g;
     }
-    std::printf("%s: %lld + %lld exchanges\n", name, static_cast<long long>(plain.size()),
+    std::printf("%s: %d rounds, %lld + %lld + %lld exchanges\n", name, rounds,
+                static_cast<long long>(plain.size()), static_cast<long long>(qtFloor.size()),
                 static_cast<long long>(program.size()));
-    std::printf("  plain client  median %7.1f us  mean %7.1f us per exchange\n", median(plain), mean(plain));
-    std::printf("  Qt loop only  median %7.1f us  mean %7.1f us per exchange\n", median(qtFloor),
-                mean(qtFloor));
-    std::printf("  program       median %7.1f us  mean %7.1f us per exchange\n", median(program),
-                mean(program));
-    std::printf("  program / plain: median %.2f  mean %.2f\n", median(program) / median(plain),
-                mean(program) / mean(plain));
-    std::printf("  Qt loop only / plain: median %.2f  mean %.2f\n", median(qtFloor) / median(plain),
-                mean(qtFloor) / mean(plain));
+    printClient("plain client", plain, nullptr);
+    printClient("Qt loop only", qtFloor, &qtRatios);
+    printClient("program", program, &programRatios);
     return true;
 }
 
@@ -158,8 +224,9 @@ bool measure(const char *name, Op op, int runs)
 
 int main(int argc, char *argv[])
 {
+    UseQtEventLoop(); // the loop the program runs on
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    const bool ok = measure("full read", Op::Read, runs) && measure("full flash dump", Op::Dump, runs);
+    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
+    const bool ok = measure("full read", Op::Read, rounds) && measure("flash dump", Op::Dump, rounds);
     return ok ? 0 : 1;
 }

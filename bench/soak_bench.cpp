@@ -4,6 +4,7 @@
 // the serial log written as in normal use.
 //
 //   soak_bench [EXCHANGES]     default 100000
+#include "app/EventLoopChoice.h"
 #include "link/SerialTransport.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
@@ -49,6 +50,7 @@ double cpuSeconds()
 
 int main(int argc, char *argv[])
 {
+    UseQtEventLoop(); // the loop the program runs on
     QCoreApplication app(argc, argv);
     const qint64 wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 100000;
 

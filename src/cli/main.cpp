@@ -1,5 +1,6 @@
 // tq5000ctl: the instrument link without windows, for scripted service work.
 
+#include "app/EventLoopChoice.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlOptions.h"
 #include "cli/CtlSession.h"
@@ -45,6 +46,7 @@ int usageError(const QString &error, const CtlCommand *command)
 
 int main(int argc, char *argv[])
 {
+    UseQtEventLoop();
     std::unique_ptr<QCoreApplication> app;
     if (needsGui(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -269,17 +269,20 @@ void uclKdif::logFrame(int message, QStringView frame)
 
 void uclKdif::DataSend(const QString &Datas, bool InitFlag)
 {
-    m_reader.clear();
-    const bool written = activeTransport()->write(Datas.toLatin1());
-    emit StsTransmit();
-    AnswerSeen = false;
+    // A frame sent ahead during a read left when the answer before it arrived (sendAhead): it is
+    // only taken over here, with its time-out running since then.
+    const bool takenOver = m_ahead.sent && !m_ahead.owed && Datas == m_ahead.frame;
+    const bool written = takenOver ? m_ahead.written : transmit(Datas);
+    m_ahead.sent = false;
+    m_ahead.owed = false;
     m_sendFailed = !written;
-    m_lineLost = false;
     m_lastSent = Datas;
-    m_timeoutCountdown = m_timeoutTicks;
     if (InitFlag)
         m_retryCount = 0;
-    logFrame(5552, Datas);
+    if (takenOver)
+        m_cutPending = true; // its answer may be in already
+    else
+        logFrame(5552, Datas);
     if (!written) {
         // Nobody can answer a frame that never left: end the exchange now rather than let the
         // caller wait through every time-out of a closed or vanished port.
@@ -287,6 +290,24 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
         setStatus(XchgFailed);
     }
     m_log.flush(); // the command is out: the lines held since the answer follow it to the file
+}
+
+// Puts a frame on the line; the exchange's time-out starts now. Whatever the reader still holds
+// belongs to the exchange before.
+bool uclKdif::transmit(const QString &frame)
+{
+    return transmitBytes(frame.toLatin1());
+}
+
+bool uclKdif::transmitBytes(const QByteArray &bytes)
+{
+    m_reader.clear();
+    const bool written = activeTransport()->write(bytes);
+    emit StsTransmit();
+    AnswerSeen = false;
+    m_lineLost = false;
+    m_timeoutCountdown = m_timeoutTicks;
+    return written;
 }
 
 qint16 uclKdif::DisConnect()

@@ -360,6 +360,11 @@ private:
     void logFrame(int message, QStringView frame);
     void brokenAnswer();
     void answerRejected();
+    bool sendAhead(const QString &answer);
+    bool writePendingBlock();
+    bool answerOfCommandAheadEarly() const;
+    bool transmit(const QString &frame);
+    bool transmitBytes(const QByteArray &bytes);
     void onTick();
     void probeTick();
     void restTick();
@@ -382,7 +387,7 @@ private:
     // Read operations (uclKdifRead.cpp) and the rules of read answers (uclKdifReadRules.cpp).
     bool readSlots(clsInstrument *model, int slotCount, bool clearFirst);
     using Relay = void (uclKdif::*)(const QString &);
-    bool readOne(clsInstrument *model, const QString &text, Relay relay);
+    bool readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next = {});
     void waitRelaying(clsInstrument *model, Relay relay);
     void relayMessage(clsInstrument *model, Relay relay);
     // The read whose progress texts the tick relays (none outside a read).
@@ -503,6 +508,18 @@ private:
     bool m_lineLost = false;
     // Read operations.
     QString m_readFailCommand;
+    // A read list sends its next command as soon as the current answer is whole and sound, before
+    // decoding it, so the instrument works while the answer is stored. Only one command is ever
+    // on the line: a rejected answer is repeated after the answer to the command sent ahead.
+    struct ReadAhead
+    {
+        QString frame;        // the next read's command frame ("": none)
+        QByteArray bytes;     // the same as wire bytes, built while the answer is awaited
+        bool sent = false;    // on the line: the next DataSend of this frame only takes it over
+        bool written = false; // the write of the frame sent ahead succeeded
+        bool owed = false;    // the answer before it was rejected: its own answer is awaited first
+    };
+    ReadAhead m_ahead;
     bool m_actionComplete = false;
     // Binary dump block being received.
     qint32 m_dumpPosition = 0;
@@ -511,7 +528,11 @@ private:
     bool m_dumpGarbled = false;        // the block brought more bytes than a block holds
     bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
     std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
-    QByteArray m_dumpBlock;            // the block being received, written whole when complete
+    QByteArray m_dumpBlock;            // the block being received, kept whole when complete
+    // The last complete block: written to the image once the next block's command went out, so
+    // the file never delays the instrument.
+    QByteArray m_dumpPending;
+    qint32 m_dumpPendingPosition = -1; // -1: nothing pending
     QString m_dumpError;
 
     SerialLog m_log;

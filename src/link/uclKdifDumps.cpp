@@ -178,7 +178,9 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     m_result = true;
     setBinDumpPath(work);
     setBinaryRetry(false);
+    m_dumpPendingPosition = -1;
     bool ok = dumpBlocks(sb, eb);
+    ok = writePendingBlock() && ok; // the last block received
     setBinDumpPath(FilePath);
     // Buffered writes meet the disk here; an error on the way fails the dump.
     if (!m_dumpFile->flush() && ok) {
@@ -229,6 +231,9 @@ bool uclKdif::dumpBlock(int block)
         // The state is set before sending: a frame that cannot leave fails the block at once.
         setStatus(XchgBinary);
         DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
+        // The block before goes into the image while this one is on its way; a failure ends the
+        // dump after this exchange, so no answer is left on the line.
+        const bool stored = writePendingBlock();
         waitWhileNotCanceled(XchgBinary);
         emit DumpMessage(QStringLiteral("Get FLASH Image ") + text);
         // The block's log line changes once a second with the date: formatted only then.
@@ -239,7 +244,7 @@ bool uclKdif::dumpBlock(int block)
             line = LoadMessage(5570, {date});
         }
         AddLog(line);
-        if (m_cancel)
+        if (m_cancel || !stored)
             return false;
         const bool lineFault = m_binaryRetry || m_dumpGarbled;
         if (m_status == XchgDone && !m_dumpGarbled)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <utility>
+
 namespace {
 
 // Communication event codes of the transports.
@@ -196,21 +198,29 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
     m_dumpReceived = static_cast<qint32>(m_dumpBlock.size());
     if (m_dumpReceived < m_dumpExpected)
         return;
-    if (m_dumpGarbled) {
-        setStatus(XchgDone); // the dump sees the garbled flag and asks again
-        return;
-    }
-    QFile *file = m_dumpFile.get();
-    const bool ok = file && (file->pos() == m_dumpPosition || file->seek(m_dumpPosition)) &&
-                    file->write(m_dumpBlock) == m_dumpBlock.size();
-    if (!ok) {
-        // Nothing can be gained by asking again for a block that cannot be stored.
-        m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
-        setStatus(XchgFailed);
-        return;
+    if (!m_dumpGarbled) { // a garbled block is asked for again by the dump
+        m_dumpPending.swap(m_dumpBlock);
+        m_dumpPendingPosition = m_dumpPosition;
     }
     setStatus(XchgDone);
+}
+
+// Writes the last complete block into the image; false (with the error logged) when it cannot be
+// stored, which ends the dump: nothing is gained by asking again for a block that cannot be kept.
+bool uclKdif::writePendingBlock()
+{
+    if (m_dumpPendingPosition < 0)
+        return true;
+    const qint32 position = std::exchange(m_dumpPendingPosition, -1);
+    QFile *file = m_dumpFile.get();
+    if (file && (file->pos() == position || file->seek(position)) &&
+        file->write(m_dumpPending) == m_dumpPending.size())
+        return true;
+    if (m_dumpError.isEmpty()) {
+        m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
+        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+    }
+    return false;
 }
 
 // --- Frame cutting ------------------------------------------------------------------------------
@@ -252,7 +262,10 @@ void uclKdif::cutFrames()
     m_cutPending = false;
     // The reader and the state are read afresh on every pass: decoding may send (which empties the
     // reader) and may wait for a nested exchange that cuts frames of its own.
-    while (const std::optional<FrameReader::Item> item = m_reader.next()) {
+    while (!answerOfCommandAheadEarly()) {
+        const std::optional<FrameReader::Item> item = m_reader.next();
+        if (!item)
+            break;
         if (item->kind == FrameReader::Kind::Overflow)
             AddLog(
                 QStringLiteral("<<< Answer too long >>> %1 characters dropped").arg(item->received.size()));
@@ -261,12 +274,26 @@ void uclKdif::cutFrames()
             return;
         }
 
-        logFrame(5549, item->received);
         const QString &frame = item->frame;
+        const bool ahead = sendAhead(frame);
+        logFrame(5549, item->received);
+        if (ahead)
+            logFrame(5552, m_ahead.frame);
         m_currentFrame = frame;
 
-        if (!decode(frame)) {
+        if (m_ahead.owed) {
+            // The answer to the command sent ahead of a rejected one: the line is free again, and
+            // the rejected command goes out once more (or the read gives up).
+            m_ahead.owed = false;
+            m_ahead.sent = false;
             answerRejected();
+            continue;
+        }
+        if (!decode(frame)) {
+            if (ahead)
+                m_ahead.owed = true; // repeated once the command sent ahead is answered
+            else
+                answerRejected();
             continue;
         }
         if (frame.endsWith(QChar(Frame::ETB)))
@@ -274,6 +301,28 @@ void uclKdif::cutFrames()
         else
             setStatus(XchgDone);
     }
+}
+
+// The answer to a command sent ahead came before its read took the command over (a nested loop
+// ran meanwhile): it stays in the reader until then, so that read finds it (see DataSend).
+bool uclKdif::answerOfCommandAheadEarly() const
+{
+    return m_ahead.sent && !m_ahead.owed && m_status != XchgWaitRead;
+}
+
+// Sends the armed next read at once when `answer` is the whole, sound answer of the read in
+// progress (final, not refused, its own code, checksum right): the instrument then works on the
+// next command while this answer is decoded and stored. True when the frame went out.
+bool uclKdif::sendAhead(const QString &answer)
+{
+    if (m_ahead.frame.isEmpty() || m_ahead.sent || m_status != XchgWaitRead || m_cancel)
+        return false;
+    if (answer.size() < 15 || answer.back() != QChar(Frame::EOT) || answer.at(10) == QChar(Frame::NAK) ||
+        QStringView(answer).mid(5, 4) != QStringView(m_lastSent).mid(5, 4) || !Frame::checksumValid(answer))
+        return false;
+    m_ahead.written = transmitBytes(m_ahead.bytes);
+    m_ahead.sent = true;
+    return true;
 }
 
 void uclKdif::brokenAnswer()

@@ -81,20 +81,28 @@ bool uclKdif::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
     m_readFailCommand.clear();
 
     const QStringList &list = ReadList();
-    for (int slot = 0; slot < slotCount && slot < list.size(); ++slot) {
+    const int end = static_cast<int>(qMin<qsizetype>(slotCount, list.size()));
+    const auto nextSlot = [&list, end](int slot) {
+        while (slot < end && list.at(slot).isEmpty())
+            ++slot;
+        return slot;
+    };
+    bool done = true;
+    for (int slot = nextSlot(0); slot < end; slot = nextSlot(slot + 1)) {
         const QString &text = list.at(slot);
-        if (text.isEmpty())
-            continue;
-        if (readOne(model, text, &uclKdif::InstMessage))
+        const int next = nextSlot(slot + 1);
+        if (readOne(model, text, &uclKdif::InstMessage, next < end ? list.at(next) : QString()))
             continue;
         if (IsOptionalRead(text)) {
             AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
             continue;
         }
         m_readFailCommand = text; // Status stays as the engine left it
-        return false;
+        done = false;
+        break;
     }
-    return true;
+    m_ahead = {};
+    return done;
 }
 
 bool uclKdif::ReadCommands(clsInstrument *model, const QStringList &texts)
@@ -148,11 +156,14 @@ bool uclKdif::GetGasInfo(clsInstrument *model)
     return false;
 }
 
-// One read exchange; true when it ended Done.
-bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay)
+// One read exchange; true when it ended Done. `next`, the read that follows, is armed to go out as
+// soon as this answer is whole (sendAhead).
+bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next)
 {
     setStatus(XchgWaitRead);
     DataSend(Frame::build(text), true);
+    m_ahead.frame = next.isEmpty() ? QString() : Frame::build(next);
+    m_ahead.bytes = m_ahead.frame.toLatin1();
     waitRelaying(model, relay);
     return m_status == XchgDone;
 }

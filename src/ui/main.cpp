@@ -1,3 +1,4 @@
+#include "app/EventLoopChoice.h"
 #include "ui/main/Startup.h"
 #include "version/TqVersion.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    // GTK's own file dialogs run on GLib's loop: with Qt's loop the program shows Qt's dialogs.
+    if (UseQtEventLoop())
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(TQ_VERSION));
     // Lets the desktop match the window to the menu entry and its icon (Wayland).

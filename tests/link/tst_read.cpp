@@ -316,17 +316,50 @@ private Q_SLOTS:
         QCOMPARE(r.model.Change_AutoZero(), code != "SJ,R");
     }
 
-    void invalidClockFailsTheRead()
+    // The next read goes out as soon as an answer is whole, before it is decoded. A rejected
+    // clock answer is asked for again only once that read (AP) was answered, so one command is on
+    // the line at a time; the answer to AP in between is not stored.
+    void rejectedAnswerAfterReadAhead_data()
     {
+        QTest::addColumn<int>("improperAnswers");
+        QTest::newRow("clock improper once") << 1;
+        QTest::newRow("clock always improper") << 99;
+    }
+
+    void rejectedAnswerAfterReadAhead()
+    {
+        QFETCH(int, improperAnswers);
         Rig r;
         QVERIFY(r.connect());
         r.sim.device().setInvalidClock(true);
-        QVERIFY(!r.link.GetInstrument(&r.model));
-        QCOMPARE(r.model.FailLine(), QStringLiteral("HC,R"));
-        QCOMPARE(r.link.ReadFailCommand(), QStringLiteral("HC,R,"));
-        QCOMPARE(r.link.Status(), uclKdif::XchgFailed);
-        QCOMPARE(r.sim.exchanges().size(), 5 + 4);
+        int clockReads = 0;
+        QObject::connect(&r.sim, &SimInstrument::commandReceived, &r.link, [&](const QByteArray &text) {
+            if (text.startsWith("HC,R") && ++clockReads > improperAnswers)
+                r.sim.device().setInvalidClock(false);
+        });
+        const bool fails = improperAnswers > 3; // the first answer and three repeats
+        QCOMPARE(r.link.GetInstrument(&r.model), !fails);
+
+        const QStringList sent = commandsOf(r.sim);
+        const int repeats = qMin(improperAnswers, 3);
+        QStringList expected{QStringLiteral("VP,R,"), QStringLiteral("XZ,R,"), QStringLiteral("XS,R,****"),
+                             QStringLiteral("IN,R,"), QStringLiteral("HN,R,")};
+        for (int i = 0; i <= repeats; ++i)
+            expected << QStringLiteral("HC,R,") << QStringLiteral("AP,R,");
+        QCOMPARE(sent.mid(0, expected.size()), expected);
         QVERIFY(r.log().contains(QStringLiteral("<<< improper date at HC >>> 241341256161")));
+        if (fails) {
+            QCOMPARE(sent.size(), expected.size());
+            QCOMPARE(r.model.FailLine(), QStringLiteral("HC,R"));
+            QCOMPARE(r.link.ReadFailCommand(), QStringLiteral("HC,R,"));
+            QCOMPARE(r.link.Status(), uclKdif::XchgFailed);
+            return;
+        }
+        // Then the rest of the list, each read once.
+        QCOMPARE(sent.mid(expected.size()),
+                 uclKdif::ReadList().mid(8).filter(QRegularExpression(QStringLiteral("."))));
+        QCOMPARE(r.link.ReadFailCommand(), QString());
+        QCOMPARE(r.model.CX_span(), QString::fromLatin1(r.sim.device().field("CX")));
     }
 
     void romNoReadsIdentityOnly()
