@@ -272,8 +272,11 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     // A frame sent ahead during a read left when the answer before it arrived (sendAhead): it is
     // only taken over here, with its time-out running since then.
     const bool takenOver = m_ahead.sent && !m_ahead.owed && Datas == m_ahead.frame;
+    const bool logged = takenOver && m_ahead.logged;
     const bool written = takenOver ? m_ahead.written : transmit(Datas);
     m_ahead.sent = false;
+    m_ahead.logged = false;
+    m_ahead.beforeCut = false;
     m_ahead.owed = false;
     m_sendFailed = !written;
     m_lastSent = Datas;
@@ -281,7 +284,7 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
         m_retryCount = 0;
     if (takenOver)
         m_cutPending = true; // its answer may be in already
-    else
+    if (!logged)
         logFrame(5552, Datas);
     if (!written) {
         // Nobody can answer a frame that never left: end the exchange now rather than let the
@@ -299,9 +302,10 @@ bool uclKdif::transmit(const QString &frame)
     return transmitBytes(frame.toLatin1());
 }
 
-bool uclKdif::transmitBytes(const QByteArray &bytes)
+bool uclKdif::transmitBytes(const QByteArray &bytes, bool clearReader)
 {
-    m_reader.clear();
+    if (clearReader)
+        m_reader.clear();
     const bool written = activeTransport()->write(bytes);
     emit StsTransmit();
     AnswerSeen = false;

@@ -360,11 +360,11 @@ private:
     void logFrame(int message, QStringView frame);
     void brokenAnswer();
     void answerRejected();
-    bool sendAhead(const QString &answer);
+    bool sendAhead(const QString &answer, bool clearReader);
     bool writePendingBlock();
     bool answerOfCommandAheadEarly() const;
     bool transmit(const QString &frame);
-    bool transmitBytes(const QByteArray &bytes);
+    bool transmitBytes(const QByteArray &bytes, bool clearReader = true);
     void onTick();
     void probeTick();
     void restTick();
@@ -429,7 +429,9 @@ private:
     void endWaits(bool canceled);
     bool clearWithPolling(const QString &code, qint32 checkWaitState);
     bool dumpBlocks(int sb, int eb);
-    bool dumpBlock(int block);
+    bool dumpBlock(int block, int next);
+    void armAhead(const QString &text);
+    void drainLine();
     void addListingLine(qint32 address, const QString &hex);
     void printListingBlock();
     void writeListing(const QString &line);
@@ -513,11 +515,13 @@ private:
     // on the line: a rejected answer is repeated after the answer to the command sent ahead.
     struct ReadAhead
     {
-        QString frame;        // the next read's command frame ("": none)
-        QByteArray bytes;     // the same as wire bytes, built while the answer is awaited
-        bool sent = false;    // on the line: the next DataSend of this frame only takes it over
-        bool written = false; // the write of the frame sent ahead succeeded
-        bool owed = false;    // the answer before it was rejected: its own answer is awaited first
+        QString frame;          // the next read's command frame ("": none)
+        QByteArray bytes;       // the same as wire bytes, built while the answer is awaited
+        bool sent = false;      // on the line: the next DataSend of this frame only takes it over
+        bool written = false;   // the write of the frame sent ahead succeeded
+        bool owed = false;      // the answer before it was rejected: its own answer is awaited first
+        bool logged = false;    // its "W" log line is written (a read logs it behind the answer)
+        bool beforeCut = false; // sent as the answer came in whole; the next answer cut is that one
     };
     ReadAhead m_ahead;
     bool m_actionComplete = false;
@@ -529,6 +533,7 @@ private:
     bool m_dumpDraining = false;       // bytes are dropped while a bad block's rest passes
     std::unique_ptr<QFile> m_dumpFile; // the image, open while GetBinDump runs
     QByteArray m_dumpBlock;            // the block being received, kept whole when complete
+    QByteArray m_dumpEarly;            // bytes of the block sent ahead that came before the dump took it over
     // The last complete block: written to the image once the next block's command went out, so
     // the file never delays the instrument.
     QByteArray m_dumpPending;

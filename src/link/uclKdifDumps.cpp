@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace {
 
 constexpr int BlockBytes = 512;
@@ -210,18 +212,22 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
 
 bool uclKdif::dumpBlocks(int sb, int eb)
 {
-    for (int i = sb; i <= eb; ++i) {
-        if (!dumpBlock(i))
-            return false;
-    }
-    return m_result;
+    bool done = true;
+    for (int i = sb; i <= eb && done; ++i)
+        done = dumpBlock(i, i < eb ? i + 1 : -1);
+    if (m_ahead.sent)
+        drainLine(); // a block asked for ahead of a stop: its bytes must not meet the next command
+    m_ahead = {};
+    m_dumpEarly.clear();
+    return done && m_result;
 }
 
 // One block, asked for again while it times out or arrives garbled, up to Retry more times.
 // BinaryRetry is left set when a time-out ended the last try.
-bool uclKdif::dumpBlock(int block)
+bool uclKdif::dumpBlock(int block, int next)
 {
     const QString text = FieldCodec::writeHex4(block);
+    const QString nextCommand = next < 0 ? QString() : QStringLiteral("EP,R,") + FieldCodec::writeHex4(next);
     for (int attempt = 0;; ++attempt) {
         m_dumpPosition = block * BlockBytes;
         m_dumpReceived = 0;
@@ -231,9 +237,12 @@ bool uclKdif::dumpBlock(int block)
         // The state is set before sending: a frame that cannot leave fails the block at once.
         setStatus(XchgBinary);
         DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
+        armAhead(nextCommand);
         // The block before goes into the image while this one is on its way; a failure ends the
         // dump after this exchange, so no answer is left on the line.
-        const bool stored = writePendingBlock();
+        writePendingBlock();
+        if (!m_dumpEarly.isEmpty())
+            storeDumpBytes(std::exchange(m_dumpEarly, {}));
         waitWhileNotCanceled(XchgBinary);
         emit DumpMessage(QStringLiteral("Get FLASH Image ") + text);
         // The block's log line changes once a second with the date: formatted only then.
@@ -244,7 +253,7 @@ bool uclKdif::dumpBlock(int block)
             line = LoadMessage(5570, {date});
         }
         AddLog(line);
-        if (m_cancel || !stored)
+        if (m_cancel || !m_dumpError.isEmpty())
             return false;
         const bool lineFault = m_binaryRetry || m_dumpGarbled;
         if (m_status == XchgDone && !m_dumpGarbled)
@@ -253,13 +262,18 @@ bool uclKdif::dumpBlock(int block)
             return false;
         AddLog(QStringLiteral("<<< Block %1 %2: asked for again >>>")
                    .arg(text, m_dumpGarbled ? QStringLiteral("garbled") : QStringLiteral("not answered")));
-        // Let the rest of a garbled answer pass before asking again, so it is not taken for data.
-        m_dumpDraining = true;
-        pause(100, true);
-        activeTransport()->readAll();
-        m_dumpDraining = false;
-        m_reader.clear();
+        drainLine(); // the rest of a garbled answer is not taken for data
     }
+}
+
+// Lets what is still on its way pass and drops it, so it is not taken for the next answer.
+void uclKdif::drainLine()
+{
+    m_dumpDraining = true;
+    pause(100, true);
+    activeTransport()->readAll();
+    m_dumpDraining = false;
+    m_reader.clear();
 }
 
 // --- Memory listing -----------------------------------------------------------------------------

@@ -168,8 +168,17 @@ void uclKdif::receiveData(Transport *transport)
     const QByteArray bytes = transport->readAll();
     if (m_dumpDraining)
         return; // the rest of a garbled dump block: no answer, nothing to store
-    if (m_status != XchgBinary)
+    if (m_ahead.sent && m_dumpFile && m_status != XchgBinary) {
+        m_dumpEarly += bytes; // the block sent ahead, before the dump took it over (a nested loop ran)
+        return;
+    }
+    if (m_status != XchgBinary) {
         m_reader.feed(QString::fromLatin1(bytes));
+        // An answer that came in whole lets the next read go out from here, before it is cut: the
+        // cut that follows logs it and the command behind it.
+        if (!m_ahead.frame.isEmpty())
+            m_ahead.beforeCut = sendAhead(m_reader.wholeAnswer(), false);
+    }
     if (m_cancel) {
         setStatus(XchgCanceled);
         m_reader.clear();
@@ -179,6 +188,7 @@ void uclKdif::receiveData(Transport *transport)
         storeDumpBytes(bytes);
         return;
     }
+
     // A waiting operation cuts the answer as soon as the receive signal has returned; without one,
     // the event loop does it (see also watchNestedLoops()).
     m_cutPending = true;
@@ -199,6 +209,13 @@ void uclKdif::storeDumpBytes(const QByteArray &bytes)
     if (m_dumpReceived < m_dumpExpected)
         return;
     if (!m_dumpGarbled) { // a garbled block is asked for again by the dump
+        // The next block's command goes out first: the instrument sends while this one is stored.
+        // Not after a failed write, which ends the dump.
+        if (!m_ahead.frame.isEmpty() && !m_ahead.sent && !m_cancel && m_dumpError.isEmpty()) {
+            m_ahead.written = transmitBytes(m_ahead.bytes);
+            m_ahead.sent = true;
+        }
+        writePendingBlock(); // (already written unless a nested loop let two blocks in)
         m_dumpPending.swap(m_dumpBlock);
         m_dumpPendingPosition = m_dumpPosition;
     }
@@ -275,10 +292,12 @@ void uclKdif::cutFrames()
         }
 
         const QString &frame = item->frame;
-        const bool ahead = sendAhead(frame);
+        const bool ahead = std::exchange(m_ahead.beforeCut, false) || sendAhead(frame, true);
         logFrame(5549, item->received);
-        if (ahead)
+        if (ahead) {
             logFrame(5552, m_ahead.frame);
+            m_ahead.logged = true;
+        }
         m_currentFrame = frame;
 
         if (m_ahead.owed) {
@@ -313,14 +332,15 @@ bool uclKdif::answerOfCommandAheadEarly() const
 // Sends the armed next read at once when `answer` is the whole, sound answer of the read in
 // progress (final, not refused, its own code, checksum right): the instrument then works on the
 // next command while this answer is decoded and stored. True when the frame went out.
-bool uclKdif::sendAhead(const QString &answer)
+// `clearReader`: the answer was cut already, and what follows it in the reader is noise.
+bool uclKdif::sendAhead(const QString &answer, bool clearReader)
 {
     if (m_ahead.frame.isEmpty() || m_ahead.sent || m_status != XchgWaitRead || m_cancel)
         return false;
     if (answer.size() < 15 || answer.back() != QChar(Frame::EOT) || answer.at(10) == QChar(Frame::NAK) ||
         QStringView(answer).mid(5, 4) != QStringView(m_lastSent).mid(5, 4) || !Frame::checksumValid(answer))
         return false;
-    m_ahead.written = transmitBytes(m_ahead.bytes);
+    m_ahead.written = transmitBytes(m_ahead.bytes, clearReader);
     m_ahead.sent = true;
     return true;
 }

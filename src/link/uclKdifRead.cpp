@@ -162,10 +162,17 @@ bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay, co
 {
     setStatus(XchgWaitRead);
     DataSend(Frame::build(text), true);
-    m_ahead.frame = next.isEmpty() ? QString() : Frame::build(next);
-    m_ahead.bytes = m_ahead.frame.toLatin1();
+    armAhead(next);
     waitRelaying(model, relay);
     return m_status == XchgDone;
+}
+
+// The command that goes out as soon as the exchange in progress has its answer ("": none). Built
+// while the answer is awaited, so nothing is left to do then but write it.
+void uclKdif::armAhead(const QString &text)
+{
+    m_ahead.frame = text.isEmpty() ? QString() : Frame::build(text);
+    m_ahead.bytes = m_ahead.frame.toLatin1();
 }
 
 // Waits while XchgWaitRead; a progress text the model receives meanwhile is relayed on the next

@@ -9,6 +9,19 @@ void FrameReader::feed(const QString &text)
     m_buffer += text;
 }
 
+QString FrameReader::wholeAnswer() const
+{
+    const qsizetype last = m_buffer.size() - 1;
+    if (last < 1 || m_buffer.front() != QChar(Frame::STX) ||
+        (m_buffer.back() != QChar(Frame::EOT) && m_buffer.back() != QChar(Frame::ETB)))
+        return {};
+    const QStringView inside = QStringView(m_buffer).mid(1, last - 1);
+    if (inside.contains(QChar(Frame::STX)) || inside.contains(QChar(Frame::EOT)) ||
+        inside.contains(QChar(Frame::ETB)))
+        return {};
+    return m_buffer;
+}
+
 std::optional<FrameReader::Item> FrameReader::next()
 {
     const qsizetype etb = m_buffer.indexOf(QChar(Frame::ETB));

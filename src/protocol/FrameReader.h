@@ -44,6 +44,10 @@ public:
     // Forgets what is waiting (a new command was sent, the exchange was cancelled).
     void clear() { m_buffer.clear(); }
 
+    // What is waiting when it is exactly one whole answer, from its STX to its EOT or ETB, so that
+    // next() will return it as it stands; otherwise an empty string. Cuts nothing.
+    QString wholeAnswer() const;
+
     qsizetype pending() const { return m_buffer.size(); }
     qsizetype limit() const { return m_limit; }
 

@@ -319,6 +319,42 @@ private Q_SLOTS:
         QCOMPARE(now.left(512), rig.sim.device().flashImage().left(512));
         QCOMPARE(now.mid(512, 512), QByteArray(512, '\xFF'));
     }
+
+    // The next block is asked for as soon as one is whole. A modal loop opened by a slot between
+    // the two (here on the progress text of block 0) lets the next block arrive before the dump
+    // takes its command over: it is kept and stored, not asked for again or taken for noise.
+    void blockSentAheadArrivingUnderModalLoop()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        bool opened = false;
+        QObject::connect(&rig.link, &uclKdif::DumpMessage, &rig.link, [&opened](const QString &text) {
+            if (!text.endsWith(QStringLiteral("0000")) || std::exchange(opened, true))
+                return;
+            QEventLoop modal;
+            QTimer::singleShot(TimeSource::interval(3000), &modal, &QEventLoop::quit);
+            modal.exec();
+        });
+        const QString image = rig.path(QStringLiteral("new.bin"));
+        QVERIFY(rig.link.GetBinDump(image, 0, 3));
+        QVERIFY(opened);
+        QCOMPARE(rig.commands, (QStringList{QStringLiteral("EP,R,0000"), QStringLiteral("EP,R,0001"),
+                                            QStringLiteral("EP,R,0002"), QStringLiteral("EP,R,0003")}));
+        QCOMPARE(readFile(image).left(2048), rig.sim.device().flashImage().left(2048));
+        // The log gives each command and then the line of its block, in the order they left.
+        QStringList log;
+        for (const QString &line : rig.log().split(QStringLiteral("\r\n"))) {
+            if (line.contains(QStringLiteral("EP,R,")) || line.contains(QStringLiteral("Download Finished")))
+                log.append(line);
+        }
+        QCOMPARE(log.size(), 8);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(log.at(2 * i).contains(QStringLiteral("W : [STX]0001EP,R,000%1").arg(i)),
+                     qPrintable(log.at(2 * i)));
+            QVERIFY2(log.at(2 * i + 1).contains(QStringLiteral("Download Finished")),
+                     qPrintable(log.at(2 * i + 1)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_kdifdumps)

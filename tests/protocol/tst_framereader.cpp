@@ -82,6 +82,41 @@ private Q_SLOTS:
     }
 
     // Noise stays in what was received (the serial log shows it) but not in the frame.
+    // wholeAnswer() names the waiting text only when next() will give it back as one answer and
+    // leave nothing behind: the link sends its next command on it before cutting.
+    void wholeAnswer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("final frame") << "<STX>0001AF,R,1,<ETX>12<EOT>" << true;
+        QTest::newRow("frame with more to come") << "<STX>0001L1,R,<ETX>00<ETB>" << true;
+        QTest::newRow("CR between fields") << "<STX>0001LS,R,1<CR>2<ETX>00<EOT>" << true;
+        QTest::newRow("still arriving") << "<STX>0001AF,R,1,<ETX>1" << false;
+        QTest::newRow("noise in front") << "x<STX>0001AF,R,1,<ETX>12<EOT>" << false;
+        QTest::newRow("a second STX") << "<STX>00<STX>0001AF,R,1,<ETX>12<EOT>" << false;
+        QTest::newRow("two frames") << "<STX>0001L1,R,<ETX>00<ETB><STX>0001L2,R,<ETX>00<EOT>" << false;
+        QTest::newRow("behind its end") << "<STX>0001AF,R,1,<ETX>12<EOT>x" << false;
+        QTest::newRow("only an end") << "<EOT>" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+
+    void wholeAnswer()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        FrameReader reader;
+        reader.feed(wire(text));
+        const QString answer = reader.wholeAnswer();
+        QCOMPARE(!answer.isEmpty(), whole);
+        if (!whole)
+            return;
+        const auto item = reader.next();
+        QVERIFY(item && item->kind == FrameReader::Kind::Answer);
+        QCOMPARE(item->frame, answer);
+        QCOMPARE(item->received, answer);
+        QCOMPARE(reader.pending(), 0);
+    }
+
     void receivedKeepsNoise()
     {
         FrameReader reader;
