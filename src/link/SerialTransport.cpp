@@ -232,9 +232,14 @@ qsizetype SerialTransport::writeDirect(const QByteArray &bytes)
 #endif
 }
 
+// What the port has buffered. QIODevice::readAll() would grow a chunk-sized array and ask the
+// device once more for nothing; the port's buffer holds everything it read already.
 QByteArray SerialTransport::readAll()
 {
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+    if (!m_port.isOpen())
+        return {};
+    const qint64 buffered = m_port.bytesAvailable();
+    return buffered > 0 ? m_port.read(buffered) : m_port.readAll();
 }
 
 bool SerialTransport::cts() const

@@ -173,7 +173,7 @@ void uclKdif::receiveData(Transport *transport)
         return;
     }
     if (m_status != XchgBinary) {
-        m_reader.feed(QString::fromLatin1(bytes));
+        m_reader.feed(QLatin1String(bytes.constData(), bytes.size()));
         // An answer that came in whole lets the next read go out from here, before it is cut: the
         // cut that follows logs it and the command behind it.
         if (!m_ahead.frame.isEmpty())

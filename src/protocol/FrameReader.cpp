@@ -9,6 +9,11 @@ void FrameReader::feed(const QString &text)
     m_buffer += text;
 }
 
+void FrameReader::feed(QLatin1String bytes)
+{
+    m_buffer += bytes;
+}
+
 QString FrameReader::wholeAnswer() const
 {
     const qsizetype last = m_buffer.size() - 1;

@@ -39,6 +39,8 @@ public:
 
     // Appends received text. Nothing is cut here: call next() until it returns nothing.
     void feed(const QString &text);
+    // The same for wire bytes, appended without a string in between.
+    void feed(QLatin1String bytes);
     // The next complete item, or nothing while the answer is still arriving.
     std::optional<Item> next();
     // Forgets what is waiting (a new command was sent, the exchange was cancelled).

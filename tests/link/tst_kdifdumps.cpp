@@ -348,7 +348,7 @@ private Q_SLOTS:
                 log.append(line);
         }
         QCOMPARE(log.size(), 8);
-        for (int i = 0; i < 4; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             QVERIFY2(log.at(2 * i).contains(QStringLiteral("W : [STX]0001EP,R,000%1").arg(i)),
                      qPrintable(log.at(2 * i)));
             QVERIFY2(log.at(2 * i + 1).contains(QStringLiteral("Download Finished")),
