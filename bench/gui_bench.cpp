@@ -1,5 +1,5 @@
 // The GUI's response times against the built-in simulated instrument, driven offscreen through the
-// program's hidden hooks (TQ_AUTOPASSWORD, TQ_BENCH_EXIT_AT):
+// test host's variables (TQ_AUTOPASSWORD, TQ_BENCH_EXIT_AT; tests/support/WindowSeams.cpp):
 //   - process start to the password gate on screen;
 //   - accepted password (the main window created) to "ON"/"OFF" shown, with the real 100 ms tick;
 //   - peak resident set (VmHWM) after a full read of the instrument ("Instruments").
@@ -45,7 +45,8 @@ std::optional<QByteArray> runOnce(const QString &exitAt, double *wallMs)
     p.setWorkingDirectory(tmp.path());
     QElapsedTimer clock;
     clock.start();
-    p.start(QStringLiteral(TQ_APP_PATH), {QStringLiteral("--simulate"), QStringLiteral("--dir"), tmp.path()});
+    p.start(QStringLiteral(TQ_APP_HOST_PATH),
+            {QStringLiteral("--simulate"), QStringLiteral("--dir"), tmp.path()});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s run failed: %s\n%s\n", qPrintable(exitAt), qPrintable(p.errorString()),
                      p.readAllStandardError().constData());

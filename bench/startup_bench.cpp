@@ -1,9 +1,11 @@
-// Start-up time of the GUI: starts the program offscreen several times and measures until its
-// password gate is on screen (the program prints a marker and ends there when TQ_BENCH_EXIT_AT is
-// "password"). Prints the median, minimum and maximum in milliseconds.
+// Start-up time of the GUI: starts the program's test host offscreen several times and measures
+// until its password gate is on screen (the host prints a marker and ends there when
+// TQ_BENCH_EXIT_AT is "password"; tests/support/WindowSeams.cpp). The host is the program's own
+// main() on the same libraries; the released program has no such exit. Prints the median, minimum
+// and maximum in milliseconds.
 //
-//   startup_bench [RUNS [PROGRAM [ARG...]]]   RUNS defaults to 15, PROGRAM to the one just built
-//   (for example /usr/bin/TQ5000AlarmOnOff --user-data, as the installed menu entry starts it)
+//   startup_bench [RUNS [ARG...]]   RUNS defaults to 15; ARGs go to the program (for example
+//   --user-data, as the installed menu entry starts it)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,11 +22,11 @@ int main(int argc, char *argv[])
     bool ok = true;
     const int runs = args.size() > 1 ? args.at(1).toInt(&ok) : 15;
     if (!ok || runs < 1) {
-        std::fprintf(stderr, "usage: startup_bench [RUNS [PROGRAM [ARG...]]]\n");
+        std::fprintf(stderr, "usage: startup_bench [RUNS [ARG...]]\n");
         return 2;
     }
-    const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(TQ_APP_PATH);
-    const QStringList programArgs = args.mid(3);
+    const QString program = QStringLiteral(TQ_APP_HOST_PATH);
+    const QStringList programArgs = args.mid(2);
 
     QTemporaryDir tmp;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

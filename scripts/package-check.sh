@@ -43,7 +43,7 @@ for f in usr/bin/TQ5000AlarmOnOff usr/bin/tq5000ctl usr/bin/tq5000-sim \
     usr/share/man/man1/tq5000-sim.1.gz usr/share/doc/tq5000alarmonoff/README.md; do
     [ -e "$root/$f" ] || fail "missing in the package: /$f"
 done
-if dpkg -c "$deb" | grep -q -e '/tst_' -e '_bench' -e '\.a$'; then
+if dpkg -c "$deb" | grep -q -e '/tst_' -e '_bench' -e '-testhost' -e '\.a$'; then
     fail "the package carries test or build files"
 fi
 
@@ -73,14 +73,28 @@ status=$(cd "$scratch/work" && tq5000ctl --simulate status)
 [[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --simulate status: $status"
 echo "tq5000ctl --simulate status: ${status//$'\n'/, }"
 
-# The menu entry's command line, run up to the password gate (the start-up benchmark switch ends
-# the program there); its files go to the per-user data folder.
+# The menu entry's command line, run up to the password gate; its files go to the per-user data
+# folder. The installed program has no switch that ends it at the gate or answers it (only the test
+# host built with the tests has one), so the check is what a user would see of it: it starts, takes
+# the single-instance lock, makes the data folder, writes nothing on stderr and is still waiting
+# for the password after a few seconds. The gate is the only window before the main window, and
+# the main window would open the simulated link, whose serial log would appear in the data folder;
+# it does not. Then it is ended with SIGTERM.
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/tq5000alarmonoff.desktop")
 read -r -a menu_command <<<"$exec_line"
-gate=$(cd / && TQ_BENCH_EXIT_AT=password "${menu_command[@]}" --simulate)
-[[ "$gate" == *"TQ_BENCH password-shown"* ]] || fail "the menu entry's command did not reach the password gate"
+(cd / && exec "${menu_command[@]}" --simulate >"$scratch/gate.out" 2>"$scratch/gate.err") &
+gate_pid=$!
+sleep 5
+kill -0 "$gate_pid" 2>/dev/null || fail "the menu entry's command ended before the password: $(cat "$scratch/gate.err")"
+locked=no
+[ -e "$XDG_RUNTIME_DIR/TQ5000AlarmOnOff.lock" ] && locked=yes
+kill "$gate_pid"
+wait "$gate_pid" 2>/dev/null || true
+[ "$locked" = yes ] || fail "the menu entry's command took no single-instance lock"
+[ ! -s "$scratch/gate.err" ] || fail "the menu entry's command wrote to stderr: $(cat "$scratch/gate.err")"
 [ -d "$XDG_DATA_HOME/TQ5000AlarmOnOff" ] || fail "the menu entry's start made no per-user data folder"
-echo "menu entry ($exec_line): password gate shown, data folder $XDG_DATA_HOME/TQ5000AlarmOnOff"
+[ ! -e "$XDG_DATA_HOME/TQ5000AlarmOnOff/SerialLog.log" ] || fail "the menu entry's command passed the password gate"
+echo "menu entry ($exec_line): waiting at the password gate, data folder $XDG_DATA_HOME/TQ5000AlarmOnOff"
 
 echo "package size: $(stat -c %s "$deb") bytes; installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB"
 echo "package-check: all good"

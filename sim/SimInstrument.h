@@ -55,6 +55,7 @@ public:
 
     // How long the instrument stays deaf after switching itself off ("RO,W,"). Default 5000 ms.
     void setPowerOffSilence(int ms) { m_powerOffMs = qMax(0, ms); }
+    int powerOffSilence() const { return m_powerOffMs; }
     bool isPoweredOff() const;
 
     // Arms a fault for the next `times` commands whose text starts with `code` ("AF", "AF,W"; empty

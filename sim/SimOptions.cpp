@@ -68,6 +68,10 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         {QStringLiteral("busy-polls"), QStringLiteral("Completion polls answered busy."),
          QStringLiteral("N")},
         {QStringLiteral("power-off-ms"), QStringLiteral("Silence after power-off."), QStringLiteral("MS")},
+        {QStringLiteral("time-scale"),
+         QStringLiteral("Multiply the power-off silence by F (0 < F <= 100), as tests scale the program's "
+                        "waits."),
+         QStringLiteral("F")},
         {QStringLiteral("clock-offset"), QStringLiteral("Instrument clock minus host clock."),
          QStringLiteral("S")},
         {QStringLiteral("listing-bytes"), QStringLiteral("Length of the EF listing."), QStringLiteral("N")},
@@ -118,6 +122,16 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         !number("unplug-after", 0, 1000000000, &unplugAfter))
         return false;
     clockOffset = offset;
+    if (p.isSet(QStringLiteral("time-scale"))) {
+        bool ok = false;
+        const double scale = p.value(QStringLiteral("time-scale")).toDouble(&ok);
+        if (!ok || !(scale > 0.0 && scale <= 100.0)) {
+            *error = QStringLiteral("--time-scale: not a number above 0 and up to 100: %1")
+                         .arg(p.value(QStringLiteral("time-scale")));
+            return false;
+        }
+        timeScale = scale;
+    }
     if (p.isSet(QStringLiteral("tcp"))) {
         endpoint = Endpoint::Tcp;
         port = static_cast<quint16>(tcpPort);
@@ -148,12 +162,12 @@ bool SimOptions::parse(const QStringList &args, QString *error)
     return true;
 }
 
-void SimOptions::apply(SimInstrument &sim, double timeScale) const
+void SimOptions::apply(SimInstrument &sim) const
 {
     sim.setModel(model);
     sim.setBaudRate(baud);
     sim.setSplitAnswers(split);
-    sim.setPowerOffSilence(static_cast<int>(std::lround(powerOffMs * (timeScale > 0 ? timeScale : 1.0))));
+    sim.setPowerOffSilence(static_cast<int>(std::lround(powerOffMs * timeScale)));
     sim.setUnplugAfter(unplugAfter);
     SimDevice &device = sim.device();
     for (int ch : noSensor)

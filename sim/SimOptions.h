@@ -11,7 +11,7 @@ class SimInstrument;
 
 // The command line of tq5000-sim, parsed and applied to an instrument. Usage:
 //   tq5000-sim [--pty | --tcp PORT] [--model TEXT] [--baud N] [--no-sensor CH]... [--busy-polls N]
-//              [--power-off-ms MS] [--clock-offset S] [--listing-bytes N] [--split N]
+//              [--power-off-ms MS] [--time-scale F] [--clock-offset S] [--listing-bytes N] [--split N]
 //              [--silence SPEC]... [--bad-checksum SPEC]... [--lone-cr SPEC]... [--nak SPEC]...
 //              [--garbage SPEC]... [--no-store SPEC]... [--invalid-clock] [--unplug-after N]
 //              [--stats FILE]
@@ -31,8 +31,7 @@ public:
 
     // `args` includes the program name first. False with a one-line `error` on bad usage.
     bool parse(const QStringList &args, QString *error);
-    // `timeScale` shortens the power-off silence (TQ_TIME_SCALE of the tests).
-    void apply(SimInstrument &sim, double timeScale = 1.0) const;
+    void apply(SimInstrument &sim) const;
 
     // "AF,W:3" → code "AF,W", 3; "*:always" → any, -1. False when the count is no number.
     static bool parseFault(const QString &spec, QByteArray *code, int *times);
@@ -45,6 +44,9 @@ public:
     QList<int> noSensor;
     int busyPolls = 2;
     int powerOffMs = 5000;
+    // Multiplies the power-off silence: tests that run the programs at a small clock scale give the
+    // simulator the same one.
+    double timeScale = 1.0;
     qint64 clockOffset = -95;
     int listingBytes = 1000;
     int split = 0;

@@ -14,17 +14,6 @@
 
 #include <cstdio>
 
-namespace {
-
-double timeScale()
-{
-    bool ok = false;
-    const double s = qEnvironmentVariable("TQ_TIME_SCALE").toDouble(&ok);
-    return ok && s > 0.0 && s <= 100.0 ? s : 1.0;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -50,7 +39,7 @@ int main(int argc, char *argv[])
     }
 
     SimInstrument sim;
-    options.apply(sim, timeScale());
+    options.apply(sim);
 #ifdef Q_OS_UNIX
     SimPtyEndpoint pty(&sim);
 #endif

@@ -3,11 +3,25 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace {
+
+QString &lockPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void SingleInstanceGuard::setDefaultLockPath(const QString &path)
+{
+    lockPathOverride() = path;
+}
+
 QString SingleInstanceGuard::defaultLockPath()
 {
-    QString overridden = qEnvironmentVariable("TQ_INSTANCE_LOCK");
-    if (!overridden.isEmpty())
-        return overridden;
+    if (!lockPathOverride().isEmpty())
+        return lockPathOverride();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::tempPath();

@@ -9,9 +9,12 @@
 class SingleInstanceGuard
 {
 public:
-    // The lock file: $TQ_INSTANCE_LOCK when set (tests running in parallel give each run its own),
-    // else "TQ5000AlarmOnOff.lock" in the user's runtime folder, or the temp folder without one.
+    // The lock file: "TQ5000AlarmOnOff.lock" in the user's runtime folder, or the temp folder
+    // without one; the path given to setDefaultLockPath() instead, when there is one.
     static QString defaultLockPath();
+    // Moves the default lock (tests running copies in parallel give each its own); an empty path
+    // brings back the usual one. The programs never call it.
+    static void setDefaultLockPath(const QString &path);
 
     explicit SingleInstanceGuard(const QString &lockPath = defaultLockPath());
 

@@ -1,18 +1,10 @@
 #include "app/TimeSource.h"
 
-#include <QString>
 #include <cmath>
 
 namespace {
 
-double initialScale()
-{
-    bool ok = false;
-    const double s = qEnvironmentVariable("TQ_TIME_SCALE").toDouble(&ok);
-    return ok && s > 0.0 && s <= 100.0 ? s : 1.0;
-}
-
-double g_scale = initialScale();
+double g_scale = 1.0;
 
 } // namespace
 

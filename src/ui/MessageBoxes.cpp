@@ -2,27 +2,12 @@
 
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace {
 
 MessageBoxes::Handler &handler()
 {
     static MessageBoxes::Handler h;
     return h;
-}
-
-MessageBoxes::Answer answerFromEnvironment(const MessageBoxes::Request &request, const QString &value)
-{
-    const QByteArray line = QStringLiteral("[message box] %1 \"%2\" \"%3\"\n")
-                                .arg(MessageBoxes::iconName(request.icon), request.title, request.text)
-                                .toLocal8Bit();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-    if (request.buttons == MessageBoxes::Buttons::Ok)
-        return MessageBoxes::Answer::Ok;
-    return value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0 ? MessageBoxes::Answer::No
-                                                                        : MessageBoxes::Answer::Yes;
 }
 
 MessageBoxes::Answer showReal(const MessageBoxes::Request &request, QWidget *parent)
@@ -59,9 +44,6 @@ MessageBoxes::Answer MessageBoxes::show(const Request &request, QWidget *parent)
 {
     if (handler())
         return handler()(request);
-    const QString fromEnv = qEnvironmentVariable("TQ_MESSAGEBOX_ANSWER");
-    if (!fromEnv.isEmpty())
-        return answerFromEnvironment(request, fromEnv);
     return showReal(request, parent);
 }
 

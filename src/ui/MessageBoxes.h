@@ -8,13 +8,8 @@ class QWidget;
 
 // The one way the program shows a message box. Every box goes through show(), so tests can answer
 // boxes without a window: a handler installed with setHandler() receives each request and returns
-// the answer. Without a handler a QMessageBox is shown and waited for.
-//
-// For whole processes started by tests, the environment variable TQ_MESSAGEBOX_ANSWER replaces the
-// window: each box is written as one line to stderr
-//   [message box] critical "<title>" "<text>"
-// and answered at once: "no" answers No to a Yes/No box, any other value the first button (OK or
-// Yes).
+// the answer. Without a handler a QMessageBox is shown and waited for. The programs themselves
+// never install one; the test host of the window program does (tests/support/WindowSeams.cpp).
 class MessageBoxes
 {
 public:

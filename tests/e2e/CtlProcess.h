@@ -1,8 +1,10 @@
 #pragma once
 
 // Runs tq5000ctl and tq5000-sim as processes for the end-to-end tests. The targets define
-// TQ_CTL_PATH and TQ_SIM_PATH. Every process runs under a scaled clock (TQ_TIME_SCALE) so waits
-// that must run out (probes, time-outs, 5 s polls) stay short.
+// TQ_CTL_HOST_PATH (tq5000ctl-testhost: the program's own main() with the seams of
+// tests/support/ProcessSeams.cpp) and TQ_SIM_PATH. Every process runs under a scaled clock so waits
+// that must run out (probes, time-outs, 5 s polls) stay short: TQ_TIME_SCALE for the test host,
+// --time-scale for the simulator.
 
 #include <QProcess>
 #include <QString>
@@ -33,7 +35,7 @@ inline CtlRun RunCtl(const QString &dir, const QStringList &args,
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir + QStringLiteral("/state"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(TQ_CTL_PATH), args);
+    p.start(QStringLiteral(TQ_CTL_HOST_PATH), args);
     CtlRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -50,8 +52,8 @@ inline CtlRun RunCtl(const QString &dir, const QStringList &args,
 inline QString StartPtySim(QProcess &sim, const QStringList &args = {},
                            const QString &scale = QStringLiteral("0.1"))
 {
-    sim.setProcessEnvironment(ScaledEnvironment(scale));
-    sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
+    sim.start(QStringLiteral(TQ_SIM_PATH),
+              QStringList{QStringLiteral("--pty"), QStringLiteral("--time-scale"), scale} + args);
     if (!sim.waitForStarted(10000))
         return {};
     for (int i = 0; i < 100 && !sim.canReadLine(); ++i)

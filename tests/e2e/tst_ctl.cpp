@@ -83,8 +83,8 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(ScaledEnvironment(QStringLiteral("0.1")));
         p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(TQ_CTL_PATH), {QStringLiteral("--port"), device, QStringLiteral("--dir"),
-                                              tmp.path(), QStringLiteral("clear-data")});
+        p.start(QStringLiteral(TQ_CTL_HOST_PATH), {QStringLiteral("--port"), device, QStringLiteral("--dir"),
+                                                   tmp.path(), QStringLiteral("clear-data")});
         QVERIFY(p.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile(tmp.filePath(QStringLiteral("SerialLog.log"))).size() > 0 &&
                                      QString::fromLatin1([&] {

@@ -12,7 +12,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -80,6 +82,44 @@ private Q_SLOTS:
         QVERIFY(main);
         QCOMPARE(main->windowTitle(), AppTitle());
         QTRY_VERIFY(gate.isNull());
+    }
+
+    // The variables that drive the test host mean nothing to the program: the gate waits for a
+    // typed password, and a question is a real box that waits for its answer.
+    void testVariablesAreIgnored()
+    {
+        qputenv("TQ_AUTOPASSWORD", "1");
+        qputenv("TQ_BENCH_EXIT_AT", "password");
+        qputenv("TQ_MESSAGEBOX_ANSWER", "yes");
+        const auto unset = qScopeGuard([] {
+            qunsetenv("TQ_AUTOPASSWORD");
+            qunsetenv("TQ_BENCH_EXIT_AT");
+            qunsetenv("TQ_MESSAGEBOX_ANSWER");
+        });
+        Startup startup({QStringLiteral("--dir"), tmp.path()}, lockPath());
+        QCOMPARE(startup.run(), Startup::Continue);
+        QPointer<frmPassword> gate = startup.passwordDialog();
+        QTest::qWait(200); // what start-up queues has run
+        QVERIFY(gate && gate->isVisible());
+        QVERIFY(gate->findChild<QLineEdit *>("txtPass")->text().isEmpty());
+        QVERIFY(!PasswordAccepted);
+        QVERIFY(!openMainWindow());
+
+        boxes.reset(); // no handler: the boxes the user sees
+        QString asked;
+        QTimer answer; // looks for the box from inside its own event loop
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start();
+        QVERIFY(!MessageBoxes::askYesNo(QStringLiteral("Go on?"), AppTitle()));
+        QCOMPARE(asked, QStringLiteral("Go on?"));
     }
 
     // A second copy (same lock) says so and ends; the first copy's gate stays as it was.

@@ -492,7 +492,8 @@ private Q_SLOTS:
         SimOptions o;
         QString error;
         QVERIFY(o.parse({"tq5000-sim", "--tcp", "0", "--model", "TQ-9", "--no-sensor", "3", "--silence",
-                         "RC:always", "--nak", "AF,W", "--baud", "9600", "--busy-polls", "4"},
+                         "RC:always", "--nak", "AF,W", "--baud", "9600", "--busy-polls", "4",
+                         "--power-off-ms", "3000", "--time-scale", "0.05"},
                         &error));
         SimInstrument sim;
         o.apply(sim);
@@ -500,6 +501,7 @@ private Q_SLOTS:
         QCOMPARE(sim.model(), QByteArray("TQ-9"));
         QCOMPARE(sim.baudRate(), 9600);
         QCOMPARE(sim.device().busyPolls(), 4);
+        QCOMPARE(sim.powerOffSilence(), 150);
         QVERIFY(!sim.device().hasSensor(3));
         QVERIFY(staysSilent(sim, wire("RC,R,", "FB"), 20));
 
@@ -507,6 +509,10 @@ private Q_SLOTS:
         QVERIFY(!bad.parse({"tq5000-sim", "--no-sensor", "5"}, &error));
         QVERIFY(error.contains(QLatin1String("--no-sensor")));
         QVERIFY(!bad.parse({"tq5000-sim", "--pty", "--tcp", "1"}, &error));
+        for (const char *scale : {"0", "-1", "101", "fast"}) {
+            QVERIFY2(!SimOptions().parse({"tq5000-sim", "--time-scale", scale}, &error), scale);
+            QVERIFY(error.contains(QLatin1String("--time-scale")));
+        }
     }
 };
 

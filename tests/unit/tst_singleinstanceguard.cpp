@@ -45,12 +45,16 @@ private Q_SLOTS:
         QCOMPARE(guard.tryAcquire(), SingleInstanceGuard::Result::Unavailable);
     }
 
-    void lockPathFromEnvironment()
+    // Only code moves the lock (the test hosts do, for parallel runs); the environment does not.
+    void lockPathIsMovedOnlyInCode()
     {
-        qputenv("TQ_INSTANCE_LOCK", "/tmp/x/own.lock");
-        QCOMPARE(SingleInstanceGuard::defaultLockPath(), QStringLiteral("/tmp/x/own.lock"));
-        qunsetenv("TQ_INSTANCE_LOCK");
+        qputenv("TQ_INSTANCE_LOCK", "/tmp/x/env.lock");
         QVERIFY(SingleInstanceGuard::defaultLockPath().endsWith("/TQ5000AlarmOnOff.lock"));
+        SingleInstanceGuard::setDefaultLockPath(QStringLiteral("/tmp/x/own.lock"));
+        QCOMPARE(SingleInstanceGuard::defaultLockPath(), QStringLiteral("/tmp/x/own.lock"));
+        SingleInstanceGuard::setDefaultLockPath({});
+        QVERIFY(SingleInstanceGuard::defaultLockPath().endsWith("/TQ5000AlarmOnOff.lock"));
+        qunsetenv("TQ_INSTANCE_LOCK");
     }
 };
 

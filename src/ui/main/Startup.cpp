@@ -10,14 +10,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QMetaObject>
-#include <QPushButton>
 #include <QStandardPaths>
 
 #include <cstdio>
 
 namespace {
+
+Startup::Hooks &installedHooks()
+{
+    static Startup::Hooks h;
+    return h;
+}
 
 // The configuration file, when there is one, applies before the password gate: its password, serial
 // log switch, font, suffix and default gas values are in force from the start. A damaged file is
@@ -48,6 +51,8 @@ QWidget *openMainWindow()
 {
     auto *w = new frmMain;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    if (installedHooks().mainWindowOpened)
+        installedHooks().mainWindowOpened(*w);
     w->show();
     return w;
 }
@@ -126,28 +131,12 @@ int Startup::run()
     m_password = new frmPassword(openMainWindow);
     m_password->setAttribute(Qt::WA_DeleteOnClose);
     m_password->show();
-
-    if (qEnvironmentVariable("TQ_AUTOPASSWORD") == QLatin1String("1")) {
-        QPointer<frmPassword> gate = m_password;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [gate] {
-                if (!gate)
-                    return;
-                gate->findChild<QLineEdit *>(QStringLiteral("txtPass"))->setText(AppPassword);
-                gate->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
-            },
-            Qt::QueuedConnection);
-    }
-    if (qEnvironmentVariable("TQ_BENCH_EXIT_AT") == QLatin1String("password")) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [] {
-                std::fputs("TQ_BENCH password-shown\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
-    }
+    if (installedHooks().gateShown)
+        installedHooks().gateShown(*m_password);
     return Continue;
+}
+
+void Startup::setHooks(Hooks hooks)
+{
+    installedHooks() = std::move(hooks);
 }

@@ -5,19 +5,31 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
+class frmMain;
 class frmPassword;
 
 // The program's start, in this order: refuse a second copy, record the start directory and the
 // command line, create the shared font, set the password, show the password gate. Lives in main()
 // for the whole run, because it holds the single-instance lock.
 //
-// Hidden switch for the start-up benchmark: with TQ_BENCH_EXIT_AT=password in the environment the
-// program prints "TQ_BENCH password-shown" on stdout once the gate is on screen and the event loop
-// runs, and ends with status 0. With TQ_AUTOPASSWORD=1 the gate is answered with the password at
-// once (the screenshot script and the benchmarks drive the program that way).
+// Hooks are the seam for test hosts, benchmarks and the screenshot script (tests/support/
+// WindowSeams.cpp): they see the gate once it is shown and the main window once the accepted
+// password has made it. The programs install none, so nothing outside the code can pass the gate.
 class Startup
 {
 public:
+    struct Hooks
+    {
+        // The password gate is on screen; the event loop has not run yet.
+        std::function<void(frmPassword &)> gateShown;
+        // The main window is made (its load steps done) and about to be shown.
+        std::function<void(frmMain &)> mainWindowOpened;
+    };
+    // Replaces the hooks for every later start; empty members do nothing.
+    static void setHooks(Hooks hooks);
+
     // `arguments`: the command line without the program name.
     explicit Startup(const QStringList &arguments,
                      const QString &lockPath = SingleInstanceGuard::defaultLockPath());

@@ -48,7 +48,6 @@ template <typename T, std::size_t N> T at(const std::array<T, N> &controls, int 
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 {
     // Window creation: the serial settings of the USB IrDA converter.
-    m_sinceCreated.start();
     CommSettings = QStringLiteral("921600,n,8,1");
     setObjectName(QStringLiteral("frmMain"));
     buildControls();

@@ -4,7 +4,6 @@
 #include "model/clsInstrument.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -42,13 +41,6 @@ class uclKdif;
 //
 // Control arrays are reached by index (cmdDown(1), lblOption(5) ...); their objectName is the
 // name with the index in brackets ("cmdDown(1)").
-//
-// Hidden hooks for scripts (environment): TQ_SCREENSHOT=path saves the whole window as a PNG once
-// the instrument is connected and its alarm state shown, then quits; TQ_BENCH_EXIT_AT=onoff prints
-// "TQ_BENCH onoff-shown ms=<time since the window was created>" when the state is first shown and
-// quits; TQ_BENCH_EXIT_AT=read reads the instrument then and prints
-// "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>". TQ_SNAPSHOT=path saves the window as it stands after
-// TQ_SNAPSHOT_MS milliseconds (default 3000), then quits.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -129,7 +121,6 @@ private:
     void applyPanelEnableRule();
     bool hasData() const;
     void unload();
-    void startScriptHooks();
 
     // frmMainEvents.cpp: the link's events.
     void connectLinkEvents();
@@ -304,7 +295,6 @@ private:
     // After "Power Off": the port is opened afresh now and then until the instrument answers.
     bool m_awaitPowerOn = false;
     int m_powerOnTicks = 0;
-    QElapsedTimer m_sinceCreated; // for the benchmark hook // GridBusy: the options grid is being rebuilt
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).
     QLabel *m_lblLinkState = nullptr;

@@ -1,4 +1,4 @@
-// frmMain: the link's events, the message log and the script hooks.
+// frmMain: the link's events and the message log.
 #include "ui/main/frmMain.h"
 
 #include "app/Messages.h"
@@ -9,18 +9,12 @@
 #include "ui/main/StatusLamp.h"
 #include "ui/main/frmUpload.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
-
-#include <cstdio>
-#include <memory>
 
 void frmMain::connectLinkEvents()
 {
@@ -149,77 +143,4 @@ void frmMain::updateAlarmButtons()
     const bool on = m_alarmButtonsOn && m_operations == 0;
     m_cmdON->setEnabled(on);
     m_cmdOFF->setEnabled(on);
-}
-
-// --- Script hooks -----------------------------------------------------------------------------
-
-namespace {
-
-// Peak resident set of this process in kB, from /proc; 0 where there is none.
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-} // namespace
-
-void frmMain::startScriptHooks()
-{
-    // A picture of the window as it stands after a while (the small window while it waits, say).
-    const QString snapshot = qEnvironmentVariable("TQ_SNAPSHOT");
-    if (!snapshot.isEmpty()) {
-        const int ms = qEnvironmentVariableIntValue("TQ_SNAPSHOT_MS");
-        QTimer::singleShot(ms > 0 ? ms : 3000, this, [this, snapshot] {
-            const bool saved = grab().save(snapshot, "PNG");
-            std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
-                         qPrintable(snapshot));
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
-    }
-    const QString screenshot = qEnvironmentVariable("TQ_SCREENSHOT");
-    const QString benchExit = qEnvironmentVariable("TQ_BENCH_EXIT_AT");
-    if (screenshot.isEmpty() && benchExit != QLatin1String("onoff") && benchExit != QLatin1String("read"))
-        return;
-
-    // Fires once, when the instrument's alarm state is first shown.
-    auto fired = std::make_shared<bool>(false);
-    connect(m_txtONOFF, &QLineEdit::textChanged, this,
-            [this, screenshot, benchExit, fired](const QString &text) {
-                if (*fired || text.isEmpty())
-                    return;
-                *fired = true;
-                // Let the exchange that showed the state finish before going on.
-                QTimer::singleShot(0, this, [this, screenshot, benchExit] {
-                    if (benchExit == QLatin1String("onoff")) {
-                        std::printf("TQ_BENCH onoff-shown ms=%.1f\n", m_sinceCreated.nsecsElapsed() / 1e6);
-                        std::fflush(stdout);
-                        QCoreApplication::exit(0);
-                        return;
-                    }
-                    if (benchExit == QLatin1String("read")) {
-                        const bool ok = ReadInstrument();
-                        std::printf("TQ_BENCH read-done ok=%d VmHWM=%ld\n", ok ? 1 : 0, peakResidentKb());
-                        std::fflush(stdout);
-                        QCoreApplication::exit(ok ? 0 : 1);
-                        return;
-                    }
-                    // Screenshot: show every panel with the settings read.
-                    ReadInstrument();
-                    resize(fullLayoutSize());
-                    QTimer::singleShot(300, this, [this, screenshot] {
-                        const bool saved = grab().save(screenshot, "PNG");
-                        std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save",
-                                     qPrintable(screenshot));
-                        QCoreApplication::exit(saved ? 0 : 1);
-                    });
-                });
-            });
 }

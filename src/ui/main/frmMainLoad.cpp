@@ -121,7 +121,6 @@ void frmMain::loadSteps()
     connectFactorySetting();
     connect(m_tmrInter, &QTimer::timeout, this, &frmMain::onClockTick);
     updateLinkState();
-    startScriptHooks();
 }
 
 // The combustible-gas table's defaults: eight flammable gases for the two combustible kinds, one
