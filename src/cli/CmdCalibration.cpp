@@ -10,6 +10,7 @@
 #include "link/uclKdif.h"
 #include "model/CalibrationResults.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
@@ -53,9 +54,8 @@ QString startDirectory(const CtlSession &s)
 
 // Reads what the calibration record needs before a calibration: the serial number, the gas data
 // and the calibration history (whose dates tell afterwards which entries the run wrote).
-bool prepareRecord(CtlSession &s, CalibrationResults &run, bool zero)
+bool prepareRecord(CtlSession &s, CalibrationResults &run, bool zero, clsInstrument &gas)
 {
-    clsInstrument gas;
     uclKdif &k = s.link();
     if (!k.GetRomNo(&s.model()) || !k.GetGasInfo(&gas) || !k.GetLatestHistory(&s.model())) {
         CtlSession::fail(QStringLiteral(
@@ -102,7 +102,8 @@ int CmdZero(CtlSession &s)
     }
     CalibrationResults run;
     run.calibrated = {true, true, true, true, true};
-    if (!prepareRecord(s, run, true))
+    clsInstrument gas;
+    if (!prepareRecord(s, run, true, gas))
         return ExitFailed;
     CtlSession::progress(QStringLiteral("zero calibration running..."));
     const bool done = s.link().ZeroCal(QStringLiteral("11111"));
@@ -205,6 +206,35 @@ QJsonArray liveChannels(const clsInstrument &m)
 
 } // namespace
 
+// Each concentration judged as the calibration window judges it: a fitted sensor, within the full
+// scale, reaching the channel's warning level (read from the instrument).
+int judgeSpan(CtlSession &s, const std::array<bool, Channels> &asked,
+              const std::array<QString, Channels> &values, clsInstrument &gas)
+{
+    uclKdif &k = s.link();
+    const bool levelsRead = k.ReadCommands(&gas, {QStringLiteral("A1,R,")});
+    k.setInstrument(&s.model());
+    if (!levelsRead) {
+        CtlSession::fail(
+            QStringLiteral("could not read the warning levels the span concentrations are judged by"));
+        return ExitFailed;
+    }
+    QStringList refused;
+    for (int i = 0; i < Channels; ++i) {
+        if (!asked[std::size_t(i)])
+            continue;
+        if (const QString why = SettingsCatalogue::spanProblem(gas, i, values[std::size_t(i)].toDouble());
+            !why.isEmpty())
+            refused << QStringLiteral("span CH%1: %2").arg(i + 1).arg(why);
+    }
+    for (const QString &line : refused)
+        CtlSession::fail(line);
+    if (refused.isEmpty())
+        return ExitDone;
+    CtlSession::fail(QStringLiteral("the span calibration was not started; nothing was sent"));
+    return ExitUsage;
+}
+
 QString CheckSpan(const QStringList &args)
 {
     std::array<bool, Channels> asked{};
@@ -246,8 +276,11 @@ int CmdSpan(CtlSession &s)
     for (int i = 0; i < Channels; ++i)
         run.concentration[std::size_t(i)] =
             asked[std::size_t(i)] ? values[std::size_t(i)].toFloat() : FieldCodec::NoValue;
-    if (!prepareRecord(s, run, false))
+    clsInstrument gas;
+    if (!prepareRecord(s, run, false, gas))
         return ExitFailed;
+    if (const int status = judgeSpan(s, asked, values, gas); status != ExitDone)
+        return status;
     run.calibrated = asked; // a channel without sensor is recorded as failed, as the instrument says
     CtlSession::progress(QStringLiteral("span calibration running..."));
     const bool done = s.link().SpanCal(flags + concentrations);

@@ -168,7 +168,17 @@ int CmdImport(CtlSession &s)
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
     const clsInstrument before = model;
-    CommandSequenceFile::parse(bytes, model);
+    const CommandSequenceFile::ReadResult read = CommandSequenceFile::parse(bytes, model);
+    // What the file changes must keep the settings' rules on this instrument (a level against its
+    // full scale, say): judged before anything is sent.
+    if (const QList<CommandSequenceFile::Problem> refused =
+            CommandSequenceFile::refusals(read, before, model);
+        !refused.isEmpty()) {
+        for (const CommandSequenceFile::Problem &p : refused)
+            CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason));
+        CtlSession::fail(QStringLiteral("%1 was not applied; nothing was sent").arg(file));
+        return ExitUsage;
+    }
     CommandSequenceFile::clearUnchangedFlags(before, model);
     const QStringList changed = differingLines(before, model);
     if (changed.isEmpty()) {

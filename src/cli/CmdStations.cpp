@@ -1,11 +1,12 @@
 // The station list: "stations export FILE.csv" writes the instrument's 128 station names to a
 // station file; "stations import FILE.csv" writes the names of a file that differ from the
-// instrument's and reads them back. A file with any bad name is refused whole before the port opens.
+// instrument's and reads them back. A file with a bad name that would be written is refused whole.
 
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
 #include "config/StationCsv.h"
 #include "link/LinkGlobals.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 
 #include <QFileInfo>
@@ -24,26 +25,44 @@ QStringList stationNames(const clsInstrument &model)
     return names;
 }
 
-// The file's names, or a failure message for every problem (exit 2: nothing is sent).
-bool readStationFile(const QString &file, QStringList *names)
+// Why line `line` of the station file cannot be taken; "more fields" for a line the reader could
+// not split.
+QString badLineReason(const StationCsv::ReadResult &r, int line)
 {
-    const StationCsv::ReadResult r = StationCsv::readFile(file);
-    if (!r.error.isEmpty()) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(file, r.error));
+    const QString why = SettingsCatalogue::textProblem(u"StationList", r.names.at(line - 1));
+    return why.isEmpty() ? QStringLiteral("more fields than a station line holds") : why;
+}
+
+void refuseLines(const QString &file, const StationCsv::ReadResult &r, const QList<int> &lines)
+{
+    for (int line : lines)
+        CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(line).arg(badLineReason(r, line)));
+    CtlSession::fail(QStringLiteral("%1 was not applied (%2); nothing was sent")
+                         .arg(file, StationCsv::describeBadLines(lines)));
+}
+
+// The file's names, or a failure message for every problem (exit 2: nothing is sent). A name with
+// a character outside the rule is judged later, against the instrument: one it already holds is
+// not written and so not refused (its own export imports back). Every other bad line is refused
+// here, before the port opens.
+bool readStationFile(const QString &file, StationCsv::ReadResult *r, QList<int> *judgedLater)
+{
+    *r = StationCsv::readFile(file);
+    if (!r->error.isEmpty()) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(file, r->error));
         return false;
     }
-    if (!r.badLines.isEmpty()) {
-        for (int line : r.badLines)
-            CtlSession::fail(QStringLiteral("%1 line %2: \"%3\" is not a station name (at most 16 of: blank "
-                                            "- _ / > < 0-9 A-Z a-z)")
-                                 .arg(file)
-                                 .arg(line)
-                                 .arg(r.names.at(line - 1)));
-        CtlSession::fail(QStringLiteral("%1 was not applied (%2); nothing was sent")
-                             .arg(file, StationCsv::describeBadLines(r.badLines)));
+    QList<int> now;
+    for (int line : r->badLines) {
+        const QString &name = r->names.at(line - 1);
+        const bool characters = name.size() <= StationCsv::MaxNameLength &&
+                                !SettingsCatalogue::textProblem(u"StationList", name).isEmpty();
+        (characters ? *judgedLater : now).append(line);
+    }
+    if (!now.isEmpty()) {
+        refuseLines(file, *r, now);
         return false;
     }
-    *names = r.names;
     return true;
 }
 
@@ -96,15 +115,25 @@ QString numberList(const QList<int> &numbers)
 
 int importStations(CtlSession &s, const QString &file)
 {
-    QStringList names;
-    if (!readStationFile(file, &names))
+    StationCsv::ReadResult read;
+    QList<int> judgedLater;
+    if (!readStationFile(file, &read, &judgedLater))
         return ExitUsage;
+    const QStringList &names = read.names;
     clsInstrument &model = s.model();
     if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
         return status;
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
     const QList<int> changed = differingStations(model, names);
+    QList<int> refused;
+    for (int line : judgedLater)
+        if (changed.contains(line))
+            refused.append(line);
+    if (!refused.isEmpty()) {
+        refuseLines(file, read, refused);
+        return ExitUsage;
+    }
     const QJsonArray changedJson = [&changed] {
         QJsonArray a;
         for (int n : changed)

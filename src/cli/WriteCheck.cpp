@@ -1,7 +1,7 @@
 #include "cli/WriteCheck.h"
 
+#include "model/SettingsCatalogue.h"
 #include "model/SettingsJson.h"
-#include "model/SettingsRules.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
@@ -67,6 +67,8 @@ const Writable Keys[] = {
     {"DemandZero", "SG,R,", Kind::Flag},
     {"autoBackLight", "UQ,R,", Kind::Count},
     {"AlarmOnOff", "AF,R,", Kind::Flag},
+    {"FlowLevel", "CP,R,", Kind::LsHex4},
+    {"pressOffset", "HF,R,", Kind::Hex4},
     {"SpecNo", "BS,R,", Kind::Text, 10},
     {"LS_Name", "LS,R,", Kind::Text, 10},
     {"LS_FullScale", "LS,R,", Kind::LsNumber},
@@ -164,78 +166,26 @@ QString fileProblem(const Writable &w, const QJsonValue &v)
     return {};
 }
 
-// num5 with `points` decimals must give the value back exactly: never cut, never rounded.
-QString num5Problem(float v, int points)
-{
-    if (v == FieldCodec::NoValue)
-        return {};
-    if (v < 0)
-        return QStringLiteral("%1 is negative and would go out as \"*****\"").arg(v);
-    const int places = points >= 1 && points <= 3 ? points : 0;
-    if (QString::number(static_cast<double>(v), 'f', places).size() > 5)
-        return QStringLiteral("%1 does not fit the 5-character field with %2 decimals").arg(v).arg(places);
-    if (FieldCodec::readNum5(FieldCodec::writeNum5(v, points)) != v)
-        return QStringLiteral("%1 has more decimals than the channel's %2").arg(v).arg(places);
-    return {};
-}
-
-struct LevelKey
+struct KnownLevel
 {
     const char *key;
-    LevelKind kind;
-    float (M::*get)(int) const;
-    bool (M::*known)(int) const; // null: always read
+    bool (M::*known)(int) const;
 };
 
-const LevelKey LevelKeys[] = {
-    {"Warning", LevelKind::Warning, &M::Warning, nullptr},
-    {"Alarm", LevelKind::Alarm, &M::Alarm, nullptr},
-    {"Stel", LevelKind::Stel, &M::Stel, &M::StelKnown},
-    {"Twa", LevelKind::Twa, &M::Twa, &M::TwaKnown},
-};
-
-// A channel whose full scale (or, for oxygen, alarm mode) changes has its alarm points checked
-// again, even those the file leaves as they are.
-bool rulesChanged(const M &merged, const M &instrument, int ch)
+// A STEL or TWA write carries every channel: each must be known, from the read or from the file.
+void checkUnread(const QStringList &changed, const M &merged, QStringList &problems)
 {
-    return merged.GasFullScale(ch) != instrument.GasFullScale(ch) ||
-           (ch == 1 && merged.AlarmO2() != instrument.AlarmO2());
-}
-
-void checkLevels(const QStringList &changed, const M &merged, const M &instrument, QStringList &problems)
-{
-    for (const LevelKey &k : LevelKeys) {
-        const bool written = changed.contains(QLatin1String(k.key));
+    for (const KnownLevel &k : {KnownLevel{"Stel", &M::StelKnown}, KnownLevel{"Twa", &M::TwaKnown}}) {
+        if (!changed.contains(QLatin1String(k.key)))
+            continue;
         QStringList unread;
-        for (int ch = 0; ch < M::Channels; ++ch) {
-            const float v = (merged.*k.get)(ch);
-            QString why;
-            // A written group carries every channel: each must be known and fit its decimals.
-            if (written && k.known && !(merged.*k.known)(ch)) {
+        for (int ch = 0; ch < M::Channels; ++ch)
+            if (!(merged.*k.known)(ch))
                 unread << named(QLatin1String(k.key), ch);
-                continue;
-            }
-            if (written)
-                why = num5Problem(v, merged.GasPoint(ch));
-            const bool recheck = v != (instrument.*k.get)(ch) || rulesChanged(merged, instrument, ch);
-            if (why.isEmpty() && recheck && v != FieldCodec::NoValue)
-                why = LevelRangeProblem(merged, ch, k.kind, v);
-            if (!why.isEmpty())
-                problems << named(QLatin1String(k.key), ch) + QStringLiteral(": ") + why;
-        }
         if (!unread.isEmpty())
             problems << unread.join(QStringLiteral(", ")) +
                             QStringLiteral(": the instrument did not give these levels when read; the file "
                                            "must name every channel");
-    }
-    for (int ch = 0; ch < M::Channels; ++ch) {
-        const bool pairChanged = merged.Warning(ch) != instrument.Warning(ch) ||
-                                 merged.Alarm(ch) != instrument.Alarm(ch) ||
-                                 rulesChanged(merged, instrument, ch);
-        if (!pairChanged)
-            continue;
-        if (const QString why = LevelOrderProblem(merged, ch); !why.isEmpty())
-            problems << QStringLiteral("Warning[%1]/Alarm[%1]: ").arg(ch) + why;
     }
 }
 
@@ -244,46 +194,23 @@ bool isGasKey(const QString &key)
     return key.startsWith(QLatin1String("Gas"));
 }
 
-void checkGases(const QStringList &changed, const M &merged, const M &instrument, QStringList &problems)
+// A channel without sensor goes out as 25 asterisks: its other gas values would be lost.
+void checkChannelsWithoutSensor(const QStringList &changed, const M &merged, const M &instrument,
+                                QStringList &problems)
 {
     if (std::none_of(changed.begin(), changed.end(), isGasKey))
         return;
     for (int ch = 0; ch < M::Channels; ++ch) {
-        if (!merged.GasEnabled(ch)) {
-            // A channel without sensor goes out as 25 asterisks: its other gas values would be lost.
-            const bool other = merged.GasName(ch) != instrument.GasName(ch) ||
-                               merged.GasUnit(ch) != instrument.GasUnit(ch) ||
-                               merged.GasFullScale(ch) != instrument.GasFullScale(ch) ||
-                               merged.GasDesit(ch) != instrument.GasDesit(ch) ||
-                               merged.GasPoint(ch) != instrument.GasPoint(ch);
-            if (other)
-                problems << QStringLiteral("GasName/GasUnit/GasFullScale/GasDesit/GasPoint[%1]: channel %1 "
-                                           "is without sensor (GasEnabled false) and goes out as one")
-                                .arg(ch);
+        if (merged.GasEnabled(ch))
             continue;
-        }
-        for (const auto &[key, value] : {std::pair{"GasFullScale", merged.GasFullScale(ch)},
-                                         std::pair{"GasDesit", merged.GasDesit(ch)}}) {
-            QString why = num5Problem(value, merged.GasPoint(ch));
-            if (why.isEmpty() && value == FieldCodec::NoValue)
-                why = QStringLiteral("a channel with sensor needs a value");
-            if (!why.isEmpty())
-                problems << named(QLatin1String(key), ch) + QStringLiteral(": ") + why;
-        }
-    }
-}
-
-void checkGasTable(const QStringList &changed, const M &merged, QStringList &problems)
-{
-    if (std::none_of(changed.begin(), changed.end(),
-                     [](const QString &k) { return k.startsWith(QLatin1String("LS_")); }))
-        return;
-    for (int e = 0; e < M::LSEntries; ++e) {
-        for (const auto &[key, value] :
-             {std::pair{"LS_FullScale", merged.LS_FullScale(e)}, std::pair{"LS_Digit", merged.LS_Digit(e)}}) {
-            if (const QString why = num5Problem(value, merged.LS_Point(e)); !why.isEmpty())
-                problems << named(QLatin1String(key), e) + QStringLiteral(": ") + why;
-        }
+        const bool other =
+            merged.GasName(ch) != instrument.GasName(ch) || merged.GasUnit(ch) != instrument.GasUnit(ch) ||
+            merged.GasFullScale(ch) != instrument.GasFullScale(ch) ||
+            merged.GasDesit(ch) != instrument.GasDesit(ch) || merged.GasPoint(ch) != instrument.GasPoint(ch);
+        if (other)
+            problems << QStringLiteral("GasName/GasUnit/GasFullScale/GasDesit/GasPoint[%1]: channel %1 "
+                                       "is without sensor (GasEnabled false) and goes out as one")
+                            .arg(ch);
     }
 }
 
@@ -355,9 +282,9 @@ QStringList WriteCheck::checkMerged(const QStringList &changed, const clsInstrum
                                     const clsInstrument &instrument)
 {
     QStringList problems;
-    checkGases(changed, merged, instrument, problems);
-    checkLevels(changed, merged, instrument, problems);
-    checkGasTable(changed, merged, problems);
+    checkChannelsWithoutSensor(changed, merged, instrument, problems);
+    checkUnread(changed, merged, problems);
+    problems << SettingsCatalogue::texts(SettingsCatalogue::changeProblems(instrument, merged));
     return problems;
 }
 

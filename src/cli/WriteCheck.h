@@ -15,9 +15,9 @@ class clsInstrument;
 // Two stages of checks:
 //   checkFile    the file alone: unknown and not writable keys, types, text lengths and characters,
 //                the ranges a field's encoding carries (no wrap, no cut, no "*****" for a level).
-//   checkMerged  the file applied onto the instrument's settings: levels and gas values in the
-//                channel's decimals, the options grid's range and consistency rules for the alarm
-//                points that change, gas values of a channel without sensor.
+//   checkMerged  the file applied onto the instrument's settings: every value that changes judged
+//                by the settings catalogue (the same rules as the window's grids and the ".seq"
+//                import), STEL and TWA known on every channel, gas values of a channel without sensor.
 class WriteCheck
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "app/TqError.h"
 #include "app/clsToken.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
@@ -405,14 +406,34 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
         const QString reason = kind->store(values, work);
         if (!reason.isEmpty())
             result.malformed.append({lineNo, text, reason});
-        else
+        else {
             result.applied << code;
+            result.appliedLines << lineNo;
+        }
     }
-    if (result.malformed.isEmpty())
+    if (result.malformed.isEmpty()) {
         model = work;
-    else
+    } else {
         result.applied.clear();
+        result.appliedLines.clear();
+    }
     return result;
+}
+
+QList<CommandSequenceFile::Problem> CommandSequenceFile::refusals(const ReadResult &result,
+                                                                  const clsInstrument &before,
+                                                                  const clsInstrument &after)
+{
+    QList<Problem> out;
+    for (const SettingsCatalogue::Problem &p : SettingsCatalogue::changeProblems(before, after)) {
+        const SettingsCatalogue::Row *row = SettingsCatalogue::find(p.key);
+        // The order of warning and alarm is judged on the alarm line.
+        const QString code = row ? QString::fromLatin1(row->code) : QStringLiteral("A2");
+        const qsizetype at = result.applied.lastIndexOf(code);
+        const int line = at < 0 ? 0 : result.appliedLines.at(at);
+        out.append({line, QString(), p.text()});
+    }
+    return out;
 }
 
 CommandSequenceFile::ReadResult CommandSequenceFile::read(const QString &path, clsInstrument &model)

@@ -36,6 +36,7 @@ public:
         QList<Problem> unknown;   // skipped lines whose code is none of the file's commands
         QList<Problem> malformed; // known lines whose values do not read: nothing was applied
         QStringList applied;      // codes of the lines applied, in file order
+        QList<int> appliedLines;  // their line numbers (1-based), in the same order
         bool ok() const { return readable && malformed.isEmpty(); }
     };
 
@@ -55,6 +56,12 @@ public:
     // Checks every line of `bytes` and, when none is malformed, applies the known ones to `model`
     // through its setters (which raise the change flags of the groups read).
     static ReadResult parse(const QByteArray &bytes, clsInstrument &model);
+    // The values the file brings into `after` (`before` being the model it was read into) that the
+    // settings catalogue refuses, each on the line that carries it, with the setting, channel, value
+    // and rule in its reason. Values the model already held are not judged: they are not written.
+    static QList<Problem> refusals(const ReadResult &result, const clsInstrument &before,
+                                   const clsInstrument &after);
+
     // parse() on the file's bytes; a file that cannot be read changes nothing.
     static ReadResult read(const QString &path, clsInstrument &model);
 

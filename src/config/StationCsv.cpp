@@ -1,8 +1,8 @@
 #include "config/StationCsv.h"
 
-#include "app/TextFilters.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
+#include "model/SettingsCatalogue.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -47,7 +47,7 @@ QByteArray format(const QStringList &names)
 
 bool isValidName(const QString &name)
 {
-    return name.size() <= MaxNameLength && IsStationText(name);
+    return SettingsCatalogue::textProblem(u"StationList", name).isEmpty();
 }
 
 ReadResult parse(const QByteArray &bytes)

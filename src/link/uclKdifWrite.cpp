@@ -196,6 +196,16 @@ void writeConfiguration(WriteRun &run, clsInstrument &m)
         m.setChange_AlarmO2(false);
 }
 
+// The pump level and the pressure offset travel in settings files only: they are written when a
+// file (or "tq5000ctl write") changed them, never by the window's own "Update".
+void writePumpAndPressure(WriteRun &run, clsInstrument &m)
+{
+    if (m.Change_FlowLevel() && run.step(QStringLiteral("CP,W,") + writeHex4(m.FlowLevel())))
+        m.setChange_FlowLevel(false);
+    if (m.Change_pressOffset() && run.step(QStringLiteral("HF,W,") + FieldCodec::writeHex2(m.pressOffset())))
+        m.setChange_pressOffset(false);
+}
+
 void writeLimitsAndStations(WriteRun &run, clsInstrument &m)
 {
     if (m.Change_CalLimit() && run.step(QStringLiteral("SC,W,") + writeHex4(m.CalLimit())))
@@ -226,6 +236,7 @@ void runPlan(WriteRun &run, clsInstrument &m)
     writeIdentity(run, m);
     writeGases(run, m);
     writeConfiguration(run, m);
+    writePumpAndPressure(run, m);
     writeLevels(run, m);
     writeLimitsAndStations(run, m);
     if (run.written())

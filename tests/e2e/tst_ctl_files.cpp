@@ -103,9 +103,10 @@ private Q_SLOTS:
             << QByteArray() << QStringList{"export", "/dev/null"} << "not a regular file";
         QTest::newRow("bad suffix") << QByteArray() << QStringList{"get-save", "--suffix", "a/b"}
                                     << "cannot be part of a file name";
+        // Judged against the instrument's names (one it holds is not written): after the read.
         QTest::newRow("bad station name")
             << QByteArray("1,OK\r\n2,AB#\r\n") << QStringList{"stations", "import", "f.csv"}
-            << "f.csv line 2: \"AB#\" is not a station name";
+            << "f.csv line 2: \"AB#\" holds \"#\"";
         QTest::newRow("station name too long")
             << QByteArray("1,ABCDEFGHIJKLMNOPQ\r\n") << QStringList{"stations", "import", "f.csv"}
             << "was not applied (row 1); nothing was sent";
@@ -140,8 +141,10 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path(QStringLiteral("stats.csv"))));
         if (args.first() == u"dump-list")
             QVERIFY(heard().contains(QStringLiteral("RC,R,"))); // the statistics do list what came
+        const bool afterRead = QByteArray(QTest::currentDataTag()) == "bad station name";
         for (const QString &c : heard())
-            QVERIFY2(c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")),
+            QVERIFY2(afterRead ? c.mid(2, 3) == u",R," || c.startsWith(QStringLiteral("RC,R"))
+                               : c.startsWith(QStringLiteral("RC,R")) || c.startsWith(QStringLiteral("AF,R")),
                      qPrintable(c));
     }
 

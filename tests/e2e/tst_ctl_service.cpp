@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY2(device.startsWith(u'/'), qPrintable(device));
         QFile json(tmp.filePath(QStringLiteral("settings.json")));
         QVERIFY(json.open(QIODevice::WriteOnly));
-        json.write(R"({"UserID": "E2E-1", "Warning": [15], "AlarmMode": 2})");
+        json.write(R"({"UserID": "E2E-1", "Warning": [15], "AlarmMode": 0})");
         json.close();
         QFile bad(tmp.filePath(QStringLiteral("bad.json")));
         QVERIFY(bad.open(QIODevice::WriteOnly));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY2(read.status == 0, qPrintable(read.err));
         const QJsonObject o = QJsonDocument::fromJson(read.out.toLatin1()).object();
         QCOMPARE(o.value(u"UserID").toString(), QStringLiteral("E2E-1"));
-        QCOMPARE(o.value(u"AlarmMode").toInt(), 2);
+        QCOMPARE(o.value(u"AlarmMode").toInt(), 0);
         const QJsonArray warning = o.value(u"Warning").toArray();
         QCOMPARE(warning.at(0).toDouble(), 15.0);
         QCOMPARE(warning.at(1).toDouble(), 19.5); // untouched channel keeps the instrument's value
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTest::newRow("alarm above 60 % of full scale")
             << QByteArray(R"({"Alarm": [70]})") << false << "Alarm[0]: 70 is above 60% of the full scale 100";
         QTest::newRow("warning above alarm") << QByteArray(R"({"Warning": [40], "Alarm": [30]})") << false
-                                             << "Warning[0]/Alarm[0]: warning 40 is above the alarm 30";
+                                             << "Warning/Alarm[0]: warning 40 is above the alarm 30";
         QTest::newRow("more decimals than the channel")
             << QByteArray(R"({"Warning": [10.5]})") << false
             << "Warning[0]: 10.5 has more decimals than the channel's 0";

@@ -246,10 +246,12 @@ private Q_SLOTS:
         m.setWarning(0, 12.0f);
         m.setAlarm(0, 40.0f);
         m.setAutoZero(1);
+        m.setFlowLevel(0x1234); // raises its own flag: SetChangeFlags leaves the pump level alone
+        m.setpressOffset(0x3C);
         m.SetChangeFlags(true, true);
 
         QVERIFY(rig.link.SetInstrument(&m));
-        QCOMPARE(rig.commands.size(), 151);
+        QCOMPARE(rig.commands.size(), 153);
         QCOMPARE(rig.commands.last(), QStringLiteral("DW,W,"));
         const SimDevice &d = rig.sim.device();
         QCOMPARE(d.field("XZ"), QByteArray("SVC-7           "));
@@ -263,6 +265,9 @@ private Q_SLOTS:
         QVERIFY(d.field("A1").startsWith("   12,"));
         QVERIFY(d.field("A2").startsWith("   40,"));
         QCOMPARE(d.field("SJ"), QByteArray("1"));
+        QCOMPARE(d.field("CP"), QByteArray("1234"));
+        QCOMPARE(d.field("HF"), QByteArray("3C"));
+        QVERIFY(!m.Change_FlowLevel() && !m.Change_pressOffset());
         QVERIFY(!m.Change_UserID() && !m.Change_StationList(127) && !m.Change_Warn(0) &&
                 !m.Change_Interval());
 

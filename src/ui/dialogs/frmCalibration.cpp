@@ -8,6 +8,7 @@
 #include "config/DefaultSettings.h"
 #include "link/uclKdif.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 #include "protocol/FieldCodec.h"
 #include "ui/FontPropagation.h"
 #include "ui/dialogs/LiveReadingPlot.h"
@@ -126,9 +127,8 @@ void frmCalibration::setupGrid()
 // The instrument's gas data once it is connected and read, else the configured defaults.
 const clsInstrument &frmCalibration::gasSource() const
 {
-    const qint32 status = m_host.link->Status();
     const clsInstrument &s = *m_host.settings;
-    if (status != 0 && status != 1 && (s.ImportFlag() != 0 || s.CommFlags() != 0))
+    if (m_host.link->Status() != uclKdif::XchgReset && (s.ImportFlag() != 0 || s.CommFlags() != 0))
         return m_calModel;
     return DefaultSettings;
 }
@@ -263,11 +263,9 @@ bool frmCalibration::validateConcentration(int ch, QString &text)
         return true;
     }
     const double value = ToNumber(text);
-    if (value < 0 || value > gas.GasFullScale(ch))
-        return false;
     // The warning levels are the instrument's when it was read, else the configured ones.
     const clsInstrument &levels = &gas == &m_calModel ? *m_host.settings : gas;
-    if (!IsWarningLevel(levels, ch, float(value)))
+    if (!SettingsCatalogue::spanProblem(gas, levels, ch, value).isEmpty())
         return false;
     auto stored = float(value);
     try {

@@ -4,6 +4,7 @@
 
 #include "app/Messages.h"
 #include "app/TextFilters.h"
+#include "model/SettingsCatalogue.h"
 #include "ui/grid/TqGrid.h"
 
 #include <algorithm>
@@ -15,26 +16,12 @@ constexpr int ListCol = 2;
 
 const QString OffOn = QStringLiteral("Off|On");
 
-bool isDataChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
-           u == '*' || u == '-';
-}
-
-bool isDataText(const QString &text, int maxLength)
-{
-    if (text.size() > maxLength)
-        return false;
-    return std::all_of(text.begin(), text.end(), isDataChar);
-}
-
-bool inRange(const QString &text, int low, int high)
+// A number row's text: digits only, judged by the settings catalogue.
+bool numberAccepted(const QString &text, QStringView key)
 {
     if (text.isEmpty() || !IsAllDigits(text) || text.size() > 5)
         return false;
-    const int v = text.toInt();
-    return v >= low && v <= high;
+    return SettingsCatalogue::numberProblem(key, text.toInt()).isEmpty();
 }
 
 } // namespace
@@ -49,8 +36,8 @@ void frmFsDialog::setupDataGrid()
 bool frmFsDialog::ValidateDataText(int row, const QString &text)
 {
     switch (row) {
-    case RowDummySerial: return isDataText(text, 20);
-    case RowSpecNo: return isDataText(text, 10);
+    case RowDummySerial: return SettingsCatalogue::textProblem(u"DummySerial", text).isEmpty();
+    case RowSpecNo: return SettingsCatalogue::textProblem(u"SpecNo", text).isEmpty();
     case RowCalLimit:
     case RowLcdBackLight: return IsAllDigits(text);
     default: return true;
@@ -161,11 +148,11 @@ void frmFsDialog::vfgDatas_ValidateEdit(int row, int col, bool &cancel)
     } else if (row == RowDummySerial || row == RowSpecNo) {
         cancel = !ValidateDataText(row, text);
     } else if (row == RowCalLimit) {
-        cancel = !inRange(text, 1, 365);
+        cancel = !numberAccepted(text, u"CalLimit");
         if (!cancel)
             m_workingCopy.setChange_CalLimit(true);
     } else if (row == RowLcdBackLight) {
-        cancel = !inRange(text, 1, 255);
+        cancel = !numberAccepted(text, u"LcdBackLight");
     }
     m_validating = false;
 }

@@ -2,8 +2,11 @@
 
 #include "app/TextFilters.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 
 #include <QLocale>
+
+#include <array>
 
 QString GeneralDateText(const QDateTime &when)
 {
@@ -42,20 +45,12 @@ PanelEnable PanelEnableRule(bool connected, bool hasData)
     return e;
 }
 
-int IdentifierMaxLength(int index)
-{
-    return index == 0 ? 20 : 16;
-}
-
 bool IdentifierTextAllowed(const QString &text, int index)
 {
-    if (text.size() > IdentifierMaxLength(index))
+    static constexpr std::array<QStringView, 3> Keys = {u"SerialNo", u"StationID", u"UserID"};
+    if (index < 0 || index >= int(Keys.size()))
         return false;
-    for (const QChar c : text) {
-        if (c.unicode() == 8 || !DataKeyAllowed(static_cast<qint16>(c.unicode())))
-            return false;
-    }
-    return true;
+    return SettingsCatalogue::textProblem(Keys[std::size_t(index)], text).isEmpty();
 }
 
 QString PumpCode(bool on, bool levelHi)

@@ -49,9 +49,9 @@ struct PanelEnable
 };
 PanelEnable PanelEnableRule(bool connected, bool hasData);
 
-// Identifier fields txtOption(0..2): serial number (20 characters), station and user identifiers
-// (16). Letters, digits, blank, "*" and "-" only.
-int IdentifierMaxLength(int index);
+// Identifier fields txtOption(0..2): serial number, station and user identifiers, by the settings
+// catalogue's rules for SerialNo, StationID and UserID (20, 16 and 16 characters; letters, digits,
+// blank, "*" and "-").
 bool IdentifierTextAllowed(const QString &text, int index);
 
 // The pump code sent by the pump box: "10" on at level Lo, "01" on at level Hi, "00" off.

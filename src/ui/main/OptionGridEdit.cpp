@@ -3,8 +3,11 @@
 #include "app/NumberText.h"
 #include "app/TqError.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "ui/main/MainWindowRules.h"
+
+#include <array>
 
 namespace {
 
@@ -45,15 +48,11 @@ std::optional<float> snapped(const clsInstrument &m, int channel, double value)
     }
 }
 
-bool autoCalibAccepted(const clsInstrument &m, int channel, double value)
+// The settings catalogue's key of a level column (2..5).
+QStringView levelKey(int column)
 {
-    if (value > double(m.GasFullScale(channel)))
-        return false;
-    try {
-        return IsWarningLevel(m, channel, float(value));
-    } catch (const TqError &) {
-        return false;
-    }
+    static constexpr std::array<QStringView, 4> Keys = {u"Warning", u"Alarm", u"Stel", u"Twa"};
+    return Keys[std::size_t(column - 2)];
 }
 
 } // namespace
@@ -73,12 +72,12 @@ std::optional<QString> ApplyOptionGridEdit(clsInstrument &model, int channel, in
     // A negative level would be snapped to 0 and then pass as an alarm point at zero.
     if (typed < 0.0)
         return std::nullopt;
-    if (column == 6 && !autoCalibAccepted(model, channel, typed))
+    if (column == 6 && !SettingsCatalogue::spanProblem(model, channel, typed).isEmpty())
         return std::nullopt;
     const std::optional<float> value = snapped(model, channel, typed);
     if (!value)
         return std::nullopt;
-    if (column < 6 && !LevelInRange(model, channel, static_cast<LevelKind>(column - 2), *value))
+    if (column < 6 && !SettingsCatalogue::problem(model, levelKey(column), channel, *value).isEmpty())
         return std::nullopt;
     setColumnValue(model, channel, column, *value);
     return GridValueText(columnValue(model, channel, column), model.GasPoint(channel));
@@ -93,7 +92,7 @@ bool LevelsWritable(const clsInstrument &model, int channel)
     for (int i = 0; i < 2; ++i) {
         const QString shown = GridValueText(values[i], points);
         if (IsNumeric(shown) &&
-            !LevelInRange(model, channel, static_cast<LevelKind>(i), float(ToNumber(shown))))
+            !SettingsCatalogue::problem(model, levelKey(i + 2), channel, float(ToNumber(shown))).isEmpty())
             return false;
     }
     return true;

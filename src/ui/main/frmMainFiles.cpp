@@ -99,7 +99,11 @@ void frmMain::cmdImportSetting_Click()
         return;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CommandSequenceFile::ReadResult r = CommandSequenceFile::read(path, m_instrument);
+    clsInstrument imported = m_instrument;
+    imported.ClearChangeFlags();
+    CommandSequenceFile::ReadResult r = CommandSequenceFile::read(path, imported);
+    if (r.ok())
+        r.malformed = CommandSequenceFile::refusals(r, m_instrument, imported);
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
         setEnabled(true);
@@ -110,7 +114,15 @@ void frmMain::cmdImportSetting_Click()
         MessageBoxes::show(
             {AppTitle(), QStringLiteral("unknown"), MessageBoxes::Icon::NoIcon, MessageBoxes::Buttons::Ok},
             this);
+    // Every group is written by the next "Update"; the pump level and the pressure offset only when
+    // the file changes them.
+    CommandSequenceFile::clearUnchangedFlags(m_instrument, imported);
+    const bool pump = imported.Change_FlowLevel();
+    const bool pressure = imported.Change_pressOffset();
+    m_instrument = imported;
     applyImportedSettings();
+    m_instrument.setChange_FlowLevel(pump);
+    m_instrument.setChange_pressOffset(pressure);
     setEnabled(true);
     AddInfo(QStringLiteral("Settings imported from %1; \"Update\" writes them to the instrument.")
                 .arg(QDir::toNativeSeparators(path)),
@@ -162,11 +174,11 @@ bool frmMain::commandGetAndSave()
 
 void frmMain::commandDownload()
 {
-    CommandState = 1;
+    CommandState = RunningCommand::Transfer;
     beginOperation();
     DownloadMemory();
     endOperation();
-    CommandState = 0;
+    CommandState = RunningCommand::Idle;
 }
 
 // The instrument's whole flash image into ModelDataPath, under the caption "Download": in the
@@ -183,8 +195,8 @@ bool frmMain::DownloadMemory()
     }
     AddInfo(LoadMessage(5465), LogColor::Progress);
     m_link->AddLog(LoadMessage(5523, {nowText()}));
-    const qint32 savedState = CommandState;
-    CommandState = 1;
+    const RunningCommand savedState = CommandState;
+    CommandState = RunningCommand::Transfer;
     const bool ownWindow = !m_upload;
     const QString caption = ownWindow ? QString() : m_upload->windowTitle();
     if (ownWindow)
@@ -232,14 +244,15 @@ bool frmMain::downloadImage()
 
 void frmMain::cmdFRAMDump_Click()
 {
-    if (m_link->RunDensty() || CommandState == 4 || CommandState == 5) {
+    if (m_link->RunDensty() || CommandState == RunningCommand::SpanUpload ||
+        CommandState == RunningCommand::Download) {
         MessageBoxes::information(LoadMessage(5367), LoadMessage(5368), this);
         return;
     }
     if (!MessageBoxes::askYesNo(LoadMessage(5379), LoadMessage(5378), this))
         return;
     setCursor(Qt::WaitCursor);
-    CommandState = 1;
+    CommandState = RunningCommand::Transfer;
     beginOperation();
     showProgress(LoadMessage(6019), LoadMessage(5445));
 
@@ -252,7 +265,7 @@ void frmMain::cmdFRAMDump_Click()
 
     closeProgress();
     endOperation();
-    CommandState = 0;
+    CommandState = RunningCommand::Idle;
     if (ok) {
         AddInfo(LoadMessage(5464, {QString()}), DumpColor);
     } else {

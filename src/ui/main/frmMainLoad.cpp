@@ -380,6 +380,7 @@ void frmMain::runFirstActivation()
     m_firstActivation = false;
     m_link->AddLog(LoadMessage(5541, {GeneralDateText(QDateTime::currentDateTime())}));
     m_instrument.SetChangeFlags(true, false);
+    m_instrument.setChange_pressOffset(false); // written only when a settings file changes it
     m_instrument.setImportFlag(-1);
     m_link->setInstrument(&m_instrument);
     m_link->setStatus(uclKdif::XchgDone);
@@ -393,8 +394,8 @@ void frmMain::onClockTick()
     updateLinkState();
     probeUntilPoweredOn();
     const QDateTime now = QDateTime::currentDateTime();
-    const qint32 status = m_link->Status();
-    if (status != 0 && status != 1 && m_instrument.CommFlags() != 0) {
+    // (State 1 of the older numbering is never used.)
+    if (m_link->Status() != uclKdif::XchgReset && m_instrument.CommFlags() != 0) {
         const QString text = GeneralDateText(now);
         if (text != m_clockTag) {
             m_clockTag = text;

@@ -27,7 +27,7 @@ QString nowText()
 // While the calibration dialog drives a write, the commands run without questions or progress window.
 bool calibrationDriven()
 {
-    return CommandState == 4 || CommandState == 5;
+    return CommandState == RunningCommand::SpanUpload || CommandState == RunningCommand::Download;
 }
 
 } // namespace
@@ -105,10 +105,16 @@ void frmMain::commandUpdate(bool identity)
     if (identity) {
         m_instrument.SetChangeFlags(false, true);
     } else {
+        // The gas library, the pump level and the pressure offset go out only when something set them
+        // (the gas selection, an imported settings file).
         const bool library[2] = {m_instrument.Change_LSData(0), m_instrument.Change_LSData(1)};
+        const bool pump = m_instrument.Change_FlowLevel();
+        const bool pressure = m_instrument.Change_pressOffset();
         m_instrument.SetChangeFlags(true, false);
         m_instrument.setChange_LSData(0, library[0]);
         m_instrument.setChange_LSData(1, library[1]);
+        m_instrument.setChange_FlowLevel(pump);
+        m_instrument.setChange_pressOffset(pressure);
     }
     setEnabled(false);
     m_link->AddLog(LoadMessage(5535, {nowText()}));

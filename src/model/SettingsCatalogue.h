@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+class clsInstrument;
+
+// Every writable setting of the instrument with the rules its values keep. One row per setting
+// (its model and settings-file key, the wire code it travels in, how many values it has); a rule
+// is written here once and every way a value comes in asks it: the options grid, the full settings
+// dialog, the ".seq" import, "tq5000ctl write" and "stations import", and the span concentration.
+//
+// A value is judged as it would be written: in the model it lands in (a level against the full
+// scale and alarm type of that model). A value equal to what the instrument holds is not written,
+// so it is not judged either: an instrument's own export always imports back.
+class SettingsCatalogue
+{
+public:
+    enum class Rule {
+        Text,     // at most `high` characters of `chars`
+        Range,    // a whole number from `low` to `high`
+        List,     // one of `list`
+        Level,    // an alarm point: the level rules of the channel, in its decimals, or not used
+        GasValue, // a full scale or resolution in the channel's (or entry's) decimals
+        Finite,   // any finite number
+    };
+    // The characters a text may hold.
+    enum class Chars {
+        Identifier, // letters, digits, blank, "*" and "-" (serial, user, station identifiers)
+        Station,    // letters, digits, blank, "-", "_", "/", "<" and ">" (station names)
+        Answer,     // printable ASCII without "," (gas names and units, which come back in a record)
+    };
+
+    struct Row
+    {
+        const char *key;  // the model property and settings-file key ("CalLimit")
+        const char *code; // the wire code it is written with ("SC")
+        int count;        // values: 1, or one per channel, station or gas-list entry
+        Rule rule;
+        int low = 0;
+        int high = 0; // Range: the bounds; Text: the width
+        Chars chars = Chars::Identifier;
+        QList<int> list = {};
+        const char *unit = ""; // what the number counts, for the reason ("days")
+        QVariant (*get)(const clsInstrument &, int index) = nullptr;
+    };
+
+    // One value refused: which setting, which channel or entry (-1 for a single value), why.
+    struct Problem
+    {
+        QString key;
+        int index = -1;
+        QString reason;
+        // "CalLimit: 0 is outside 1..365 days", "Warning[0]: ..."
+        QString text() const;
+    };
+
+    static const QList<Row> &rows();
+    static const Row *find(QStringView key);
+
+    // Why `value` may not become `key`[index] of `model` (the rest of the model as it stands);
+    // empty when it may. An unknown key or index is a problem too.
+    static QString problem(const clsInstrument &model, QStringView key, int index, const QVariant &value);
+
+    // The same for a text setting, whose rules need no model ("StationList", "SpecNo" ...).
+    static QString textProblem(QStringView key, const QString &text);
+    // The same for a number setting with a fixed range or list ("CalLimit", "Intervals" ...).
+    static QString numberProblem(QStringView key, double value);
+
+    // Every value of `after` that differs from `before` judged in `after`, and the rules across
+    // values: a channel's alarm points again when its full scale, decimals or (oxygen) alarm type
+    // changed, warning and alarm in order, at least one sensor fitted.
+    static QList<Problem> changeProblems(const clsInstrument &before, const clsInstrument &after);
+    static QStringList texts(const QList<Problem> &problems);
+
+    // A span gas concentration for `channel` (0..4) of `model`: a fitted sensor, 0 to the full
+    // scale, at or beyond the channel's warning level (below it for oxygen). Empty when it may go.
+    static QString spanProblem(const clsInstrument &model, int channel, double value);
+    // The same with the gas data of `gas` and the warning levels of `levels`.
+    static QString spanProblem(const clsInstrument &gas, const clsInstrument &levels, int channel, double value);
+};
