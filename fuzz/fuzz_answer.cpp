@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::ensureApp();
     if (size < 1)
         return 0;
-    static const qint32 states[] = {uclKdif::XchgWaitRead, uclKdif::XchgWaitWrite, uclKdif::XchgListing,
-                                    uclKdif::XchgDone};
+    static const ExchangeState states[] = {uclKdif::XchgWaitRead, uclKdif::XchgWaitWrite,
+                                           uclKdif::XchgListing, uclKdif::XchgDone};
     const qsizetype piece = data[0] & 0x3F;
     uclKdif &k = link();
     clsInstrument model;

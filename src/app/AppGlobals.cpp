@@ -12,7 +12,7 @@ bool PasswordAccepted = false;
 QString CommSettings = QStringLiteral("921600,n,8,1");
 qint16 IrCommNum = 0;
 QString IrCommDevice;
-qint32 CommandState = 0;
+RunningCommand CommandState = RunningCommand::Idle;
 StartOptions AppStartOptions;
 
 namespace {
@@ -47,7 +47,7 @@ void ResetAppGlobals()
     CommSettings = QStringLiteral("921600,n,8,1");
     IrCommNum = 0;
     IrCommDevice.clear();
-    CommandState = 0;
+    CommandState = RunningCommand::Idle;
     AppStartOptions = StartOptions();
     fontHolder().reset();
 }

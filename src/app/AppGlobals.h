@@ -34,9 +34,19 @@ extern qint16 IrCommNum;
 // Device name of the found converter (/dev/ttyUSB0, COM7); empty when none was found.
 extern QString IrCommDevice;
 
-// The command that is running: 0 idle, 1 a download, dump or upload of the main window, 3 a zero
-// upload, 4 a span upload of the calibration dialog, 6 the memory check.
-extern qint32 CommandState;
+// The command that is running; the progress window takes its texts from it, and the write commands
+// run without questions while the calibration window drives them. The numbers are the program's own
+// from the start.
+enum class RunningCommand : qint32 {
+    Idle = 0,
+    Transfer = 1,   // a download, dump or upload of the main window (its progress window has Cancel)
+    Upload = 2,     // an upload whose progress window has no Cancel
+    ZeroUpload = 3, // the calibration window's zero
+    SpanUpload = 4, // the calibration window's span
+    Download = 5,   // a download driven by the calibration window
+    MemoryCheck = 6,
+};
+extern RunningCommand CommandState;
 
 // The GUI's parsed command line (transport options, --dir, the two switches).
 extern StartOptions AppStartOptions;

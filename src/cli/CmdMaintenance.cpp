@@ -124,8 +124,8 @@ int CmdPowerOff(CtlSession &s)
     // The operation itself always reports success; whether "RO,W," was acknowledged shows in the
     // exchange state it passes through before the link is reset.
     uclKdif &k = s.link();
-    qint32 outcome = uclKdif::XchgFailed;
-    const auto watch = QObject::connect(&k, &uclKdif::StatusChanged, [&outcome](qint32 status) {
+    ExchangeState outcome = uclKdif::XchgFailed;
+    const auto watch = QObject::connect(&k, &uclKdif::StatusChanged, [&outcome](ExchangeState status) {
         if (status == uclKdif::XchgDone || status == uclKdif::XchgFailed)
             outcome = status;
     });

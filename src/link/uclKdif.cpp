@@ -210,7 +210,7 @@ void uclKdif::setTimerEnabled(bool on)
         m_tick.stop();
 }
 
-void uclKdif::setStatus(qint32 status)
+void uclKdif::setStatus(ExchangeState status)
 {
     if (m_status == status)
         return;
@@ -321,7 +321,7 @@ qint16 uclKdif::DisConnect()
     return 0;
 }
 
-void uclKdif::waitWhile(qint32 state)
+void uclKdif::waitWhile(ExchangeState state)
 {
     waitFor(state, false);
 }
@@ -332,7 +332,7 @@ void uclKdif::waitWhile(qint32 state)
 // rather than through a queued call: that saves a turn of the loop per answer, and no quit has to
 // wake a loop that is about to return anyway. Waits nest (the decoder may wait for an exchange of
 // its own); each ends on its own state.
-void uclKdif::waitFor(qint32 state, bool cancellable)
+void uclKdif::waitFor(ExchangeState state, bool cancellable)
 {
     if (m_status != state || (cancellable && m_cancel))
         return;

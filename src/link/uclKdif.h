@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkStates.h"
 #include "link/SerialLog.h"
 #include "protocol/FrameReader.h"
 
@@ -48,21 +49,20 @@ class uclKdif : public QObject
     Q_OBJECT
 
 public:
-    // Link status.
-    static constexpr qint32 LinkDown = 0;
-    static constexpr qint32 LinkUp = 2;
-    static constexpr qint32 LinkConnected = 3;
+    // Link status and exchange states under the names the forms and tools use.
+    static constexpr LinkState LinkDown = LinkState::Down;
+    static constexpr LinkState LinkUp = LinkState::Up;
+    static constexpr LinkState LinkConnected = LinkState::Connected;
 
-    // Exchange states (Status). 1 is not used.
-    static constexpr qint32 XchgReset = 0;
-    static constexpr qint32 XchgIdle = 2;
-    static constexpr qint32 XchgListing = 3;
-    static constexpr qint32 XchgWaitRead = 4;
-    static constexpr qint32 XchgWaitWrite = 5;
-    static constexpr qint32 XchgDone = 6;
-    static constexpr qint32 XchgFailed = 7;
-    static constexpr qint32 XchgCanceled = 8;
-    static constexpr qint32 XchgBinary = 9;
+    static constexpr ExchangeState XchgReset = ExchangeState::Reset;
+    static constexpr ExchangeState XchgIdle = ExchangeState::Idle;
+    static constexpr ExchangeState XchgListing = ExchangeState::Listing;
+    static constexpr ExchangeState XchgWaitRead = ExchangeState::WaitRead;
+    static constexpr ExchangeState XchgWaitWrite = ExchangeState::WaitWrite;
+    static constexpr ExchangeState XchgDone = ExchangeState::Done;
+    static constexpr ExchangeState XchgFailed = ExchangeState::Failed;
+    static constexpr ExchangeState XchgCanceled = ExchangeState::Canceled;
+    static constexpr ExchangeState XchgBinary = ExchangeState::Binary;
 
     explicit uclKdif(QObject *parent = nullptr);
     ~uclKdif() override;
@@ -129,15 +129,15 @@ public:
 
     // True exactly when the link status is LinkConnected.
     bool Connected() const { return m_linkStatus == LinkConnected; }
-    qint32 LinkStatus() const { return m_linkStatus; }
-    void setLinkStatus(qint32 status) { m_linkStatus = status; }
+    LinkState LinkStatus() const { return m_linkStatus; }
+    void setLinkStatus(LinkState status) { m_linkStatus = status; }
 
     bool TimerEnabled() const { return m_tick.isActive(); }
     void setTimerEnabled(bool on);
 
     // Exchange state; the setter emits StatusChanged on a real change.
-    qint32 Status() const { return m_status; }
-    void setStatus(qint32 status);
+    ExchangeState Status() const { return m_status; }
+    void setStatus(ExchangeState status);
 
     // The last frame cut from the received characters (from its STX to its terminator).
     QString CurrentFrame() const { return m_currentFrame; }
@@ -195,7 +195,7 @@ public:
     void setProbeRest(qint32 ticks) { m_probeRest = qMax(0, ticks); }
 
     // Runs a nested event loop until Status leaves `state`; returns at once when it is not in it.
-    void waitWhile(qint32 state);
+    void waitWhile(ExchangeState state);
 
     // --- Reading the instrument (uclKdifRead.cpp) ------------------------------------------------
     // Each read takes the model to fill and makes it the decoder's model (GetGasInfo only for its
@@ -325,7 +325,7 @@ Q_SIGNALS:
     void IrDAError(qint16 ErrorNumber);
     void StsTransmit();
     void StsIdle();
-    void StatusChanged(qint32 status);
+    void StatusChanged(ExchangeState status);
     // Cancel was set: pauses of the polling operations end at once.
     void CancelRequested();
     // A memory dump failed; a host with widgets sounds the system beep (QApplication::beep()).
@@ -351,7 +351,7 @@ private:
     void onSocketEvent(Transport *transport, int code);
     void receiveData(Transport *transport);
     void storeDumpBytes(const QByteArray &bytes);
-    void lineError(int message, qint32 newStatus);
+    void lineError(int message, ExchangeState newStatus);
     bool exchangeInFlight() const;
     void queueCutting();
     void watchNestedLoops();
@@ -422,12 +422,12 @@ private:
 
     // Writing, maintenance, dumps and calibration: helpers (uclKdifWrite.cpp, uclKdifMaintenance.cpp,
     // uclKdifDumps.cpp, uclKdifCalibration.cpp) and answer rules (uclKdifWriteRules.cpp).
-    bool exchange(const QString &text, qint32 waitState);
+    bool exchange(const QString &text, ExchangeState waitState);
     bool pause(int ms, bool cancellable) const;
-    void waitWhileNotCanceled(qint32 state);
-    void waitFor(qint32 state, bool cancellable);
+    void waitWhileNotCanceled(ExchangeState state);
+    void waitFor(ExchangeState state, bool cancellable);
     void endWaits(bool canceled);
-    bool clearWithPolling(const QString &code, qint32 checkWaitState);
+    bool clearWithPolling(const QString &code, ExchangeState checkWaitState);
     bool dumpBlocks(int sb, int eb);
     bool dumpBlock(int block, int next);
     void armAhead(const QString &text);
@@ -478,8 +478,8 @@ private:
 
     // Engine state.
     QTimer m_tick;
-    qint32 m_status = XchgReset;
-    qint32 m_linkStatus = LinkDown;
+    ExchangeState m_status = XchgReset;
+    LinkState m_linkStatus = LinkDown;
     qint16 m_retryCount = 0;
     qint16 m_timeoutCountdown = 0;
     qint16 m_irdaPoll = 5;
@@ -494,7 +494,7 @@ private:
     // The waits in progress, innermost first (each lives on the stack of its waitFor).
     struct Wait
     {
-        qint32 state;
+        ExchangeState state;
         bool cancellable;
         bool over;
         Wait *outer;

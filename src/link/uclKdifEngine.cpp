@@ -150,7 +150,7 @@ bool uclKdif::exchangeInFlight() const
            m_status == XchgBinary;
 }
 
-void uclKdif::lineError(int message, qint32 newStatus)
+void uclKdif::lineError(int message, ExchangeState newStatus)
 {
     ++m_lineErrors;
     AddLog(LoadMessage(message, {generalDate()}));

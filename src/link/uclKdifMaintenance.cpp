@@ -57,7 +57,7 @@ bool uclKdif::AlarmFunctionOnOff(const QString &dat)
 
 // --- Shared helpers of the operations -----------------------------------------------------------
 
-bool uclKdif::exchange(const QString &text, qint32 waitState)
+bool uclKdif::exchange(const QString &text, ExchangeState waitState)
 {
     setStatus(waitState);
     DataSend(Frame::build(text), true);
@@ -81,7 +81,7 @@ bool uclKdif::pause(int ms, bool cancellable) const
     return !(cancellable && m_cancel);
 }
 
-void uclKdif::waitWhileNotCanceled(qint32 state)
+void uclKdif::waitWhileNotCanceled(ExchangeState state)
 {
     waitFor(state, true);
 }
@@ -146,7 +146,7 @@ bool uclKdif::DefaultInstrument()
 
 // "XX,W," then "XX,C," every 5 s until the instrument answers ACK (finished). The instrument
 // answers SUB while busy. Only a failed exchange or Cancel ends the polling early.
-bool uclKdif::clearWithPolling(const QString &code, qint32 checkWaitState)
+bool uclKdif::clearWithPolling(const QString &code, ExchangeState checkWaitState)
 {
     m_result = true;
     setCancel(false);

@@ -383,7 +383,7 @@ private Q_SLOTS:
         file.close();
         w->cmdOption(8)->click();
         QVERIFY(log().contains(QStringLiteral("FLASH Check NG")));
-        QCOMPARE(CommandState, 0);
+        QCOMPARE(CommandState, RunningCommand::Idle);
     }
 };
 

@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->cmdDown(2), Qt::LeftButton);
         QCOMPARE(readFile(image), w->simulator()->device().flashImage());
         QVERIFY(log().contains(LoadMessage(5465)));
-        QCOMPARE(CommandState, 0);
+        QCOMPARE(CommandState, RunningCommand::Idle);
 
         // Four tries of block 3 fail (one and three more): the first dump ends on a time-out, the
         // second gets the block at once.
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>("cmdFRAMDump"), Qt::LeftButton);
         QVERIFY(log().contains(QStringLiteral("Dump List Download failed; the earlier DumpEF.dat is kept.")));
         QCOMPARE(readFile(file), good);
-        QCOMPARE(CommandState, 0);
+        QCOMPARE(CommandState, RunningCommand::Idle);
     }
 
     // "Power Off": No sends nothing. Yes switches the instrument off, clears the model, writes the

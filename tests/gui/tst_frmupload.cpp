@@ -27,21 +27,21 @@ private Q_SLOTS:
 
     void textsFollowCommandState_data()
     {
-        QTest::addColumn<qint32>("state");
+        QTest::addColumn<RunningCommand>("state");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("cancelShown");
-        QTest::newRow("0 download") << 0 << "Now Downloading" << false;
-        QTest::newRow("1 upload with cancel") << 1 << "Now Uploading" << true;
-        QTest::newRow("2 upload") << 2 << "Now Uploading" << false;
-        QTest::newRow("3 zero") << 3 << "Adjusting Zero" << false;
-        QTest::newRow("4 span") << 4 << "Adjusting Span Settings." << false;
-        QTest::newRow("5 download") << 5 << "Now Downloading" << false;
-        QTest::newRow("6 writing") << 6 << "Now Writing" << false;
+        QTest::newRow("0 download") << RunningCommand::Idle << "Now Downloading" << false;
+        QTest::newRow("1 upload with cancel") << RunningCommand::Transfer << "Now Uploading" << true;
+        QTest::newRow("2 upload") << RunningCommand::Upload << "Now Uploading" << false;
+        QTest::newRow("3 zero") << RunningCommand::ZeroUpload << "Adjusting Zero" << false;
+        QTest::newRow("4 span") << RunningCommand::SpanUpload << "Adjusting Span Settings." << false;
+        QTest::newRow("5 download") << RunningCommand::Download << "Now Downloading" << false;
+        QTest::newRow("6 writing") << RunningCommand::MemoryCheck << "Now Writing" << false;
     }
 
     void textsFollowCommandState()
     {
-        QFETCH(qint32, state);
+        QFETCH(RunningCommand, state);
         QFETCH(QString, text);
         QFETCH(bool, cancelShown);
         CommandState = state;
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
     void cancelAsksOnceAndLogs()
     {
-        CommandState = 1;
+        CommandState = RunningCommand::Transfer;
         frmUpload dlg;
         QStringList seen;
         connect(&dlg, &frmUpload::cancelRequested, &dlg, [&] { seen << QStringLiteral("cancel"); });

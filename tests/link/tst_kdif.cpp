@@ -68,7 +68,7 @@ struct Rig
         });
     }
 
-    qint32 exchange(const QString &text, qint32 waitState)
+    ExchangeState exchange(const QString &text, ExchangeState waitState)
     {
         link.setStatus(waitState);
         link.DataSend(Frame::build(text), true);
@@ -299,17 +299,17 @@ private Q_SLOTS:
     // Idle once its time-outs are used up.
     void cancel_data()
     {
-        QTest::addColumn<qint32>("startStatus");
+        QTest::addColumn<ExchangeState>("startStatus");
         QTest::addColumn<bool>("answered");
-        QTest::addColumn<qint32>("status");
+        QTest::addColumn<ExchangeState>("status");
         QTest::newRow("AF,R,1 arrives") << uclKdif::XchgWaitRead << true << uclKdif::XchgCanceled;
         QTest::newRow("canceled, silence") << uclKdif::XchgCanceled << false << uclKdif::XchgIdle;
     }
     void cancel()
     {
-        QFETCH(qint32, startStatus);
+        QFETCH(ExchangeState, startStatus);
         QFETCH(bool, answered);
-        QFETCH(qint32, status);
+        QFETCH(ExchangeState, status);
         Rig r(2);
         r.link.setLinkStatus(uclKdif::LinkConnected);
         if (answered)
@@ -361,11 +361,11 @@ private Q_SLOTS:
     void lineErrors_data()
     {
         QTest::addColumn<int>("code");
-        QTest::addColumn<qint32>("linkStatus");
-        QTest::addColumn<qint32>("status");
+        QTest::addColumn<LinkState>("linkStatus");
+        QTest::addColumn<ExchangeState>("status");
         QTest::addColumn<QString>("logText");
-        const qint32 up = uclKdif::LinkUp;
-        const qint32 on = uclKdif::LinkConnected;
+        const LinkState up = uclKdif::LinkUp;
+        const LinkState on = uclKdif::LinkConnected;
         QTest::newRow("1001 break") << 1001 << on << uclKdif::XchgWaitRead << "Break Signal Found. Date = ";
         QTest::newRow("1004 framing") << 1004 << on << uclKdif::XchgFailed << "Flame Error. Date = ";
         QTest::newRow("1006 overrun") << 1006 << on << uclKdif::XchgFailed << "Port Over Run. Date = ";
@@ -381,8 +381,8 @@ private Q_SLOTS:
     void lineErrors()
     {
         QFETCH(int, code);
-        QFETCH(qint32, linkStatus);
-        QFETCH(qint32, status);
+        QFETCH(LinkState, linkStatus);
+        QFETCH(ExchangeState, status);
         QFETCH(QString, logText);
         Rig r;
         r.link.setTimerEnabled(false);
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<qint32>("linkStatus");
+        QTest::addColumn<LinkState>("linkStatus");
         const QString rc = QStringLiteral("RC,R,");
         QTest::newRow("TQ-5000 AF,W,1 echoed")
             << "TQ-5000"
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QStringList, sent);
         QFETCH(QStringList, messages);
-        QFETCH(qint32, linkStatus);
+        QFETCH(LinkState, linkStatus);
         Rig r(2);
         r.link.setLinkStatus(uclKdif::LinkConnected);
         r.model.setAlarmOnOff(0);

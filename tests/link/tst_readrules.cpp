@@ -51,7 +51,7 @@ struct Rig
     }
 
     // Sends `request` and answers it with a frame carrying `reply`; the exchange's end state.
-    qint32 exchange(const QString &request, const QString &reply)
+    ExchangeState exchange(const QString &request, const QString &reply)
     {
         const QByteArray bytes = Frame::build(reply).toLatin1();
         wire->setResponder([bytes](FakeTransport &t, const QString &) { t.reply(bytes); });
@@ -257,7 +257,7 @@ private Q_SLOTS:
         Rig r;
         QVERIFY(SettingsJson::fromJson(before, r.model).errors.isEmpty());
 
-        const qint32 status = r.exchange(reply.left(5), reply);
+        const ExchangeState status = r.exchange(reply.left(5), reply);
         QCOMPARE(status, accepted ? uclKdif::XchgDone : uclKdif::XchgFailed);
         const QJsonObject json = SettingsJson::toJson(r.model);
         for (auto it = expect.constBegin(); it != expect.constEnd(); ++it)

@@ -149,14 +149,14 @@ private Q_SLOTS:
         AppPassword = "x";
         PasswordAccepted = true;
         IrCommNum = 3;
-        CommandState = 6;
+        CommandState = RunningCommand::MemoryCheck;
         AppFont().setPointSize(20);
         ResetAppGlobals();
         QCOMPARE(AppPassword, QStringLiteral("vordu"));
         QVERIFY(!PasswordAccepted);
         QCOMPARE(CommSettings, QStringLiteral("921600,n,8,1"));
         QCOMPARE(IrCommNum, qint16(0));
-        QCOMPARE(CommandState, 0);
+        QCOMPARE(CommandState, RunningCommand::Idle);
         QCOMPARE(AppFont().pointSize(), 9);
     }
 };

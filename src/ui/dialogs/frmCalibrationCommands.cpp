@@ -57,12 +57,12 @@ void frmCalibration::cmdCal_Click(int index)
 
 void frmCalibration::runZero()
 {
-    CommandState = 3;
+    CommandState = RunningCommand::ZeroUpload;
     {
         frmUploadCalib upload(*this);
         upload.exec();
     }
-    CommandState = 0;
+    CommandState = RunningCommand::Idle;
     updateCertificateButton();
     showResult();
 }
@@ -78,12 +78,12 @@ void frmCalibration::runSpan()
     }
     if (!spanConcentrationsSet())
         return;
-    CommandState = 4;
+    CommandState = RunningCommand::SpanUpload;
     {
         frmUploadCalib upload(*this);
         upload.exec();
     }
-    CommandState = 0;
+    CommandState = RunningCommand::Idle;
     updateCertificateButton();
     showResult();
 }

@@ -38,7 +38,7 @@ frmUploadCalib::frmUploadCalib(frmCalibration &owner)
     m_lblUpload->setObjectName(QStringLiteral("lblUpload"));
     m_cmdUpload->setObjectName(QStringLiteral("cmdUpload"));
     m_tmrInter->setObjectName(QStringLiteral("tmrInter"));
-    const QString text = LoadMessage(CommandState == 3 ? 6002 : 6003);
+    const QString text = LoadMessage(CommandState == RunningCommand::ZeroUpload ? 6002 : 6003);
     setWindowTitle(text);
     m_lblUpload->setText(text);
     m_lblUpload->setAlignment(Qt::AlignCenter);
@@ -90,9 +90,9 @@ void frmUploadCalib::onTimer()
 {
     m_tmrInter->stop();
     m_working = true;
-    if (CommandState == 3)
+    if (CommandState == RunningCommand::ZeroUpload)
         runZero();
-    else if (CommandState == 4)
+    else if (CommandState == RunningCommand::SpanUpload)
         runSpan();
     m_working = false;
     if (m_owner.host().clearReadingsArrived)

@@ -32,8 +32,8 @@ void frmMain::commandCompareData()
     if (!MessageBoxes::askYesNo(LoadMessage(5386), LoadMessage(5387), this))
         return;
     beginOperation();
-    const qint32 savedState = CommandState;
-    CommandState = 6;
+    const RunningCommand savedState = CommandState;
+    CommandState = RunningCommand::MemoryCheck;
     showProgress(LoadMessage(6057), QString());
     if (prepareMemoryImage())
         compareMemoryImage();

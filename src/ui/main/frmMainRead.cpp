@@ -123,8 +123,7 @@ void frmMain::RefreshDisplay()
     applyPanelEnableRule();
     fillStationList();
 
-    const qint32 status = m_link->Status();
-    if (status == uclKdif::XchgReset || status == 1 || !hasData()) {
+    if (m_link->Status() == uclKdif::XchgReset || !hasData()) {
         for (QLineEdit *t : m_txtOption)
             t->clear();
         m_cmbInterval->setCurrentIndex(5);

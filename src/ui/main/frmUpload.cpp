@@ -60,18 +60,18 @@ frmUpload::frmUpload(QWidget *parent)
     m_tmrInter->start();
 }
 
-QString frmUpload::stateText(qint32 commandState)
+QString frmUpload::stateText(RunningCommand commandState)
 {
     switch (commandState) {
-    case 0:
-    case 5: return LoadMessage(6004);
-    case 1:
-    case 2: return LoadMessage(6001);
-    case 3: return LoadMessage(6002);
-    case 4: return LoadMessage(6003);
-    case 6: return LoadMessage(6058);
-    default: return QString();
+    case RunningCommand::Idle:
+    case RunningCommand::Download: return LoadMessage(6004);
+    case RunningCommand::Transfer:
+    case RunningCommand::Upload: return LoadMessage(6001);
+    case RunningCommand::ZeroUpload: return LoadMessage(6002);
+    case RunningCommand::SpanUpload: return LoadMessage(6003);
+    case RunningCommand::MemoryCheck: return LoadMessage(6058);
     }
+    return {};
 }
 
 void frmUpload::applyStateTexts()
@@ -81,9 +81,9 @@ void frmUpload::applyStateTexts()
         setWindowTitle(text);
         m_lblUpload->setText(text);
     }
-    if (CommandState == 1 || CommandState == 5)
+    if (CommandState == RunningCommand::Transfer || CommandState == RunningCommand::Download)
         m_cmdUpload->setText(LoadMessage(6005));
-    if (CommandState == 1)
+    if (CommandState == RunningCommand::Transfer)
         m_cmdUpload->show();
 }
 

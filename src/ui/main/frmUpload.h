@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppGlobals.h"
+
 #include <QSize>
 #include <QWidget>
 
@@ -43,7 +45,7 @@ public:
     bool openAnimation(const QString &fileName);
 
     // Caption and label text for a CommandState value; empty for a value without its own text.
-    static QString stateText(qint32 commandState);
+    static QString stateText(RunningCommand commandState);
 
     // The window's size: 288 pixels plus 240 twips wide; 64 pixels plus 2 label heights high, or
     // 2.6 label heights while the cancel button shows. Depends on the screen's resolution.
