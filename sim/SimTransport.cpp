@@ -17,7 +17,7 @@ bool SimTransport::open()
         return false;
     m_open = true;
     m_rx.clear();
-    postEvent(3); // the lines came on
+    postEvent(CommEvent::Cts); // the lines came on
     return true;
 }
 
@@ -53,7 +53,7 @@ void SimTransport::fromInstrument(const QByteArray &bytes)
     if (!m_open)
         return;
     m_rx += bytes;
-    emit commEvent(2);
+    emit commEvent(CommEvent::Data);
 }
 
 void SimTransport::onUnplugged()
@@ -67,8 +67,8 @@ void SimTransport::onUnplugged()
         [this] {
             if (!m_open)
                 return;
-            emit commEvent(3);
-            emit commEvent(4);
+            emit commEvent(CommEvent::Cts);
+            emit commEvent(CommEvent::Dsr);
             close();
         },
         Qt::QueuedConnection);
@@ -79,7 +79,7 @@ bool SimTransport::linesOn() const
     return m_open && m_instrument && m_instrument->isPlugged();
 }
 
-void SimTransport::postEvent(int code)
+void SimTransport::postEvent(CommEvent code)
 {
     QMetaObject::invokeMethod(
         this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);

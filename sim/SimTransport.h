@@ -8,10 +8,11 @@
 class SimInstrument;
 
 // The in-process line to a simulated instrument (tests and demo mode). Bytes written reach the
-// instrument through a queued call; its answers are buffered here and announced with commEvent(2)
-// from the event loop. While open both modem lines are on; opening reports a line change (3) so the
-// link starts probing. When the instrument is unplugged the transport closes itself and reports
-// both lines off (3, 4); it opens again once the instrument is plugged back in.
+// instrument through a queued call; its answers are buffered here and announced with
+// commEvent(CommEvent::Data) from the event loop. While open both modem lines are on; opening
+// reports a line change (Cts) so the link starts probing. When the instrument is unplugged the
+// transport closes itself and reports both lines off (Cts, Dsr); it opens again once the instrument
+// is plugged back in.
 class SimTransport : public Transport
 {
     Q_OBJECT
@@ -35,7 +36,7 @@ private:
     void fromInstrument(const QByteArray &bytes);
     void onUnplugged();
     bool linesOn() const;
-    void postEvent(int code);
+    void postEvent(CommEvent code);
 
     QPointer<SimInstrument> m_instrument;
     QByteArray m_rx;

@@ -182,20 +182,18 @@ int CtlSession::open()
 int CtlSession::connectSocket()
 {
     Transport *t = m_link->activeTransport();
-    constexpr int Established = 1020;
-    constexpr int SocketError = 1021;
-    int outcome = 0;
+    bool established = false;
     QEventLoop loop;
-    QObject::connect(t, &Transport::commEvent, &loop, [&](int code) {
-        if (code == Established || code == SocketError) {
-            outcome = code;
+    QObject::connect(t, &Transport::commEvent, &loop, [&](CommEvent code) {
+        if (code == CommEvent::LinkEstablished || code == CommEvent::SocketError) {
+            established = code == CommEvent::LinkEstablished;
             loop.quit();
         }
     });
     QTimer::singleShot(TimeSource::interval(SocketTransport::ConnectTimeoutMs + 1000), &loop,
                        &QEventLoop::quit);
     loop.exec();
-    if (outcome == Established)
+    if (established)
         return ExitDone;
     const QString why = t->errorText().isEmpty() ? QStringLiteral("no connection") : t->errorText();
     fail(QStringLiteral("cannot connect to %1:%2: %3")

@@ -11,21 +11,12 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-// Serial line events of the engine.
-constexpr int EvData = 2;
-constexpr int EvCts = 3;
-constexpr int EvDsr = 4;
-
-} // namespace
-
 SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 {
     parseSettings(m_settings, &m_line);
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
         m_ioErrorSeen = false; // the line works again after a passing read error
-        emit commEvent(EvData);
+        emit commEvent(CommEvent::Data);
     });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
@@ -175,7 +166,7 @@ bool SerialTransport::open()
             this,
             [this] {
                 if (m_port.isOpen())
-                    emit commEvent(EvCts);
+                    emit commEvent(CommEvent::Cts);
             },
             Qt::QueuedConnection);
     return true;
@@ -310,9 +301,9 @@ void SerialTransport::poll()
     m_cts = cts;
     m_dsr = dsr;
     if (ctsChanged)
-        emit commEvent(EvCts);
+        emit commEvent(CommEvent::Cts);
     if (dsrChanged)
-        emit commEvent(EvDsr);
+        emit commEvent(CommEvent::Dsr);
 }
 
 void SerialTransport::onError(QSerialPort::SerialPortError error)
@@ -365,7 +356,7 @@ void SerialTransport::portVanished()
         [this] {
             if (!m_port.isOpen())
                 return;
-            emit commEvent(EvCts);
+            emit commEvent(CommEvent::Cts);
             close();
         },
         Qt::QueuedConnection);

@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr int EvData = 2;
-constexpr int EvLinkEstablished = 1020;
-constexpr int EvSocketError = 1021;
-
 constexpr int WsaTimedOut = 10060;
 
 } // namespace
@@ -24,9 +20,9 @@ SocketTransport::SocketTransport(QObject *parent) : Transport(parent)
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
         m_lastError = 0;
-        emit commEvent(EvLinkEstablished);
+        emit commEvent(CommEvent::LinkEstablished);
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit commEvent(EvData); });
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit commEvent(CommEvent::Data); });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &SocketTransport::onError);
 }
 
@@ -109,5 +105,5 @@ void SocketTransport::fail(int number, const QString &text)
 {
     m_lastError = number;
     m_errorText = text;
-    emit commEvent(EvSocketError);
+    emit commEvent(CommEvent::SocketError);
 }

@@ -7,7 +7,8 @@
 #include <QTimer>
 
 // A TCP link standing where an IrDA adapter stood: connects to "host:port" when opened.
-// Events: 1020 once connected, 2 when data arrive, 1021 on any socket error with lastError()
+// Events: LinkEstablished once connected, Data when data arrive, SocketError on any socket error
+// with lastError()
 // holding the Winsock-style number (10060 time-out, 10061 refused, 10048 address in use,
 // 10054 reset by the peer). A connection attempt that hangs is given up after the connect time-out.
 class SocketTransport : public Transport

@@ -3,18 +3,36 @@
 #include <QByteArray>
 #include <QObject>
 
+// Every happening on the line, as a transport reports it through Transport::commEvent(). The
+// numbers are fixed: the link logs an event it does not know by its number.
+enum class CommEvent : int {
+    // Data arrived: read them with readAll().
+    Data = 2,
+    // A modem line changed: read both with cts()/dsr().
+    Cts = 3,
+    Dsr = 4,
+    // Line errors: break, framing, overrun, receive buffer overflow, parity, transmit buffer full,
+    // device control block error.
+    Break = 1001,
+    Framing = 1004,
+    Overrun = 1006,
+    RxOverflow = 1008,
+    Parity = 1009,
+    TxFull = 1010,
+    DeviceControl = 1011,
+    // Socket transport: connected; or failed, lastError() holding the Winsock-style number
+    // (10060 time-out, 10061 refused, 10048 address in use, 10054 reset by the peer).
+    LinkEstablished = 1020,
+    SocketError = 1021,
+};
+
 // One byte pipe to the instrument, as the link engine sees it. Implementations: SerialTransport
 // (QSerialPort), SocketTransport (QTcpSocket in the place of an IrDA adapter) and SimTransport (the
 // in-process simulated instrument). Bytes are the wire bytes; the engine maps them to Latin-1 text.
 //
-// Every happening on the line is reported through commEvent() with the engine's event codes:
-//   2           data arrived (read them with readAll())
-//   3, 4        CTS / DSR changed (read the lines with cts()/dsr())
-//   1001-1011   line errors (1001 break, 1004 framing, 1006 overrun, 1008 receive overflow,
-//               1009 parity, 1010 transmit buffer full, 1011 device control block error)
-//   1020        link established (socket transport)
-//   1021        socket error; lastError() holds the Winsock-style number (10060, 10061, 10048, 10054)
-// Events are emitted from the Qt event loop of the owning thread, never from inside write().
+// Every happening on the line is reported through commEvent() as a CommEvent. Events are emitted
+// from the Qt event loop of the owning thread, never from inside write(), and every receiver is
+// connected directly.
 class Transport : public QObject
 {
     Q_OBJECT
@@ -52,5 +70,5 @@ public:
     virtual void poll() { }
 
 Q_SIGNALS:
-    void commEvent(int code);
+    void commEvent(CommEvent code);
 };

@@ -46,7 +46,7 @@ private Q_SLOTS:
         QVERIFY(transport.open());
         QCOMPARE(events.size(), 0); // events come from the event loop, never from inside a call
         QVERIFY(events.wait(1000));
-        QCOMPARE(events.takeFirst().at(0).toInt(), 3);
+        QCOMPARE(events.takeFirst().at(0).value<CommEvent>(), CommEvent::Cts);
         QVERIFY(transport.cts() && transport.dsr());
 
         QVERIFY(transport.write(kRc));
@@ -55,7 +55,7 @@ private Q_SLOTS:
         while (got.size() < kRcAnswer.size() && events.wait(1000))
             got += transport.readAll();
         QCOMPARE(got, kRcAnswer);
-        QCOMPARE(events.constLast().at(0).toInt(), 2);
+        QCOMPARE(events.constLast().at(0).value<CommEvent>(), CommEvent::Data);
 
         // Unplugging reports both modem lines off while the line still counts as open (so the
         // host handles the change), then closes it.
@@ -64,8 +64,8 @@ private Q_SLOTS:
         QVERIFY(!transport.cts() && !transport.dsr());
         QTRY_COMPARE(events.size(), 2);
         QVERIFY(!transport.isOpen());
-        QCOMPARE(events.at(0).at(0).toInt(), 3);
-        QCOMPARE(events.at(1).at(0).toInt(), 4);
+        QCOMPARE(events.at(0).at(0).value<CommEvent>(), CommEvent::Cts);
+        QCOMPARE(events.at(1).at(0).value<CommEvent>(), CommEvent::Dsr);
         QVERIFY(!transport.cts() && !transport.dsr());
         QVERIFY(!transport.open());
         transport.instrument()->replug();

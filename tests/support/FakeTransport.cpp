@@ -6,7 +6,7 @@ bool FakeTransport::open()
 {
     m_open = true;
     if (m_lines)
-        event(3);
+        event(CommEvent::Cts);
     return true;
 }
 
@@ -39,13 +39,13 @@ void FakeTransport::reply(const QByteArray &bytes, int pieces)
                 if (!m_open)
                     return;
                 m_pending += piece;
-                emit commEvent(2);
+                emit commEvent(CommEvent::Data);
             },
             Qt::QueuedConnection);
     }
 }
 
-void FakeTransport::event(int code)
+void FakeTransport::event(CommEvent code)
 {
     QMetaObject::invokeMethod(
         this, [this, code] { emit commEvent(code); }, Qt::QueuedConnection);
@@ -54,5 +54,5 @@ void FakeTransport::event(int code)
 void FakeTransport::setLines(bool on)
 {
     m_lines = on;
-    event(3);
+    event(CommEvent::Cts);
 }

@@ -41,8 +41,9 @@ public:
 
     // Delivers `bytes` as `pieces` separate data events (1 = all at once, -1 = byte by byte).
     void reply(const QByteArray &bytes, int pieces = 1);
-    // Raises an event code from the event loop.
-    void event(int code);
+    // Raises an event from the event loop (any number, through static_cast, for one the link does
+    // not know).
+    void event(CommEvent code);
     // Changes the modem lines and raises the CTS event.
     void setLines(bool on);
 
