@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         return screenshots(QString::fromLocal8Bit(argv[2]), model);
 
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    LoadMessage(8025); // the string table is read once per process, not per dialog
+    LoadMessage(Msg::FactorySetting); // the string table is read once per process, not per dialog
     const long rssStart = statusKb("VmRSS:");
     std::vector<double> ms;
     std::unique_ptr<frmFsDialog> open;

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The table is read once from the compiled-in resource. Lines are "number<TAB>text"; the file is
-// Latin-1 like every text file of the program.
+// The table is read once from the compiled-in resource. Lines are "number<TAB>name<TAB>text"; the
+// file is Latin-1 like every text file of the program.
 const QHash<int, QString> &table()
 {
     static const QHash<int, QString> texts = [] {
@@ -23,10 +23,11 @@ const QHash<int, QString> &table()
             const qsizetype tab = line.indexOf('\t');
             if (tab <= 0)
                 continue;
+            const qsizetype textTab = line.indexOf('\t', tab + 1);
             bool ok = false;
             const int n = line.left(tab).toInt(&ok);
-            if (ok)
-                t.insert(n, QString::fromLatin1(line.mid(tab + 1)));
+            if (ok && textTab > tab)
+                t.insert(n, QString::fromLatin1(line.mid(textTab + 1)));
         }
         return t;
     }();
@@ -40,7 +41,12 @@ bool HasMessage(int number)
     return table().contains(number);
 }
 
-QString LoadMessage(int number, const QStringList &args)
+QString LoadMessage(Msg id, const QStringList &args)
+{
+    return LoadMessageNumber(static_cast<int>(id), args);
+}
+
+QString LoadMessageNumber(int number, const QStringList &args)
 {
     const auto it = table().constFind(number);
     if (it == table().constEnd())

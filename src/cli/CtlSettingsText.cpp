@@ -40,34 +40,39 @@ QString dateText(OleDate d)
 QString identityText(const clsInstrument &m, const QString &model)
 {
     const qint64 offset = qRound64(m.SysDateOffset().value() * 86400.0);
-    return line(LoadMessage(20016), model) + line(LoadMessage(5608), m.SerialNo()) +
-           line(LoadMessage(8003), m.DummySerial()) +
+    return line(LoadMessage(Msg::TYPE), model) + line(LoadMessage(Msg::SerialNo), m.SerialNo()) +
+           line(LoadMessage(Msg::ManufactureNumber), m.DummySerial()) +
            line(QStringLiteral("ROM"), QStringLiteral("%1").arg(m.RomNumber(), 5, 10, QLatin1Char('0'))) +
-           line(QStringLiteral("SUM"), m.SUM()) + line(LoadMessage(5609), m.StationID()) +
-           line(LoadMessage(5610), m.UserID()) +
-           line(LoadMessage(5213), QStringLiteral("%1 (instrument minus this computer: %2 s)")
-                                       .arg(dateText(m.SysDate()))
-                                       .arg(offset));
+           line(QStringLiteral("SUM"), m.SUM()) + line(LoadMessage(Msg::StationID), m.StationID()) +
+           line(LoadMessage(Msg::UserID), m.UserID()) +
+           line(LoadMessage(Msg::InstrumentDateTime),
+                QStringLiteral("%1 (instrument minus this computer: %2 s)")
+                    .arg(dateText(m.SysDate()))
+                    .arg(offset));
 }
 
 QString parametersText(const clsInstrument &m)
 {
-    return line(LoadMessage(8037), onOff(m.AlarmOnOff())) +
-           line(LoadMessage(8004), choice(m.AlarmMode(), {LoadMessage(8005), LoadMessage(8006)})) +
-           line(LoadMessage(5655), QString::number(m.CalLimit())) +
-           line(LoadMessage(8010), onOff(m.DispCalLimit())) +
-           line(LoadMessage(8011),
-                choice(m.CalCheck(), {LoadMessage(8012), LoadMessage(8013), LoadMessage(8014)})) +
-           line(LoadMessage(5223), QString::number(m.Intervals())) +
-           line(LoadMessage(8009), onOff(m.LogOverWrite())) +
-           line(LoadMessage(8022), choice(m.AlarmO2(), {QStringLiteral("H-L"), QStringLiteral("L-LL"),
-                                                        QStringLiteral("H-HH")})) +
-           line(LoadMessage(8023), QString::number(m.LcdBackLight())) +
-           line(LoadMessage(8020), onOff(m.DemandZero())) +
-           line(LoadMessage(8027), onOff(m.autoBackLight())) +
-           line(LoadMessage(8026), QString::number(m.FlowLevel())) +
-           line(LoadMessage(8043), QString::number(m.pressOffset())) +
-           line(LoadMessage(8044), onOff(m.Confirmation())) + line(LoadMessage(8042), m.SpecNo());
+    return line(LoadMessage(Msg::AlarmFunction), onOff(m.AlarmOnOff())) +
+           line(LoadMessage(Msg::AlarmPattern),
+                choice(m.AlarmMode(), {LoadMessage(Msg::Reset), LoadMessage(Msg::Latch)})) +
+           line(LoadMessage(Msg::CalIntervalDays), QString::number(m.CalLimit())) +
+           line(LoadMessage(Msg::CalLimitDisplay), onOff(m.DispCalLimit())) +
+           line(LoadMessage(Msg::CalLimitCheck),
+                choice(m.CalCheck(), {LoadMessage(Msg::ConfirmToUse), LoadMessage(Msg::CantUse),
+                                      LoadMessage(Msg::NoneChoice)})) +
+           line(LoadMessage(Msg::IntervalTrendTimeSec), QString::number(m.Intervals())) +
+           line(LoadMessage(Msg::LoggerOverWrite), onOff(m.LogOverWrite())) +
+           line(
+               LoadMessage(Msg::OXYAlarmType),
+               choice(m.AlarmO2(), {QStringLiteral("H-L"), QStringLiteral("L-LL"), QStringLiteral("H-HH")})) +
+           line(LoadMessage(Msg::LcdBacklightTime), QString::number(m.LcdBackLight())) +
+           line(LoadMessage(Msg::ZeroAdjustmentOnDemand), onOff(m.DemandZero())) +
+           line(LoadMessage(Msg::AutoBackLight), onOff(m.autoBackLight())) +
+           line(LoadMessage(Msg::MinimumFlow), QString::number(m.FlowLevel())) +
+           line(LoadMessage(Msg::PressureSensorOffset), QString::number(m.pressOffset())) +
+           line(LoadMessage(Msg::ConfirmationBeep), onOff(m.Confirmation())) +
+           line(LoadMessage(Msg::SpecNo), m.SpecNo());
 }
 
 // Scalar settings without a caption in the window, under their property names.
@@ -101,16 +106,16 @@ QString channelsText(const clsInstrument &m)
 {
     QString out = QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11\n")
                       .arg(QStringLiteral("CH"), -3)
-                      .arg(LoadMessage(5648), -16)
-                      .arg(LoadMessage(5649), -6)
-                      .arg(LoadMessage(5650), -7)
-                      .arg(LoadMessage(5651), -7)
-                      .arg(LoadMessage(5652), -7)
-                      .arg(LoadMessage(5653), -7)
-                      .arg(LoadMessage(5654), -9)
-                      .arg(LoadMessage(9001), -21)
-                      .arg(LoadMessage(9002).section(u' ', 0, 0), -7)
-                      .arg(LoadMessage(9003).section(u' ', 0, 0));
+                      .arg(LoadMessage(Msg::Gas), -16)
+                      .arg(LoadMessage(Msg::Enable), -6)
+                      .arg(LoadMessage(Msg::Warning), -7)
+                      .arg(LoadMessage(Msg::Alarm), -7)
+                      .arg(LoadMessage(Msg::STEL), -7)
+                      .arg(LoadMessage(Msg::TWA), -7)
+                      .arg(LoadMessage(Msg::AutoCal), -9)
+                      .arg(LoadMessage(Msg::LastCalibrationDate), -21)
+                      .arg(LoadMessage(Msg::BeforeLastCalibration).section(u' ', 0, 0), -7)
+                      .arg(LoadMessage(Msg::AfterLastCalibration).section(u' ', 0, 0));
     for (int i = 0; i < clsInstrument::Channels; ++i) {
         const qint16 p = m.GasPoint(i);
         const auto value = [p](float v, int width) {
@@ -163,7 +168,7 @@ QString restText(const clsInstrument &m)
                              "CY", "CX", "CE", "CK", "CF", "CM", "CD", "CL", "OG", "VG", "V2"})
         out += QStringLiteral("  %1 %2\n")
                    .arg(QLatin1String(code), m.CalibFields(QLatin1String(code)).join(u','));
-    out += LoadMessage(8038) + u'\n';
+    out += LoadMessage(Msg::StationList) + u'\n';
     for (int n = 0; n < clsInstrument::Stations; ++n)
         out += QStringLiteral("  Station %1 %2\n").arg(n + 1, 3).arg(m.StationList(n));
     return out;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -433,6 +434,8 @@ QList<CommandSequenceFile::Problem> CommandSequenceFile::refusals(const ReadResu
         const int line = at < 0 ? 0 : result.appliedLines.at(at);
         out.append({line, QString(), p.text()});
     }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
     return out;
 }
 

@@ -246,12 +246,12 @@ void uclKdif::AddLog(const QString &text)
     m_log.addLine(text);
 }
 
-void uclKdif::logFrame(int message, QStringView frame)
+void uclKdif::logFrame(Msg message, QStringView frame)
 {
     // The message's text around its one argument, in Latin-1, split once per message: a frame's
     // line is then a few appends, with no string formatted (it lies between an answer and the next
     // command).
-    thread_local QHash<int, std::pair<QByteArray, QByteArray>> around;
+    thread_local QHash<Msg, std::pair<QByteArray, QByteArray>> around;
     auto it = around.constFind(message);
     if (it == around.constEnd()) {
         const QString text = LoadMessage(message, {QStringLiteral("\x01")});
@@ -285,7 +285,7 @@ void uclKdif::DataSend(const QString &Datas, bool InitFlag)
     if (takenOver)
         m_cutPending = true; // its answer may be in already
     if (!logged)
-        logFrame(5552, Datas);
+        logFrame(Msg::SentFrame, Datas);
     if (!written) {
         // Nobody can answer a frame that never left: end the exchange now rather than let the
         // caller wait through every time-out of a closed or vanished port.

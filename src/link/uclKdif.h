@@ -2,6 +2,7 @@
 
 #include "link/LinkStates.h"
 #include "link/SerialLog.h"
+#include "messages/MessageId.h"
 #include "protocol/FrameReader.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ class QSaveFile;
 class SerialTransport;
 class SocketTransport;
 class Transport;
+enum class CommEvent : int;
 
 // The link to the instrument: owns the transports, frames and exchanges commands one at a time,
 // decodes answers into the settings model and offers the instrument operations.
@@ -29,8 +31,8 @@ class Transport;
 //                  serial transport chosen, port closed, CommPort 4, Settings "9600,n,8,1".
 //   configure      Retry, Timeout, SerialComm, CommPort/CommDevice, SocketEndpoint, Settings,
 //                  RTS/DTR, Handshaking; or setTransport() for an injected transport.
-//   PortOpen=true  the transport reports its lines (serial: 3/4 after open; socket: 1020) and the
-//                  link goes LinkUp.
+//   PortOpen=true  the transport reports its lines (serial: Cts/Dsr after open; socket:
+//                  LinkEstablished) and the link goes LinkUp.
 //   LinkUp         each tick without a probe in flight sends "RC,R,"; a probe waits 11 ticks; after
 //                  Retry probes the link falls back to LinkDown and AlarmMessage(5405) is raised.
 //   resting        after an unanswered round the link rests ProbeRest ticks and, while the port is
@@ -346,18 +348,18 @@ private:
 
     // Engine (uclKdifEngine.cpp).
     void attachTransport(Transport *transport);
-    void onTransportEvent(Transport *transport, int code);
-    void onLineEvent(Transport *transport, int code);
-    void onSocketEvent(Transport *transport, int code);
+    void onTransportEvent(Transport *transport, CommEvent code);
+    void onLineEvent(Transport *transport, CommEvent code);
+    void onSocketEvent(Transport *transport, CommEvent code);
     void receiveData(Transport *transport);
     void storeDumpBytes(const QByteArray &bytes);
-    void lineError(int message, ExchangeState newStatus);
+    void lineError(Msg message, ExchangeState newStatus);
     bool exchangeInFlight() const;
     void queueCutting();
     void watchNestedLoops();
     void cutFrames();
     // The log line of a frame sent (5552) or received (5549), built straight in Latin-1.
-    void logFrame(int message, QStringView frame);
+    void logFrame(Msg message, QStringView frame);
     void brokenAnswer();
     void answerRejected();
     bool sendAhead(const QString &answer, bool clearReader);

@@ -24,7 +24,7 @@ bool uclKdif::ZeroCal(const QString &GasFlag)
     m_result = true;
     setCancel(false);
     if (!exchange(QStringLiteral("SZ,W,") + GasFlag, XchgWaitWrite)) {
-        AddLog(LoadMessage(5516, {generalDate()}));
+        AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {generalDate()}));
         return false;
     }
     // The instrument answers SUB (an empty status) while it calibrates, then the five results.
@@ -50,7 +50,7 @@ bool uclKdif::SpanCal(const QString &GasFlag)
     m_result = true;
     if (exchange(QStringLiteral("S2,W,") + GasFlag, XchgWaitWrite))
         return true;
-    AddLog(LoadMessage(5516, {generalDate()}));
+    AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {generalDate()}));
     return false;
 }
 
@@ -65,7 +65,7 @@ bool uclKdif::zCal(const QString &O2denst)
     m_zResult.clear();
     if (exchange(QStringLiteral("SN,W,") + O2denst, XchgWaitWrite))
         return !m_zResult.isEmpty();
-    AddLog(LoadMessage(5516, {generalDate()}));
+    AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {generalDate()}));
     return false;
 }
 
@@ -153,7 +153,7 @@ void uclKdif::densityTick()
         DataSend(Frame::build(QStringLiteral("DN,R,")), true);
         break;
     case XchgWaitRead:
-        AddLog(LoadMessage(5560, {generalDate()}));
+        AddLog(LoadMessage(Msg::CurrentReadingTimeOut, {generalDate()}));
         setStatus(XchgIdle);
         readingMissing(QStringLiteral("no answer to the reading request within 1 s"));
         break;

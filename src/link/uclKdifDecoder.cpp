@@ -279,7 +279,7 @@ bool uclKdif::answerRC_R(const Answer &a)
     // The nested exchange is cut and decoded inside this wait.
     setLinkStatus(LinkConnected);
     emit OnConnect(QStringLiteral("MODEL:") + model);
-    AddLog(LoadMessage(5514));
+    AddLog(LoadMessage(Msg::StartUpConnectSequenceFinished));
     setStatus(XchgWaitRead);
     DataSend(Frame::build(QStringLiteral("AF,R,")), true);
     waitWhile(XchgWaitRead);

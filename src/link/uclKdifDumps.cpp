@@ -176,7 +176,7 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     }
 
     emit DumpMessage(QStringLiteral("Get FLASH Image"));
-    AddLog(LoadMessage(5569, {generalDate()}));
+    AddLog(LoadMessage(Msg::DumpListDownloadStarted, {generalDate()}));
     m_result = true;
     setBinDumpPath(work);
     setBinaryRetry(false);
@@ -250,7 +250,7 @@ bool uclKdif::dumpBlock(int block, int next)
         thread_local QString line;
         if (const QString now = generalDate(); now != date) {
             date = now;
-            line = LoadMessage(5570, {date});
+            line = LoadMessage(Msg::DumpListDownloadFinishedTime, {date});
         }
         AddLog(line);
         if (m_cancel || !m_dumpError.isEmpty())
@@ -280,7 +280,7 @@ void uclKdif::drainLine()
 
 bool uclKdif::GetRomDump2(const QString &FileNames)
 {
-    AddLog(LoadMessage(5569, {generalDate()}));
+    AddLog(LoadMessage(Msg::DumpListDownloadStarted, {generalDate()}));
     QElapsedTimer clock;
     clock.start();
 

@@ -16,20 +16,6 @@
 
 namespace {
 
-// Communication event codes of the transports.
-constexpr int EvData = 2;
-constexpr int EvCts = 3;
-constexpr int EvDsr = 4;
-constexpr int EvBreak = 1001;
-constexpr int EvFraming = 1004;
-constexpr int EvOverrun = 1006;
-constexpr int EvRxOverflow = 1008;
-constexpr int EvParity = 1009;
-constexpr int EvTxFull = 1010;
-constexpr int EvDcb = 1011;
-constexpr int EvLinkEstablished = 1020;
-constexpr int EvSocketError = 1021;
-
 // Ticks a connect probe may wait before the next one goes out.
 constexpr qint32 ProbeWaitTicks = 10;
 
@@ -56,10 +42,10 @@ QString uclKdif::generalDate()
 void uclKdif::attachTransport(Transport *transport)
 {
     connect(transport, &Transport::commEvent, this,
-            [this, transport](int code) { onTransportEvent(transport, code); });
+            [this, transport](CommEvent code) { onTransportEvent(transport, code); });
 }
 
-void uclKdif::onTransportEvent(Transport *transport, int code)
+void uclKdif::onTransportEvent(Transport *transport, CommEvent code)
 {
     // Each transport's events are handled by the rules of its kind, whether or not it is the
     // active one.
@@ -69,14 +55,14 @@ void uclKdif::onTransportEvent(Transport *transport, int code)
         onLineEvent(transport, code);
 }
 
-void uclKdif::onLineEvent(Transport *transport, int code)
+void uclKdif::onLineEvent(Transport *transport, CommEvent code)
 {
     if (!transport->isOpen())
         return;
     switch (code) {
-    case EvData: receiveData(transport); break;
-    case EvCts:
-    case EvDsr:
+    case CommEvent::Data: receiveData(transport); break;
+    case CommEvent::Cts:
+    case CommEvent::Dsr:
         m_retryCount = 0;
         if (transport->cts() || transport->dsr()) {
             setLinkStatus(LinkUp);
@@ -94,38 +80,38 @@ void uclKdif::onLineEvent(Transport *transport, int code)
             emit LinkLost();
         }
         break;
-    case EvBreak: lineError(5542, m_status); break;
-    case EvFraming: lineError(5543, XchgFailed); break;
-    case EvOverrun: lineError(5544, XchgFailed); break;
-    case EvRxOverflow: lineError(5545, XchgFailed); break;
-    case EvParity: lineError(5546, XchgFailed); break;
-    case EvTxFull:
+    case CommEvent::Break: lineError(Msg::BreakSignalFoundDate, m_status); break;
+    case CommEvent::Framing: lineError(Msg::FlameErrorDate, XchgFailed); break;
+    case CommEvent::Overrun: lineError(Msg::PortOverRunDate, XchgFailed); break;
+    case CommEvent::RxOverflow: lineError(Msg::ReceiveBufferOverFlowDate, XchgFailed); break;
+    case CommEvent::Parity: lineError(Msg::ParityErrorDate, XchgFailed); break;
+    case CommEvent::TxFull:
         // Probing fills the buffer of a line with nobody listening; that is not an error.
         if (m_linkStatus != LinkUp)
-            lineError(5547, XchgDone);
+            lineError(Msg::SendBufferOverFlowDate, XchgDone);
         break;
-    case EvDcb: lineError(5548, XchgDone); break;
+    case CommEvent::DeviceControl: lineError(Msg::DeviceControlMemoryErrorDate, XchgDone); break;
     default: break;
     }
 }
 
-void uclKdif::onSocketEvent(Transport *transport, int code)
+void uclKdif::onSocketEvent(Transport *transport, CommEvent code)
 {
     switch (code) {
-    case EvData:
+    case CommEvent::Data:
         receiveData(transport);
         emit StsIdle();
         break;
-    case EvLinkEstablished:
+    case CommEvent::LinkEstablished:
         if (m_linkStatus != LinkDown)
             break;
-        AddLog(LoadMessage(5550, {generalDate()}));
+        AddLog(LoadMessage(Msg::ConnectedDate, {generalDate()}));
         m_retryCount = 0;
         m_reader.clear();
         m_tickCount = 0;
         setLinkStatus(LinkUp);
         break;
-    case EvSocketError: {
+    case CommEvent::SocketError: {
         const int number = transport->lastError();
         setStatus(XchgFailed);
         ++m_lineErrors;
@@ -138,7 +124,7 @@ void uclKdif::onSocketEvent(Transport *transport, int code)
         ++m_lineErrors;
         AddLog(QStringLiteral("IrDA Error[%1][%2] (%3)")
                    .arg(generalDate())
-                   .arg(code)
+                   .arg(static_cast<int>(code))
                    .arg(transport->lastError()));
         break;
     }
@@ -150,7 +136,7 @@ bool uclKdif::exchangeInFlight() const
            m_status == XchgBinary;
 }
 
-void uclKdif::lineError(int message, ExchangeState newStatus)
+void uclKdif::lineError(Msg message, ExchangeState newStatus)
 {
     ++m_lineErrors;
     AddLog(LoadMessage(message, {generalDate()}));
@@ -293,9 +279,9 @@ void uclKdif::cutFrames()
 
         const QString &frame = item->frame;
         const bool ahead = std::exchange(m_ahead.beforeCut, false) || sendAhead(frame, true);
-        logFrame(5549, item->received);
+        logFrame(Msg::ReceivedFrame, item->received);
         if (ahead) {
-            logFrame(5552, m_ahead.frame);
+            logFrame(Msg::SentFrame, m_ahead.frame);
             m_ahead.logged = true;
         }
         m_currentFrame = frame;
@@ -417,7 +403,7 @@ void uclKdif::probeTick()
         }
         return;
     }
-    AddLog(LoadMessage(5512));
+    AddLog(LoadMessage(Msg::StartUpConnectSequenceStarted));
     m_tickCount = 0;
     if (m_retryCount < m_retryLimit) {
         ++m_retryCount;
@@ -433,7 +419,7 @@ void uclKdif::probeTick()
     m_restTicks = m_probeRest;
     if (!m_noResponseReported) {
         m_noResponseReported = true;
-        emit AlarmMessage(LoadMessage(5405));
+        emit AlarmMessage(LoadMessage(Msg::NoResponseLinkLost));
     }
 }
 

@@ -123,24 +123,24 @@ bool uclKdif::sendCompensation(const QString &cmd)
 
 bool uclKdif::BodyDataClear()
 {
-    AddLog(LoadMessage(5556));
+    AddLog(LoadMessage(Msg::DataRemoveStartSequence));
     const bool ok = clearWithPolling(QStringLiteral("XC"), XchgWaitWrite);
-    AddLog(LoadMessage(ok ? 5557 : 5558));
+    AddLog(LoadMessage(ok ? Msg::DataRemoveFinished : Msg::DataRemoveFailed));
     return ok;
 }
 
 bool uclKdif::PowerDataClear()
 {
-    AddLog(LoadMessage(5556));
+    AddLog(LoadMessage(Msg::DataRemoveStartSequence));
     const bool ok = clearWithPolling(QStringLiteral("XY"), XchgWaitWrite);
-    AddLog(LoadMessage(ok ? 5557 : 5558));
+    AddLog(LoadMessage(ok ? Msg::DataRemoveFinished : Msg::DataRemoveFailed));
     return ok;
 }
 
 bool uclKdif::DefaultInstrument()
 {
     const bool ok = clearWithPolling(QStringLiteral("UX"), XchgWaitRead);
-    AddLog(LoadMessage(ok ? 5375 : 5376));
+    AddLog(LoadMessage(ok ? Msg::DEFAULTFinished : Msg::DEFAULTFailed));
     return ok;
 }
 
@@ -177,7 +177,7 @@ bool uclKdif::clearWithPolling(const QString &code, ExchangeState checkWaitState
 bool uclKdif::BodyPowerOff()
 {
     m_result = true;
-    AddLog(LoadMessage(5506));
+    AddLog(LoadMessage(Msg::AutoPowerOFFStartSequence));
     exchange(QStringLiteral("RO,W,"), XchgWaitWrite);
 
     // The instrument is deaf for a while after switching off: close the line, wait, start over.
@@ -196,6 +196,6 @@ bool uclKdif::BodyPowerOff()
             m_socket->open();
     }
     m_retryCount = 0;
-    AddLog(LoadMessage(5507));
+    AddLog(LoadMessage(Msg::AutoPowerOFFFinished));
     return true;
 }

@@ -254,15 +254,15 @@ bool uclKdif::SetInstrument(clsInstrument *Instrument)
     setInstrument(Instrument);
     QElapsedTimer clock;
     clock.start();
-    AddLog(LoadMessage(5536, {generalDate()}));
+    AddLog(LoadMessage(Msg::InstrumentUploadStartedDate, {generalDate()}));
 
     WriteRun run(this);
     runPlan(run, *Instrument);
 
     if (run.ok())
-        AddLog(LoadMessage(5537, {generalDate(), elapsedText(clock)}));
+        AddLog(LoadMessage(Msg::InstrumentUploadFinished, {generalDate(), elapsedText(clock)}));
     else
-        AddLog(LoadMessage(5538, {generalDate()}));
+        AddLog(LoadMessage(Msg::InstrumentUploadFailedDate, {generalDate()}));
     return run.written() && run.ok();
 }
 

@@ -37,7 +37,8 @@ QString allowedText(Chars chars)
 {
     switch (chars) {
     case Chars::Identifier: return QStringLiteral("letters, digits, blank, \"*\" and \"-\"");
-    case Chars::Station: return QStringLiteral("letters, digits, blank, \"-\", \"_\", \"/\", \"<\" and \">\"");
+    case Chars::Station:
+        return QStringLiteral("letters, digits, blank, \"-\", \"_\", \"/\", \"<\" and \">\"");
     case Chars::Answer: return QStringLiteral("printable ASCII without \",\" and \";\"");
     }
     return {};
@@ -46,10 +47,14 @@ QString allowedText(Chars chars)
 QString textProblem(const Row &row, const QString &text)
 {
     if (text.size() > row.high)
-        return QStringLiteral("\"%1\" has %2 characters; the field holds %3").arg(text).arg(text.size()).arg(row.high);
+        return QStringLiteral("\"%1\" has %2 characters; the field holds %3")
+            .arg(text)
+            .arg(text.size())
+            .arg(row.high);
     for (const QChar c : text)
         if (!allowed(c, row.chars))
-            return QStringLiteral("\"%1\" holds \"%2\"; only %3 are allowed").arg(text, c, allowedText(row.chars));
+            return QStringLiteral("\"%1\" holds \"%2\"; only %3 are allowed")
+                .arg(text, c, allowedText(row.chars));
     return {};
 }
 
@@ -76,8 +81,8 @@ QString listProblem(const Row &row, double v)
     QStringList items;
     for (const int item : row.list)
         items << QString::number(item);
-    return withUnit(QStringLiteral("%1 is not one of %2").arg(numberText(v), items.join(QStringLiteral(", "))),
-                    row.unit);
+    return withUnit(
+        QStringLiteral("%1 is not one of %2").arg(numberText(v), items.join(QStringLiteral(", "))), row.unit);
 }
 
 // A number in a 5-character field with `points` decimals must come back as it was: never cut,
@@ -91,7 +96,9 @@ QString num5Problem(float v, int points)
             .arg(numberText(v));
     const int places = points >= 1 && points <= 3 ? points : 0;
     if (QString::number(static_cast<double>(v), 'f', places).size() > 5)
-        return QStringLiteral("%1 does not fit the 5-character field with %2 decimals").arg(numberText(v)).arg(places);
+        return QStringLiteral("%1 does not fit the 5-character field with %2 decimals")
+            .arg(numberText(v))
+            .arg(places);
     if (FieldCodec::readNum5(FieldCodec::writeNum5(v, points)) != v)
         return QStringLiteral("%1 has more decimals than the channel's %2").arg(numberText(v)).arg(places);
     return {};
@@ -149,7 +156,8 @@ template <typename T> QVariant v(T value)
 
 #define TQ_GET(expr) [](const M &m, [[maybe_unused]] int i) { return v(expr); }
 
-Row text(const char *key, const char *code, int count, int width, Chars chars, QVariant (*get)(const M &, int))
+Row text(const char *key, const char *code, int count, int width, Chars chars,
+         QVariant (*get)(const M &, int))
 {
     return {key, code, count, Rule::Text, 0, width, chars, {}, "", get};
 }
@@ -184,7 +192,15 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
         text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_GET(m.SerialNo())),
         text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_GET(m.DummySerial())),
         range("AlarmMode", "AP", 1, 0, 1, "", TQ_GET(m.AlarmMode())),
-        {"Intervals", "XP", 1, Rule::List, 0, 0, Chars::Identifier, {10, 20, 30, 60, 180, 300, 600}, "s",
+        {"Intervals",
+         "XP",
+         1,
+         Rule::List,
+         0,
+         0,
+         Chars::Identifier,
+         {10, 20, 30, 60, 180, 300, 600},
+         "s",
          TQ_GET(m.Intervals())},
         range("DispCalLimit", "SD", 1, 0, 1, "", TQ_GET(m.DispCalLimit())),
         range("CalCheck", "SM", 1, 0, 2, "", TQ_GET(m.CalCheck())),
@@ -231,7 +247,8 @@ const SettingsCatalogue::Row *SettingsCatalogue::find(QStringView key)
     return nullptr;
 }
 
-QString SettingsCatalogue::problem(const clsInstrument &model, QStringView key, int index, const QVariant &value)
+QString SettingsCatalogue::problem(const clsInstrument &model, QStringView key, int index,
+                                   const QVariant &value)
 {
     const Row *row = find(key);
     if (!row)
@@ -294,8 +311,8 @@ QList<SettingsCatalogue::Problem> SettingsCatalogue::changeProblems(const clsIns
         }
     }
     for (int ch = 0; ch < Ch; ++ch) {
-        const bool pairChanged = before.Warning(ch) != after.Warning(ch) || before.Alarm(ch) != after.Alarm(ch) ||
-                                 levelRulesChanged(before, after, ch);
+        const bool pairChanged = before.Warning(ch) != after.Warning(ch) ||
+                                 before.Alarm(ch) != after.Alarm(ch) || levelRulesChanged(before, after, ch);
         if (!pairChanged)
             continue;
         if (const QString why = LevelOrderProblem(after, ch); !why.isEmpty())
@@ -335,8 +352,11 @@ QString SettingsCatalogue::spanProblem(const clsInstrument &gas, const clsInstru
         return QStringLiteral("channel %1 has no sensor").arg(channel + 1);
     const float fullScale = gas.GasFullScale(channel);
     if (!std::isfinite(value) || value < 0 || value > double(fullScale))
-        return QStringLiteral("%1 is outside 0..%2 %3").arg(numberText(value), numberText(fullScale), gas.GasUnit(channel));
+        return QStringLiteral("%1 is outside 0..%2 %3")
+            .arg(numberText(value), numberText(fullScale), gas.GasUnit(channel));
     if (!IsWarningLevel(levels, channel, static_cast<float>(value)))
-        return QStringLiteral("%1 does not reach the warning level of channel %2").arg(numberText(value)).arg(channel + 1);
+        return QStringLiteral("%1 does not reach the warning level of channel %2")
+            .arg(numberText(value))
+            .arg(channel + 1);
     return {};
 }

@@ -80,5 +80,6 @@ public:
     // scale, at or beyond the channel's warning level (below it for oxygen). Empty when it may go.
     static QString spanProblem(const clsInstrument &model, int channel, double value);
     // The same with the gas data of `gas` and the warning levels of `levels`.
-    static QString spanProblem(const clsInstrument &gas, const clsInstrument &levels, int channel, double value);
+    static QString spanProblem(const clsInstrument &gas, const clsInstrument &levels, int channel,
+                               double value);
 };

@@ -47,9 +47,9 @@ QDateTime instrumentTime(const QDateTime &now, OleDate offset)
 QString calCheckText(qint16 value)
 {
     switch (value) {
-    case 0: return LoadMessage(8012);
-    case 1: return LoadMessage(8013);
-    default: return LoadMessage(8014);
+    case 0: return LoadMessage(Msg::ConfirmToUse);
+    case 1: return LoadMessage(Msg::CantUse);
+    default: return LoadMessage(Msg::NoneChoice);
     }
 }
 
@@ -70,7 +70,7 @@ QString calibDateText(OleDate date)
 
 void addConfiguration(QStringList &r, const clsInstrument &m)
 {
-    r << LoadMessage(m.AlarmMode() == 1 ? 8006 : 8005) << QString::number(m.CalLimit())
+    r << LoadMessage(m.AlarmMode() == 1 ? Msg::Latch : Msg::Reset) << QString::number(m.CalLimit())
       << onOff(m.DispCalLimit()) << calCheckText(m.CalCheck()) << QString::number(m.Intervals())
       << onOff(m.LogOverWrite()) << alarmO2Text(m.AlarmO2()) << QString::number(m.LcdBackLight())
       << onOff(m.DemandZero()) << onOff(m.autoBackLight()) << QString::number(m.FlowLevel())
@@ -165,25 +165,50 @@ QString SettingsRecord::fileName(const QString &dir, const QString &suffix)
 QStringList SettingsRecord::header()
 {
     QStringList h;
-    for (int n : {9004, 5212, 5213, 20016, 5608, 8003})
+    for (Msg n : {Msg::Action, Msg::PCDateTime, Msg::InstrumentDateTime, Msg::TYPE, Msg::SerialNo,
+                  Msg::ManufactureNumber})
         h << LoadMessage(n);
     h << QStringLiteral("ROM") << QStringLiteral("SUM");
-    for (int n : {5609, 5610, 8004, 5655, 8010, 8011, 5223, 8009, 8022, 8023, 8020, 8027, 8026, 8043, 8037})
+    for (Msg n : {Msg::StationID, Msg::UserID, Msg::AlarmPattern, Msg::CalIntervalDays, Msg::CalLimitDisplay,
+                  Msg::CalLimitCheck, Msg::IntervalTrendTimeSec, Msg::LoggerOverWrite, Msg::OXYAlarmType,
+                  Msg::LcdBacklightTime, Msg::ZeroAdjustmentOnDemand, Msg::AutoBackLight, Msg::MinimumFlow,
+                  Msg::PressureSensorOffset, Msg::AlarmFunction})
         h << LoadMessage(n);
     for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
-        for (int n : {5648, 5650, 5651, 9001, 9002, 9003})
+        for (Msg n : {Msg::Gas, Msg::Warning, Msg::Alarm, Msg::LastCalibrationDate,
+                      Msg::BeforeLastCalibration, Msg::AfterLastCalibration})
             h << LoadMessage(n);
     }
     for (int i = 1; i <= clsInstrument::Stations; ++i)
         h << QStringLiteral("Station%1").arg(i);
-    h << LoadMessage(8044) << LoadMessage(8042);
+    h << LoadMessage(Msg::ConfirmationBeep) << LoadMessage(Msg::SpecNo);
     for (int e = 0; e < clsInstrument::LSEntries; ++e) {
         h << QStringLiteral("No") << QStringLiteral("Name") << QStringLiteral("FullScale")
           << QStringLiteral("Digit") << QStringLiteral("Unit") << QStringLiteral("ElemVolt")
           << QStringLiteral("Ratio");
     }
-    for (int n : {9303, 9304, 9305, 9340, 9341, 9331, 9332, 9333, 9313, 9314, 9315,
-                  9316, 9317, 9318, 9319, 9320, 9321, 9342, 9343, 9344, 9345, 9346})
+    for (Msg n : {Msg::IRTemperature,
+                  Msg::IRSquare,
+                  Msg::IRSquareTemperatureConcentration,
+                  Msg::ColdThermalCompensationCoefficient,
+                  Msg::HotThermalCompensationCoefficient,
+                  Msg::MidZero,
+                  Msg::MidLELSpan,
+                  Msg::MidVolSpan,
+                  Msg::HotZero,
+                  Msg::HotLELSpan,
+                  Msg::HotVolSpan,
+                  Msg::ColdZero,
+                  Msg::ColdLELSpan,
+                  Msg::ColdVolSpan,
+                  Msg::CircuitHotZero,
+                  Msg::CircuitColdZero,
+                  Msg::ThermalCompensationCoefficient,
+                  Msg::CO2ThermalCompensationCoefficient,
+                  Msg::CO2HotZero,
+                  Msg::CO2HotSpan,
+                  Msg::CO2ColdZero,
+                  Msg::CO2ColdSpan})
         h << LoadMessage(n);
     return h;
 }

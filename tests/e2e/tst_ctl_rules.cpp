@@ -32,7 +32,8 @@ class tst_ctl_rules : public QObject
     CtlRun ctl(const QString &device, const QStringList &args)
     {
         return RunCtl(tmp.path(),
-                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} + args,
+                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
+                          args,
                       kScale);
     }
 
@@ -64,7 +65,8 @@ private Q_SLOTS:
 
         r = ctl(b, {QStringLiteral("import"), path(QStringLiteral("a.seq"))});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains(QStringLiteral("CP")) && r.out.contains(QStringLiteral("HF")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("CP")) && r.out.contains(QStringLiteral("HF")),
+                 qPrintable(r.out));
         QCOMPARE(exported(b, QStringLiteral("b2.seq")), fileA);
         StopSim(simA);
         StopSim(simB);
@@ -84,7 +86,8 @@ private Q_SLOTS:
             << QStringList{"import"} << "f.seq" << QByteArray("BS,W,ABCDEFGHIJKLMNOP,\r\n")
             << "line 1: SpecNo: \"ABCDEFGHIJKLMNOP\" has 16 characters; the field holds 10";
         QTest::newRow("import: backlight FFFF")
-            << QStringList{"import"} << "f.seq" << QByteArray("XT,W,FFFF,\r\n") << "LcdBackLight: -1 is outside 1..255 s";
+            << QStringList{"import"} << "f.seq" << QByteArray("XT,W,FFFF,\r\n")
+            << "LcdBackLight: -1 is outside 1..255 s";
         QTest::newRow("write: calibration interval 5000")
             << QStringList{"write"} << "f.json" << QByteArray("{\"CalLimit\": 5000}")
             << "CalLimit: 5000 is outside 1..365 days";
@@ -94,8 +97,8 @@ private Q_SLOTS:
         QTest::newRow("write: backlight 0")
             << QStringList{"write"} << "f.json" << QByteArray("{\"LcdBackLight\": 0}")
             << "LcdBackLight: 0 is outside 1..255 s";
-        QTest::newRow("span beyond the full scale") << QStringList{"span", "1=500"} << "" << QByteArray()
-                                                    << "span CH1: 500 is outside 0..";
+        QTest::newRow("span beyond the full scale")
+            << QStringList{"span", "1=500"} << "" << QByteArray() << "span CH1: 500 is outside 0..";
     }
 
     void refusedAsTheWindowRefuses()

@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(rig.commandsLike(QStringLiteral("SZ,W,")) == QStringList{QStringLiteral("SZ,W,11111")});
         QVERIFY(!rig.commandsLike(QStringLiteral("SO,R")).isEmpty());
         QVERIFY(w.resultFlag());
-        QCOMPARE(boxes->requests.last().title, LoadMessage(5355));
+        QCOMPARE(boxes->requests.last().title, LoadMessage(Msg::Adjustment));
         QVERIFY(boxes->requests.last().text.contains(QStringLiteral("CH4  Adjustment Complete.")));
         QVERIFY(rig.sim.link.RunDensty());
         const QList<CalibrationRecord::Row> rows = record(rig);
@@ -303,9 +303,9 @@ private Q_SLOTS:
         QVERIFY(rig.live());
         rig.sim.sim.injectFault(SimFault::Silence, code, -1);
         w.cmdCal(button)->click();
-        QVERIFY(rig.log.contains(LoadMessage(5413)));
+        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail)));
         QVERIFY(!w.resultFlag());
-        QVERIFY(!w.resultText().contains(LoadMessage(5354)));
+        QVERIFY(!w.resultText().contains(LoadMessage(Msg::AdjustmentComplete)));
         const QList<CalibrationRecord::Row> rows = record(rig);
         QVERIFY(!rows.isEmpty());
         for (const CalibrationRecord::Row &r : rows)
@@ -338,7 +338,7 @@ private Q_SLOTS:
         w.cmdCal(0)->click();
         QVERIFY(!canceller.isActive());
         QVERIFY(!w.resultFlag());
-        QVERIFY(rig.log.contains(LoadMessage(5413)));
+        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail)));
         QVERIFY(rig.sim.link.RunDensty());
     }
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
         for (int row = 1; row <= 5; ++row)
             w.vfgCal()->setCellChecked(row, 1, TqGrid::CheckState::Unchecked);
         w.cmdCal(1)->click();
-        QCOMPARE(boxTexts(), QStringList{LoadMessage(5345)});
+        QCOMPARE(boxTexts(), QStringList{LoadMessage(Msg::NoSensorsSelected)});
         QVERIFY(rig.commandsLike(QStringLiteral("S2")).isEmpty());
     }
 
@@ -365,20 +365,20 @@ private Q_SLOTS:
         frmCalibration &w = rig.open();
         QVERIFY(rig.live());
         w.cmdCal(2)->click();
-        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(5235));
-        QCOMPARE(w.cmdCal(3)->text(), LoadMessage(5236));
+        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(Msg::N2Cal));
+        QCOMPARE(w.cmdCal(3)->text(), LoadMessage(Msg::N2CalEND));
         QCOMPARE(rig.commandsLike(QStringLiteral("LP,W,")), QStringList{QStringLiteral("LP,W,2")});
         w.cmdCal(2)->click();
         const QStringList sn = rig.commandsLike(QStringLiteral("SN,W,"));
         QCOMPARE(sn.size(), 1);
         QVERIFY2(sn.first().startsWith(QStringLiteral("SN,W, 20.")), qPrintable(sn.first()));
-        QVERIFY(boxTexts().last().contains(LoadMessage(5354)));
+        QVERIFY(boxTexts().last().contains(LoadMessage(Msg::AdjustmentComplete)));
         w.cmdCal(3)->click();
         QCOMPARE(rig.commandsLike(QStringLiteral("LP,W,")),
                  (QStringList{QStringLiteral("LP,W,2"), QStringLiteral("LP,W,1")}));
         QCOMPARE(rig.commandsLike(QStringLiteral("DW,W,")).size(), 1);
         QCOMPARE(rig.sim.model.HcMode(), qint16(1));
-        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(5234));
+        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(Msg::SetRange));
         QVERIFY(w.isVisible());
     }
 
@@ -420,7 +420,7 @@ private Q_SLOTS:
         frmCalibration &w = rig.open();
         QVERIFY(rig.live());
         w.cmdCal(2)->click();
-        QCOMPARE(boxTexts(), QStringList{LoadMessage(5383)});
+        QCOMPARE(boxTexts(), QStringList{LoadMessage(Msg::TEIsDisabled)});
         QVERIFY(rig.commandsLike(QStringLiteral("LP")).isEmpty());
     }
 

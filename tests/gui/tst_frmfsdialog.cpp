@@ -192,7 +192,7 @@ private Q_SLOTS:
     {
         frmFsDialog &d = open();
         QVERIFY(d.gridsBuilt());
-        QCOMPARE(d.windowTitle(), LoadMessage(8025));
+        QCOMPARE(d.windowTitle(), LoadMessage(Msg::FactorySetting));
         TqGrid *g = d.vfgDatas();
         QCOMPARE(g->cellText(frmFsDialog::RowDummySerial, 1), QStringLiteral("SN-0001"));
         QCOMPARE(g->cellText(frmFsDialog::RowAlarmMode, 1), QStringLiteral("Reset"));
@@ -599,7 +599,7 @@ private Q_SLOTS:
         QVERIFY(
             boxes->requests.at(0).text.startsWith(QStringLiteral("Improper data found  ( Station List )")));
         QVERIFY(boxes->requests.at(0).text.contains(QStringLiteral("row 7")));
-        QCOMPARE(boxes->requests.at(0).title, LoadMessage(5001));
+        QCOMPARE(boxes->requests.at(0).title, LoadMessage(Msg::SetupProgramTitle));
         QCOMPARE(raisedFlags(model), QStringList());
         // Export refuses too, before asking for a file.
         d.cmdStationExport()->click();

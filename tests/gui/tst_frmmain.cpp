@@ -222,12 +222,12 @@ private Q_SLOTS:
             QVERIFY(boxes->requests.isEmpty());
             return;
         }
-        QVERIFY(log().endsWith(LoadMessage(5371) + u'\n'));
+        QVERIFY(log().endsWith(LoadMessage(Msg::PortsErrorRestart) + u'\n'));
         QCOMPARE(port, StatusLamp::Look::Error);
         QCOMPARE(instrument, StatusLamp::Look::Off);
         QTRY_COMPARE(boxes->requests.size(), 1);
         QCOMPARE(boxes->requests.first().title, QStringLiteral("Port Error."));
-        QCOMPARE(boxes->requests.first().text, LoadMessage(5371));
+        QCOMPARE(boxes->requests.first().text, LoadMessage(Msg::PortsErrorRestart));
         QCOMPARE(boxes->requests.first().icon, MessageBoxes::Icon::Critical);
     }
 
@@ -355,7 +355,7 @@ private Q_SLOTS:
         w->RefreshDisplay();
 
         auto *g = control<TqGrid>("vfgOption");
-        QCOMPARE(g->cellText(0, 3), LoadMessage(5672));
+        QCOMPARE(g->cellText(0, 3), LoadMessage(Msg::WarningAndAlarmPoint));
         QCOMPARE(g->cellText(1, 0), QStringLiteral("Gas"));
         QCOMPARE(g->cellText(1, 6), QStringLiteral("Auto Cal."));
         QCOMPARE(g->cellText(2, 0), QStringLiteral("CH4(100%LEL)"));

@@ -169,7 +169,7 @@ private Q_SLOTS:
 
         boxes->yesNoAnswer = MessageBoxes::Answer::No;
         toggleEnable(2);
-        QCOMPARE(lastBox(), LoadMessage(5335));
+        QCOMPARE(lastBox(), LoadMessage(Msg::GasSensorDisableReady));
         QCOMPARE(g->cellChecked(4, 1), TqGrid::CheckState::Checked);
         QVERIFY(m.GasEnabled(2));
 
@@ -209,13 +209,13 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         m.setWarning(0, 60);
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(5361));
+        QCOMPARE(lastBox(), LoadMessage(Msg::CheckWarningAndAlarmCells));
 
         m.setWarning(0, 10);
         for (int ch = 0; ch < 5; ++ch)
             m.setGasEnabled(ch, false);
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(5365));
+        QCOMPARE(lastBox(), LoadMessage(Msg::NoAvailableSensor));
         QCOMPARE(sent, QStringList());
         QVERIFY(!QFile::exists(recordPath()));
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         type(5, 2, QStringLiteral("30")); // CO warning
         QTRY_VERIFY(!grid()->isEditing());
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(5311));
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadCompleteBox));
         QVERIFY(sent.contains(QStringLiteral("A1,W,   10, 19.5,  5.0,   30, 10.0")));
 
         QLineEdit *serial = w->txtOption(0);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(serial, &out);
         w->cmdOption(7)->click();
-        QCOMPARE(lastBox(), LoadMessage(5311));
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadCompleteBox));
 
         w->cmdDown(1)->click();
         QCOMPARE(w->instrument().Warning(3), 30.0f);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         w->simulator()->injectFault(SimFault::Silence, "A1,W", -1);
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(20102));
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadFailedBox));
         QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Critical);
         QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Failed.")));
         QVERIFY(!log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Complete.")));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), recordPath()));
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(5311));
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadCompleteBox));
         QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Complete.")));
         bool reported = false;
         for (const MessageBoxes::Request &r : std::as_const(boxes->requests))
@@ -336,7 +336,7 @@ private Q_SLOTS:
         type(5, 2, QStringLiteral("30")); // CO warning, written to the instrument
         QTRY_VERIFY(!grid()->isEditing());
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(5311));
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadCompleteBox));
 
         w->cmdOption(3)->click();
         QVERIFY(log().contains(QStringLiteral("DEFAULT Complete .")));
@@ -376,7 +376,7 @@ private Q_SLOTS:
         w->cmdOption(8)->click();
         QVERIFY2(log().contains(QStringLiteral("FLASH Check OK")), qPrintable(log()));
         QVERIFY(log().contains(QStringLiteral("WriteDummyData Complete")));
-        QCOMPARE(windows, QStringList(2, LoadMessage(6056))); // first dump and its retry
+        QCOMPARE(windows, QStringList(2, LoadMessage(Msg::Download))); // first dump and its retry
 
         reference[300000] = char(reference.at(300000) ^ 0x01);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reference) == reference.size());

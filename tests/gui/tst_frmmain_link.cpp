@@ -47,7 +47,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             stateLine(), QStringLiteral("No response. Check port, cable and power; still looking ..."),
             10000);
-        QVERIFY(log().contains(LoadMessage(5405).trimmed()));
+        QVERIFY(log().contains(LoadMessage(Msg::NoResponseLinkLost).trimmed()));
         QVERIFY(!cmdON()->isEnabled());
         QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
         // Nothing to press yet: the focus stays off the fields the small window hides.

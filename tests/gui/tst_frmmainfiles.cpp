@@ -16,6 +16,7 @@
 #include "config/DefaultSettings.h"
 #include "link/uclKdif.h"
 #include "model/SettingsRecord.h"
+#include "protocol/FieldCodec.h"
 #include "ui/FileDialogs.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/Startup.h"
@@ -170,6 +171,37 @@ private Q_SLOTS:
         QCOMPARE(CommandSequenceFile::contents(m), applied);
     }
 
+    // A value the grids would refuse is refused by the import too, naming line, setting and rule,
+    // and nothing changes; the pump level a file changes is marked for the next "Update", the
+    // pressure offset it leaves as it was is not.
+    void importKeepsTheRules()
+    {
+        QVERIFY(openListening());
+        QVERIFY(readInstrument());
+        clsInstrument &m = w->instrument();
+        const QByteArray before = CommandSequenceFile::contents(m);
+        dialogAnswer = path("rule.seq");
+        QVERIFY(writeFile(dialogAnswer, "AP,W,0,\r\nSC,W,0000,\r\n"));
+        w->findChild<QPushButton *>(QStringLiteral("cmdImportSetting"))->click();
+        QCOMPARE(boxes->requests.size(), 1);
+        QCOMPARE(boxes->requests.first().icon, MessageBoxes::Icon::Critical);
+        QVERIFY2(boxes->requests.first().text.contains(
+                     QStringLiteral("Line 2: CalLimit: 0 is outside 1..365 days")),
+                 qPrintable(boxes->requests.first().text));
+        QCOMPARE(CommandSequenceFile::contents(m), before);
+
+        boxes->requests.clear();
+        const QString pump =
+            QStringLiteral("CP,W,%1,\r\nHF,W,%2,\r\n")
+                .arg(FieldCodec::writeHex4(m.FlowLevel() + 1), FieldCodec::writeHex2(m.pressOffset()));
+        QVERIFY(writeFile(dialogAnswer, pump.toLatin1()));
+        w->findChild<QPushButton *>(QStringLiteral("cmdImportSetting"))->click();
+        QVERIFY(boxes->requests.isEmpty());
+        QVERIFY(m.Change_FlowLevel());
+        QVERIFY(!m.Change_pressOffset());
+        QVERIFY(heard.isEmpty());
+    }
+
     // "Get && Save": a suffix with a forbidden character is refused before any exchange; a good
     // one creates the record file with its header, and a second read adds a row.
     void getAndSave()
@@ -178,7 +210,7 @@ private Q_SLOTS:
         w->findChild<QLineEdit *>(QStringLiteral("txtSuffix"))->setText(QStringLiteral("A?"));
         QTest::mouseClick(w->cmdDown(5), Qt::LeftButton);
         QCOMPARE(boxes->requests.size(), 1);
-        QCOMPARE(boxes->requests.first().text, LoadMessage(5382));
+        QCOMPARE(boxes->requests.first().text, LoadMessage(Msg::FileNameCharacterNotAllowed));
         QCOMPARE(boxes->requests.first().icon, MessageBoxes::Icon::Critical);
         QVERIFY(heard.isEmpty());
 
@@ -206,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(w->cmdDown(2)->isVisibleTo(w));
         QTest::mouseClick(w->cmdDown(2), Qt::LeftButton);
         QCOMPARE(readFile(image), w->simulator()->device().flashImage());
-        QVERIFY(log().contains(LoadMessage(5465)));
+        QVERIFY(log().contains(LoadMessage(Msg::LogDataDownload)));
         QCOMPARE(CommandState, RunningCommand::Idle);
 
         // Four tries of block 3 fail (one and three more): the first dump ends on a time-out, the
@@ -236,7 +268,7 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::No;
         QTest::mouseClick(control<QPushButton>("cmdFRAMDump"), Qt::LeftButton);
         QCOMPARE(boxes->requests.size(), 1);
-        QCOMPARE(boxes->requests.first().title, LoadMessage(5378));
+        QCOMPARE(boxes->requests.first().title, LoadMessage(Msg::FRAMDump));
         QVERIFY(heard.isEmpty());
 
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
@@ -263,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(readInstrument());
         boxes->yesNoAnswer = MessageBoxes::Answer::No;
         QTest::mouseClick(w->cmdDown(4), Qt::LeftButton);
-        QCOMPARE(boxes->requests.first().text, LoadMessage(5347));
+        QCOMPARE(boxes->requests.first().text, LoadMessage(Msg::PowerOffReady));
         QVERIFY(heard.isEmpty());
 
         // Longer than the probing after the link's own pause: the window must open the port again.
@@ -273,7 +305,7 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         QTest::mouseClick(w->cmdDown(4), Qt::LeftButton);
         QCOMPARE(heard.value(0), QByteArray("RO,W,"));
-        QVERIFY(serialLog().contains(LoadMessage(5507)));
+        QVERIFY(serialLog().contains(LoadMessage(Msg::AutoPowerOFFFinished)));
         QCOMPARE(w->instrument().CommFlags(), qint16(0));
         QVERIFY(QFile::exists(ConfigFile::path()));
         QCOMPARE(AppFont().pointSizeF(), 12.5); // reset to 9 by the initialisation, then read back

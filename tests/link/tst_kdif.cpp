@@ -343,7 +343,7 @@ private Q_SLOTS:
             [&sentAt, &clock](FakeTransport &, const QString &) { sentAt << clock.elapsed(); });
 
         QVERIFY(alarm.wait(20000));
-        QCOMPARE(alarm.at(0).at(0).toString(), LoadMessage(5405));
+        QCOMPARE(alarm.at(0).at(0).toString(), LoadMessage(Msg::NoResponseLinkLost));
         QCOMPARE(textsOf(r.wire->written()), QStringList(retry, QStringLiteral("RC,R,")));
         QList<int> got;
         for (const QList<QVariant> &args : retries)
@@ -355,32 +355,37 @@ private Q_SLOTS:
                      qPrintable(QString::number(sentAt.at(i) - sentAt.at(i - 1))));
         QCOMPARE(r.link.LinkStatus(), uclKdif::LinkDown);
         QCOMPARE(r.link.Status(), uclKdif::XchgReset);
-        QVERIFY(r.log().contains(LoadMessage(5512)));
+        QVERIFY(r.log().contains(LoadMessage(Msg::StartUpConnectSequenceStarted)));
     }
 
     void lineErrors_data()
     {
-        QTest::addColumn<int>("code");
+        QTest::addColumn<CommEvent>("code");
         QTest::addColumn<LinkState>("linkStatus");
         QTest::addColumn<ExchangeState>("status");
         QTest::addColumn<QString>("logText");
         const LinkState up = uclKdif::LinkUp;
         const LinkState on = uclKdif::LinkConnected;
-        QTest::newRow("1001 break") << 1001 << on << uclKdif::XchgWaitRead << "Break Signal Found. Date = ";
-        QTest::newRow("1004 framing") << 1004 << on << uclKdif::XchgFailed << "Flame Error. Date = ";
-        QTest::newRow("1006 overrun") << 1006 << on << uclKdif::XchgFailed << "Port Over Run. Date = ";
+        QTest::newRow("1001 break") << CommEvent::Break << on << uclKdif::XchgWaitRead
+                                    << "Break Signal Found. Date = ";
+        QTest::newRow("1004 framing")
+            << CommEvent::Framing << on << uclKdif::XchgFailed << "Flame Error. Date = ";
+        QTest::newRow("1006 overrun")
+            << CommEvent::Overrun << on << uclKdif::XchgFailed << "Port Over Run. Date = ";
         QTest::newRow("1008 overflow")
-            << 1008 << on << uclKdif::XchgFailed << "Receive Buffer Over Flow. Date = ";
-        QTest::newRow("1009 parity") << 1009 << on << uclKdif::XchgFailed << "Parity Error. Date = ";
-        QTest::newRow("1010 while LinkUp") << 1010 << up << uclKdif::XchgWaitRead << "";
+            << CommEvent::RxOverflow << on << uclKdif::XchgFailed << "Receive Buffer Over Flow. Date = ";
+        QTest::newRow("1009 parity") << CommEvent::Parity << on << uclKdif::XchgFailed
+                                     << "Parity Error. Date = ";
+        QTest::newRow("1010 while LinkUp") << CommEvent::TxFull << up << uclKdif::XchgWaitRead << "";
         QTest::newRow("1010 connected")
-            << 1010 << on << uclKdif::XchgDone << "Send Buffer Over Flow. Date = ";
-        QTest::newRow("1011") << 1011 << on << uclKdif::XchgDone << "Device Control Memory Error. Date = ";
-        QTest::newRow("1099 unknown") << 1099 << on << uclKdif::XchgWaitRead << "";
+            << CommEvent::TxFull << on << uclKdif::XchgDone << "Send Buffer Over Flow. Date = ";
+        QTest::newRow("1011") << CommEvent::DeviceControl << on << uclKdif::XchgDone
+                              << "Device Control Memory Error. Date = ";
+        QTest::newRow("1099 unknown") << static_cast<CommEvent>(1099) << on << uclKdif::XchgWaitRead << "";
     }
     void lineErrors()
     {
-        QFETCH(int, code);
+        QFETCH(CommEvent, code);
         QFETCH(LinkState, linkStatus);
         QFETCH(ExchangeState, status);
         QFETCH(QString, logText);
@@ -398,6 +403,40 @@ private Q_SLOTS:
             QCOMPARE(r.log(), QString());
         else
             QVERIFY2(r.log().contains(logText), qPrintable(r.log()));
+    }
+
+    // The socket rules know data, the connection and its errors only: any other event fails the
+    // exchange and is logged with its number and the last error.
+    void socketUnknownEvents_data()
+    {
+        QTest::addColumn<CommEvent>("code");
+        QTest::newRow("1009 parity") << CommEvent::Parity;
+        QTest::newRow("1099 unknown") << static_cast<CommEvent>(1099);
+    }
+    void socketUnknownEvents()
+    {
+        QFETCH(CommEvent, code);
+        QTemporaryDir dir;
+        uclKdif link;
+        link.setTimerEnabled(false);
+        link.setLogDirectory(dir.path());
+        auto t = std::make_unique<FakeTransport>(Transport::Socket);
+        t->setLinesOnAtOpen(false);
+        t->setLastError(10050);
+        FakeTransport *wire = t.get();
+        link.setTransport(std::move(t));
+        link.setPortOpen(true);
+        link.setStatus(uclKdif::XchgWaitRead);
+        QSignalSpy delivered(wire, &Transport::commEvent);
+        wire->event(code);
+        QVERIFY(delivered.wait());
+
+        QCOMPARE(link.Status(), uclKdif::XchgFailed);
+        QFile f(SerialLog::filePath(dir.path()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString log = QString::fromLatin1(f.readAll());
+        const QString expected = QStringLiteral("][%1] (10050)").arg(static_cast<int>(code));
+        QVERIFY2(log.contains(QStringLiteral("IrDA Error[")) && log.contains(expected), qPrintable(log));
     }
 
     void linesLostEndTheWait()

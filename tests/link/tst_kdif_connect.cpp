@@ -30,7 +30,7 @@ private Q_SLOTS:
         r.link.setStatus(uclKdif::XchgDone);
 
         QVERIFY(alarm.wait(5000));
-        QCOMPARE(alarm.at(0).at(0).toString(), LoadMessage(5405));
+        QCOMPARE(alarm.at(0).at(0).toString(), LoadMessage(Msg::NoResponseLinkLost));
         QCOMPARE(probes(r), 3);
         // Two more rounds, still reported only once.
         QTRY_VERIFY_WITH_TIMEOUT(probes(r) >= 9, 10000);

@@ -31,15 +31,15 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
-        QCOMPARE(LoadMessage(number, args), expected);
+        QCOMPARE(LoadMessageNumber(number, args), expected);
     }
 
     void unknownNumberIsAnError()
     {
         QVERIFY(!HasMessage(1));
-        QVERIFY_THROWS_EXCEPTION(TqError, LoadMessage(1));
+        QVERIFY_THROWS_EXCEPTION(TqError, LoadMessageNumber(1));
         try {
-            LoadMessage(4242);
+            LoadMessageNumber(4242);
         } catch (const TqError &e) {
             QCOMPARE(e.code(), TqError::ResourceNotFound);
         }

@@ -64,7 +64,8 @@ class tst_settingscatalogue : public QObject
             return true;
         const clsInstrument before = instrument();
         clsInstrument merged = before;
-        const QStringList changed = SettingsJson::fromJson(json, merged, SettingsJson::Store::ChangedOnly).changed;
+        const QStringList changed =
+            SettingsJson::fromJson(json, merged, SettingsJson::Store::ChangedOnly).changed;
         WriteCheck::markGroups(json, changed, merged);
         *why = WriteCheck::checkMerged(changed, merged, before);
         return !why->isEmpty();
@@ -86,10 +87,11 @@ class tst_settingscatalogue : public QObject
     // The options grid: the typed value, then the check before "Update".
     static bool gridRefuses(const QString &key, int channel, const QString &typed)
     {
-        const QStringList columns = {QStringLiteral("Warning"), QStringLiteral("Alarm"), QStringLiteral("Stel"),
-                                     QStringLiteral("Twa")};
+        const QStringList columns = {QStringLiteral("Warning"), QStringLiteral("Alarm"),
+                                     QStringLiteral("Stel"), QStringLiteral("Twa")};
         clsInstrument m = instrument();
-        return !ApplyOptionGridEdit(m, channel, int(columns.indexOf(key)) + 2, typed) || !LevelsWritable(m, channel);
+        return !ApplyOptionGridEdit(m, channel, int(columns.indexOf(key)) + 2, typed) ||
+               !LevelsWritable(m, channel);
     }
 
 private slots:
@@ -102,52 +104,79 @@ private slots:
         QTest::addColumn<QString>("window"); // "grid" (a level), "identifier" (txtOption 0..2), "station", ""
         QTest::addColumn<bool>("refused");
 
-        const auto a1 = [&](const QString &ch0) { return QStringLiteral("A1,W,%1,19.5,   25,  5.0,*****,").arg(ch0); };
-        const auto a2 = [&](const QString &ch0) { return QStringLiteral("A2,W,%1,23.5,   50, 10.0,*****,").arg(ch0); };
-        QTest::newRow("warning 30 %LEL") << "Warning" << 0 << QJsonValue(30) << a1(QStringLiteral("   30")) << "grid" << false;
-        QTest::newRow("warning 999 on 100 %LEL") << "Warning" << 0 << QJsonValue(999) << a1(QStringLiteral("  999"))
-                                                 << "grid" << true;
-        QTest::newRow("warning above its alarm") << "Warning" << 0 << QJsonValue(55) << a1(QStringLiteral("   55"))
-                                                 << "grid" << true;
-        QTest::newRow("warning -20") << "Warning" << 0 << QJsonValue(-20) << a1(QStringLiteral("  -20")) << "grid"
-                                     << true;
+        const auto a1 = [&](const QString &ch0) {
+            return QStringLiteral("A1,W,%1,19.5,   25,  5.0,*****,").arg(ch0);
+        };
+        const auto a2 = [&](const QString &ch0) {
+            return QStringLiteral("A2,W,%1,23.5,   50, 10.0,*****,").arg(ch0);
+        };
+        QTest::newRow("warning 30 %LEL")
+            << "Warning" << 0 << QJsonValue(30) << a1(QStringLiteral("   30")) << "grid" << false;
+        QTest::newRow("warning 999 on 100 %LEL")
+            << "Warning" << 0 << QJsonValue(999) << a1(QStringLiteral("  999")) << "grid" << true;
+        QTest::newRow("warning above its alarm")
+            << "Warning" << 0 << QJsonValue(55) << a1(QStringLiteral("   55")) << "grid" << true;
+        QTest::newRow("warning -20") << "Warning" << 0 << QJsonValue(-20) << a1(QStringLiteral("  -20"))
+                                     << "grid" << true;
         QTest::newRow("warning 12.5 on a whole-number channel")
             << "Warning" << 0 << QJsonValue(12.5) << a1(QStringLiteral(" 12.5")) << "" << true;
-        QTest::newRow("alarm 61 above 60% of 100 %LEL") << "Alarm" << 0 << QJsonValue(61) << a2(QStringLiteral("   61"))
-                                                        << "grid" << true;
-        QTest::newRow("alarm 60") << "Alarm" << 0 << QJsonValue(60) << a2(QStringLiteral("   60")) << "grid" << false;
-        QTest::newRow("oxygen warning 26 above 25") << "Warning" << 1 << QJsonValue(26)
-                                                    << QStringLiteral("A1,W,   10, 26.0,   25,  5.0,*****,") << "grid"
-                                                    << true;
-        QTest::newRow("CO alarm 301 above full scale") << "Alarm" << 2 << QJsonValue(301)
-                                                       << QStringLiteral("A2,W,   50, 23.5,  301, 10.0,*****,")
-                                                       << "grid" << true;
-        QTest::newRow("calibration interval 0") << "CalLimit" << -1 << QJsonValue(0) << "SC,W,0000," << "" << true;
-        QTest::newRow("calibration interval 365") << "CalLimit" << -1 << QJsonValue(365) << "SC,W,016D," << "" << false;
-        QTest::newRow("calibration interval 5000") << "CalLimit" << -1 << QJsonValue(5000) << "SC,W,1388," << "" << true;
-        QTest::newRow("backlight 0") << "LcdBackLight" << -1 << QJsonValue(0) << "XT,W,0000," << "" << true;
-        QTest::newRow("backlight 255") << "LcdBackLight" << -1 << QJsonValue(255) << "XT,W,00FF," << "" << false;
-        QTest::newRow("backlight 1000") << "LcdBackLight" << -1 << QJsonValue(1000) << "XT,W,03E8," << "" << true;
-        QTest::newRow("backlight FFFF") << "LcdBackLight" << -1 << QJsonValue(-1) << "XT,W,FFFF," << "" << true;
-        QTest::newRow("alarm mode 99") << "AlarmMode" << -1 << QJsonValue(99) << "AP,W,99," << "" << true;
-        QTest::newRow("alarm mode 1") << "AlarmMode" << -1 << QJsonValue(1) << "AP,W,1," << "" << false;
-        QTest::newRow("oxygen alarm type 9") << "AlarmO2" << -1 << QJsonValue(9) << "AT,W,9," << "" << true;
-        QTest::newRow("interval 45 s") << "Intervals" << -1 << QJsonValue(45) << "XP,W,002D," << "" << true;
-        QTest::newRow("interval 600 s") << "Intervals" << -1 << QJsonValue(600) << "XP,W,0258," << "" << false;
-        QTest::newRow("type number of 16 characters") << "SpecNo" << -1 << QJsonValue("ABCDEFGHIJKLMNOP")
-                                                       << "BS,W,ABCDEFGHIJKLMNOP," << "" << true;
-        QTest::newRow("type number B-7") << "SpecNo" << -1 << QJsonValue("B-7") << "BS,W,B-7," << "" << false;
-        QTest::newRow("pump level 70000") << "FlowLevel" << -1 << QJsonValue(70000) << "CP,W,11170," << "" << true;
-        QTest::newRow("pressure offset 300") << "pressOffset" << -1 << QJsonValue(300) << "HF,W,12C," << "" << true;
-        QTest::newRow("pressure offset 60") << "pressOffset" << -1 << QJsonValue(60) << "HF,W,3C," << "" << false;
-        QTest::newRow("user ID with #") << "UserID" << -1 << QJsonValue("SVC#1") << "" << "identifier" << true;
-        QTest::newRow("serial of 21 characters") << "SerialNo" << -1 << QJsonValue("123456789012345678901") << ""
-                                                 << "identifier" << true;
-        QTest::newRow("station ST#1") << "StationList" << 1 << QJsonValue("ST#1") << "" << "station" << true;
-        QTest::newRow("station NORTH/2") << "StationList" << 1 << QJsonValue("NORTH/2") << "" << "station" << false;
-        QTest::newRow("every sensor off") << "GasEnabled" << -1 << QJsonValue(QJsonArray{false, false, false, false, false})
-                                          << QStringLiteral("GJ,W,%1%1%1%1%1").arg(QString(25, u'*') + u',') << ""
-                                          << true;
+        QTest::newRow("alarm 61 above 60% of 100 %LEL")
+            << "Alarm" << 0 << QJsonValue(61) << a2(QStringLiteral("   61")) << "grid" << true;
+        QTest::newRow("alarm 60") << "Alarm" << 0 << QJsonValue(60) << a2(QStringLiteral("   60")) << "grid"
+                                  << false;
+        QTest::newRow("oxygen warning 26 above 25")
+            << "Warning" << 1 << QJsonValue(26) << QStringLiteral("A1,W,   10, 26.0,   25,  5.0,*****,")
+            << "grid" << true;
+        QTest::newRow("CO alarm 301 above full scale")
+            << "Alarm" << 2 << QJsonValue(301) << QStringLiteral("A2,W,   50, 23.5,  301, 10.0,*****,")
+            << "grid" << true;
+        QTest::newRow("calibration interval 0") << "CalLimit" << -1 << QJsonValue(0) << "SC,W,0000,"
+                                                << "" << true;
+        QTest::newRow("calibration interval 365") << "CalLimit" << -1 << QJsonValue(365) << "SC,W,016D,"
+                                                  << "" << false;
+        QTest::newRow("calibration interval 5000") << "CalLimit" << -1 << QJsonValue(5000) << "SC,W,1388,"
+                                                   << "" << true;
+        QTest::newRow("backlight 0") << "LcdBackLight" << -1 << QJsonValue(0) << "XT,W,0000,"
+                                     << "" << true;
+        QTest::newRow("backlight 255") << "LcdBackLight" << -1 << QJsonValue(255) << "XT,W,00FF,"
+                                       << "" << false;
+        QTest::newRow("backlight 1000") << "LcdBackLight" << -1 << QJsonValue(1000) << "XT,W,03E8,"
+                                        << "" << true;
+        QTest::newRow("backlight FFFF") << "LcdBackLight" << -1 << QJsonValue(-1) << "XT,W,FFFF,"
+                                        << "" << true;
+        QTest::newRow("alarm mode 99") << "AlarmMode" << -1 << QJsonValue(99) << "AP,W,99,"
+                                       << "" << true;
+        QTest::newRow("alarm mode 1") << "AlarmMode" << -1 << QJsonValue(1) << "AP,W,1,"
+                                      << "" << false;
+        QTest::newRow("oxygen alarm type 9") << "AlarmO2" << -1 << QJsonValue(9) << "AT,W,9,"
+                                             << "" << true;
+        QTest::newRow("interval 45 s") << "Intervals" << -1 << QJsonValue(45) << "XP,W,002D,"
+                                       << "" << true;
+        QTest::newRow("interval 600 s") << "Intervals" << -1 << QJsonValue(600) << "XP,W,0258,"
+                                        << "" << false;
+        QTest::newRow("type number of 16 characters")
+            << "SpecNo" << -1 << QJsonValue("ABCDEFGHIJKLMNOP") << "BS,W,ABCDEFGHIJKLMNOP,"
+            << "" << true;
+        QTest::newRow("type number B-7") << "SpecNo" << -1 << QJsonValue("B-7") << "BS,W,B-7,"
+                                         << "" << false;
+        QTest::newRow("pump level 70000") << "FlowLevel" << -1 << QJsonValue(70000) << "CP,W,11170,"
+                                          << "" << true;
+        QTest::newRow("pressure offset 300") << "pressOffset" << -1 << QJsonValue(300) << "HF,W,12C,"
+                                             << "" << true;
+        QTest::newRow("pressure offset 60") << "pressOffset" << -1 << QJsonValue(60) << "HF,W,3C,"
+                                            << "" << false;
+        QTest::newRow("user ID with #") << "UserID" << -1 << QJsonValue("SVC#1") << ""
+                                        << "identifier" << true;
+        QTest::newRow("serial of 21 characters")
+            << "SerialNo" << -1 << QJsonValue("123456789012345678901") << ""
+            << "identifier" << true;
+        QTest::newRow("station ST#1") << "StationList" << 1 << QJsonValue("ST#1") << ""
+                                      << "station" << true;
+        QTest::newRow("station NORTH/2") << "StationList" << 1 << QJsonValue("NORTH/2") << ""
+                                         << "station" << false;
+        QTest::newRow("every sensor off")
+            << "GasEnabled" << -1 << QJsonValue(QJsonArray{false, false, false, false, false})
+            << QStringLiteral("GJ,W,%1%1%1%1%1").arg(QString(25, u'*') + u',') << "" << true;
     }
 
     void everyPathJudgesAlike()
@@ -161,10 +190,12 @@ private slots:
 
         QStringList why;
         const QJsonObject file = json.isArray() ? QJsonObject{{key, json}} : jsonOf(key, index, json);
-        QVERIFY2(jsonRefuses(file, &why) == refused, qPrintable(QStringLiteral("write: ") + why.join(QStringLiteral("; "))));
+        QVERIFY2(jsonRefuses(file, &why) == refused,
+                 qPrintable(QStringLiteral("write: ") + why.join(QStringLiteral("; "))));
         if (!seq.isEmpty()) {
             why.clear();
-            QVERIFY2(seqRefuses(seq, &why) == refused, qPrintable(QStringLiteral(".seq import: ") + why.join(QStringLiteral("; "))));
+            QVERIFY2(seqRefuses(seq, &why) == refused,
+                     qPrintable(QStringLiteral(".seq import: ") + why.join(QStringLiteral("; "))));
         }
         if (window == u"grid")
             QCOMPARE(gridRefuses(key, index, json.toVariant().toString()), refused);
@@ -174,7 +205,8 @@ private slots:
         }
         if (window == u"station") {
             QCOMPARE(!StationCsv::isValidName(json.toString()), refused);
-            const StationCsv::ReadResult r = StationCsv::parse("1,ST0\r\n2," + json.toString().toLatin1() + "\r\n");
+            const StationCsv::ReadResult r =
+                StationCsv::parse("1,ST0\r\n2," + json.toString().toLatin1() + "\r\n");
             QCOMPARE(!r.badLines.isEmpty(), refused);
         }
     }
@@ -185,7 +217,8 @@ private slots:
         clsInstrument after = instrument();
         after.setWarning(0, 999);
         after.setCalLimit(0);
-        const QStringList texts = SettingsCatalogue::texts(SettingsCatalogue::changeProblems(instrument(), after));
+        const QStringList texts =
+            SettingsCatalogue::texts(SettingsCatalogue::changeProblems(instrument(), after));
         QCOMPARE(texts, (QStringList{QStringLiteral("CalLimit: 0 is outside 1..365 days"),
                                      QStringLiteral("Warning/Alarm[0]: warning 999 is above the alarm 50")}));
     }
@@ -216,7 +249,8 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::newRow("50 %LEL") << 0 << 50.0 << "";
         QTest::newRow("500 on 100 %LEL") << 0 << 500.0 << "500 is outside 0..100 %LEL";
-        QTest::newRow("below the warning level") << 0 << 5.0 << "5 does not reach the warning level of channel 1";
+        QTest::newRow("below the warning level")
+            << 0 << 5.0 << "5 does not reach the warning level of channel 1";
         QTest::newRow("channel without sensor") << 4 << 5.0 << "channel 5 has no sensor";
         QTest::newRow("oxygen 18 below its warning") << 1 << 18.0 << "";
     }
@@ -230,7 +264,8 @@ private slots:
         const clsInstrument m = instrument();
         QCOMPARE(SettingsCatalogue::spanProblem(m, channel, value), problem);
         clsInstrument grid = m;
-        QCOMPARE(ApplyOptionGridEdit(grid, channel, 6, QString::number(value)).has_value(), problem.isEmpty());
+        QCOMPARE(ApplyOptionGridEdit(grid, channel, 6, QString::number(value)).has_value(),
+                 problem.isEmpty());
     }
 };
 

@@ -38,7 +38,7 @@ QColor fromBgr(qint32 bgr)
 frmCalibration::frmCalibration(const Host &host, QWidget *parent) : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("frmCalibration"));
-    setWindowTitle(LoadMessage(9201));
+    setWindowTitle(LoadMessage(Msg::CalibrationWindowTitle));
     buildControls();
     PropagateAppFont(this);
     setupGrid();
@@ -55,15 +55,16 @@ frmCalibration::~frmCalibration()
 
 void frmCalibration::buildControls()
 {
-    auto *frame = new QGroupBox(LoadMessage(5216), this);
+    auto *frame = new QGroupBox(LoadMessage(Msg::CalibrationButton), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     m_vfgCal = new TqGrid(frame);
     m_vfgCal->setObjectName(QStringLiteral("vfgCal"));
     m_vfgCal->setMinimumWidth(520); // the 10 % column still shows "Select"
-    static const int captions[4] = {5218, 5219, 5234, 5220};
+    static constexpr std::array<Msg, 4> captions = {Msg::Zero, Msg::Span, Msg::SetRange,
+                                                    Msg::ExitCalibration};
     auto *buttons = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        m_cmdCal[std::size_t(i)] = new QPushButton(LoadMessage(captions[i]), frame);
+        m_cmdCal[std::size_t(i)] = new QPushButton(LoadMessage(captions[std::size_t(i)]), frame);
         m_cmdCal[std::size_t(i)]->setObjectName(QStringLiteral("cmdCal(%1)").arg(i));
         m_cmdCal[std::size_t(i)]->setAutoDefault(false);
         connect(m_cmdCal[std::size_t(i)], &QPushButton::clicked, this, [this, i] { cmdCal_Click(i); });
@@ -114,7 +115,7 @@ void frmCalibration::setupGrid()
     g->setFixedRows(1);
     g->setFixedCols(1);
     g->setEditable(true);
-    const QStringList header = LoadMessage(5666).split(u'|');
+    const QStringList header = LoadMessage(Msg::CalibrationGridCaptions).split(u'|');
     for (int col = 0; col < 4; ++col)
         g->setCellText(0, col, header.value(col));
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

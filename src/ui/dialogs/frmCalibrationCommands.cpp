@@ -34,7 +34,7 @@ void frmCalibration::cmdCal_Click(int index)
     case 1: runSpan(); break;
     case 2:
         if (!channelEnabled(4))
-            MessageBoxes::critical(LoadMessage(5383), LoadMessage(5232), this);
+            MessageBoxes::critical(LoadMessage(Msg::TEIsDisabled), LoadMessage(Msg::TEN2Cal), this);
         else if (m_n2RangeSet)
             n2Calibration();
         else
@@ -73,7 +73,7 @@ void frmCalibration::runSpan()
     m_vfgCal->selectCell(1, 3);
     readSelection();
     if (std::none_of(m_selected.begin(), m_selected.end(), [](bool b) { return b; })) {
-        MessageBoxes::critical(LoadMessage(5345), LoadMessage(5346), this);
+        MessageBoxes::critical(LoadMessage(Msg::NoSensorsSelected), LoadMessage(Msg::SpanNotPerformed), this);
         return;
     }
     if (!spanConcentrationsSet())
@@ -95,7 +95,7 @@ bool frmCalibration::spanConcentrationsSet()
         if (channelSelected(ch) && m_calModel.AutoCalib(ch) < 0) {
             MessageBoxes::critical(
                 QStringLiteral("Enter the span gas concentration of %1.").arg(gasName(ch).trimmed()),
-                LoadMessage(5346), this);
+                LoadMessage(Msg::SpanNotPerformed), this);
             return false;
         }
     }
@@ -112,7 +112,7 @@ QString frmCalibration::failedReading(int channel) const
 void frmCalibration::showResult()
 {
     if (m_resultFlag)
-        MessageBoxes::information(m_resultText, LoadMessage(5355), this);
+        MessageBoxes::information(m_resultText, LoadMessage(Msg::Adjustment), this);
 }
 
 void frmCalibration::SetCalibResult(bool result, const std::array<bool, Channels> &Status, bool AsZero)
@@ -123,7 +123,7 @@ void frmCalibration::SetCalibResult(bool result, const std::array<bool, Channels
         if (!((channelEnabled(ch) && AsZero) || channelSelected(ch)))
             continue;
         if (Status[std::size_t(ch)])
-            m_resultText += gasName(ch) + QStringLiteral("  ") + LoadMessage(5354) + u'\n';
+            m_resultText += gasName(ch) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete) + u'\n';
         else
             m_resultText += gasName(ch) + u'(' + failedReading(ch) + QStringLiteral(") Failed") + u'\n';
     }
@@ -137,7 +137,7 @@ void frmCalibration::setRange()
     uclKdif &link = *m_host.link;
     setLive(false);
     if (!link.LpR(&s)) {
-        MessageBoxes::information(LoadMessage(5233), LoadMessage(5232), this);
+        MessageBoxes::information(LoadMessage(Msg::RangeSettingFailed), LoadMessage(Msg::TEN2Cal), this);
         setLive(true);
         return;
     }
@@ -145,11 +145,11 @@ void frmCalibration::setRange()
     s.setHcMode(2);
     if (link.Lp(&s)) {
         m_n2RangeSet = true;
-        m_cmdCal[2]->setText(LoadMessage(5235));
-        m_cmdCal[3]->setText(LoadMessage(5236));
+        m_cmdCal[2]->setText(LoadMessage(Msg::N2Cal));
+        m_cmdCal[3]->setText(LoadMessage(Msg::N2CalEND));
     } else {
         s.setHcMode(m_savedHcMode); // the instrument kept its mode
-        MessageBoxes::information(LoadMessage(5233), LoadMessage(5232), this);
+        MessageBoxes::information(LoadMessage(Msg::RangeSettingFailed), LoadMessage(Msg::TEN2Cal), this);
     }
     setLive(true);
 }
@@ -164,10 +164,10 @@ void frmCalibration::n2Calibration()
         const QString text = (QStringLiteral("    ") + FormatReading(o2, gasPoints(1), false, 1.0f)).right(5);
         ok = m_host.link->zCal(text);
     }
-    const QString line = ok ? gasName(4) + QStringLiteral("  ") + LoadMessage(5354) + u'\n'
+    const QString line = ok ? gasName(4) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete) + u'\n'
                             : gasName(4) + u'(' + failedReading(4) + QStringLiteral(") Failed") + u'\n';
     setLive(true);
-    MessageBoxes::information(line, LoadMessage(5232), this);
+    MessageBoxes::information(line, LoadMessage(Msg::TEN2Cal), this);
 }
 
 // Writes the saved HC mode back; on success ends the calibration with the data write.
@@ -180,10 +180,10 @@ bool frmCalibration::endN2(bool showFailure)
     if (ok) {
         m_host.link->Dw();
         m_n2RangeSet = false;
-        m_cmdCal[2]->setText(LoadMessage(5234));
-        m_cmdCal[3]->setText(LoadMessage(5220));
+        m_cmdCal[2]->setText(LoadMessage(Msg::SetRange));
+        m_cmdCal[3]->setText(LoadMessage(Msg::ExitCalibration));
     } else if (showFailure) {
-        MessageBoxes::critical(LoadMessage(5233), LoadMessage(5232), this);
+        MessageBoxes::critical(LoadMessage(Msg::RangeSettingFailed), LoadMessage(Msg::TEN2Cal), this);
     }
     setLive(true);
     return ok;

@@ -127,12 +127,12 @@ QWidget *frmFsDialog::buildStationTab()
 
 void frmFsDialog::loadTexts()
 {
-    setWindowTitle(LoadMessage(8025));
-    m_cmdOK->setText(LoadMessage(7010));
-    m_cmdCancel->setText(LoadMessage(7011));
-    m_cmdStationExport->setText(LoadMessage(8039));
-    m_cmdStationImport->setText(LoadMessage(8040));
-    m_Label3_1->setText(LoadMessage(8038));
+    setWindowTitle(LoadMessage(Msg::FactorySetting));
+    m_cmdOK->setText(LoadMessage(Msg::OK));
+    m_cmdCancel->setText(LoadMessage(Msg::PasswordCancel));
+    m_cmdStationExport->setText(LoadMessage(Msg::ExportCsvFile));
+    m_cmdStationImport->setText(LoadMessage(Msg::ImportCsvFile));
+    m_Label3_1->setText(LoadMessage(Msg::StationList));
     m_gridsBuilt = false;
 }
 
@@ -194,9 +194,10 @@ void frmFsDialog::cmdCancel_Click()
 
 void frmFsDialog::showImproperStations(int firstBadRow)
 {
-    const QString text = LoadMessage(8056, {LoadMessage(8038)}) + QStringLiteral("\r\n") +
-                         LoadMessage(20150, {QString::number(firstBadRow + 1)});
-    MessageBoxes::critical(text, LoadMessage(5001), this);
+    const QString text = LoadMessage(Msg::ImproperDataFound, {LoadMessage(Msg::StationList)}) +
+                         QStringLiteral("\r\n") +
+                         LoadMessage(Msg::FirstImproperEntryRow, {QString::number(firstBadRow + 1)});
+    MessageBoxes::critical(text, LoadMessage(Msg::SetupProgramTitle), this);
 }
 
 // Drops a refused key with the computer's beep.

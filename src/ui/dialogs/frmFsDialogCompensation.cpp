@@ -19,7 +19,7 @@ constexpr int FirstValueCol = 2;
 struct Block
 {
     int firstRow;
-    int caption;        // text number of the block caption
+    Msg caption;        // the block caption
     QString code;       // two-letter command code
     QString execute;    // command of the header row, empty when none
     QStringList labels; // sub-captions of the value columns
@@ -27,10 +27,10 @@ struct Block
     int rows() const { return writable ? 3 : 2; }
 };
 
-QStringList texts(std::initializer_list<int> numbers)
+QStringList texts(std::initializer_list<Msg> numbers)
 {
     QStringList out;
-    for (int n : numbers)
+    for (Msg n : numbers)
         out << LoadMessage(n);
     return out;
 }
@@ -48,36 +48,47 @@ const std::vector<Block> &blocks()
     static const std::vector<Block> table = [] {
         const QStringList flags = latin({"LEL ZERO FLG", "LEL ZERO", "LEL SPAN FLG", "LEL SPAN",
                                          "vol ZERO FLG", "vol ZERO", "vol SPAN FLG", "vol SPAN"});
-        const QStringList value = texts({9326});
-        const QStringList hot = texts({9322, 9323, 9324, 9325});
-        const QStringList cold = texts({9327, 9328, 9329, 9330});
+        const QStringList value = texts({Msg::Value});
+        const QStringList hot =
+            texts({Msg::HotLELSquare, Msg::HotLELTemperature, Msg::HotVolSquare, Msg::HotVolTemperature});
+        const QStringList cold =
+            texts({Msg::ColdLELSquare, Msg::ColdLELTemperature, Msg::ColdVolSquare, Msg::ColdVolTemperature});
         const QString none;
         return std::vector<Block>{
-            {0, 9300, QStringLiteral("CN"), none, texts({9301, 9302}), false},
-            {2, 9303, QStringLiteral("OG"), none, latin({"lo", "hi"}), false},
-            {4, 9304, QStringLiteral("VG"), none, latin({"lo", "hi"}), false},
-            {6, 9305, QStringLiteral("V2"), none, texts({9306, 9307, 9308, 9309, 9310, 9311}), false},
-            {8, 9340, QStringLiteral("C2"), QStringLiteral("C2,E,"), flags, true},
-            {11, 9341, QStringLiteral("C1"), QStringLiteral("C1,E,"), flags, true},
-            {14, 9313, QStringLiteral("CC"), none, hot, true},
-            {17, 9314, QStringLiteral("CF"), none, value, true},
-            {20, 9315, QStringLiteral("CM"), none, value, true},
-            {23, 9316, QStringLiteral("CA"), none, cold, true},
-            {26, 9317, QStringLiteral("CD"), none, value, true},
-            {29, 9318, QStringLiteral("CL"), none, value, true},
-            {32, 9331, QStringLiteral("CB"), none, texts({9334, 9335, 9336, 9337}), true},
-            {35, 9338, QStringLiteral("CE"), none, value, true},
-            {38, 9339, QStringLiteral("CK"), none, value, true},
-            {41, 9319, QStringLiteral("C3"), none, hot, true},
-            {44, 9320, QStringLiteral("C4"), none, cold, true},
-            {47, 9321, QStringLiteral("C5"), QStringLiteral("C5,E,"),
+            {0, Msg::ConfirmConnection, QStringLiteral("CN"), none, texts({Msg::IR, Msg::Oxy}), false},
+            {2, Msg::IRTemperature, QStringLiteral("OG"), none, latin({"lo", "hi"}), false},
+            {4, Msg::IRSquare, QStringLiteral("VG"), none, latin({"lo", "hi"}), false},
+            {6, Msg::IRSquareTemperatureConcentration, QStringLiteral("V2"), none,
+             texts({Msg::LOSquare, Msg::LOTemperature, Msg::LOConcentration, Msg::HISquare,
+                    Msg::HITemperature, Msg::HIConcentration}),
+             false},
+            {8, Msg::ColdThermalCompensationCoefficient, QStringLiteral("C2"), QStringLiteral("C2,E,"), flags,
+             true},
+            {11, Msg::HotThermalCompensationCoefficient, QStringLiteral("C1"), QStringLiteral("C1,E,"), flags,
+             true},
+            {14, Msg::HotZero, QStringLiteral("CC"), none, hot, true},
+            {17, Msg::HotLELSpan, QStringLiteral("CF"), none, value, true},
+            {20, Msg::HotVolSpan, QStringLiteral("CM"), none, value, true},
+            {23, Msg::ColdZero, QStringLiteral("CA"), none, cold, true},
+            {26, Msg::ColdLELSpan, QStringLiteral("CD"), none, value, true},
+            {29, Msg::ColdVolSpan, QStringLiteral("CL"), none, value, true},
+            {32, Msg::MidZero, QStringLiteral("CB"), none,
+             texts({Msg::MidLELSquare, Msg::MidLELTemperature, Msg::MidVolSquare, Msg::MidVolTemperature}),
+             true},
+            {35, Msg::MidLELSpan2, QStringLiteral("CE"), none, value, true},
+            {38, Msg::MidVolSpan2, QStringLiteral("CK"), none, value, true},
+            {41, Msg::CircuitHotZero, QStringLiteral("C3"), none, hot, true},
+            {44, Msg::CircuitColdZero, QStringLiteral("C4"), none, cold, true},
+            {47, Msg::ThermalCompensationCoefficient, QStringLiteral("C5"), QStringLiteral("C5,E,"),
              latin({"LEL ZERO FLG", "LEL ZERO", "vol ZERO FLG", "vol ZERO"}), true},
-            {50, 9342, QStringLiteral("C8"), QStringLiteral("C8,E,"),
+            {50, Msg::CO2ThermalCompensationCoefficient, QStringLiteral("C8"), QStringLiteral("C8,E,"),
              latin({"ZERO FLG", "ZERO", "SPAN FLG", "SPAN"}), true},
-            {53, 9343, QStringLiteral("CW"), none, texts({9347, 9348}), true},
-            {56, 9344, QStringLiteral("CY"), none, value, true},
-            {59, 9345, QStringLiteral("CV"), none, texts({9349, 9350}), true},
-            {62, 9346, QStringLiteral("CX"), none, value, true},
+            {53, Msg::CO2HotZero, QStringLiteral("CW"), none, texts({Msg::HotSquare, Msg::HotTemperature}),
+             true},
+            {56, Msg::CO2HotSpan, QStringLiteral("CY"), none, value, true},
+            {59, Msg::CO2ColdZero, QStringLiteral("CV"), none, texts({Msg::ColdSquare, Msg::ColdTemperature}),
+             true},
+            {62, Msg::CO2ColdSpan, QStringLiteral("CX"), none, value, true},
         };
     }();
     return table;
@@ -215,8 +226,8 @@ void frmFsDialog::clickCompensation(int row)
     if (ok)
         RefreshCompensationRow(row);
     else
-        MessageBoxes::show({LoadMessage(5001), QStringLiteral("Fail"), MessageBoxes::Icon::NoIcon,
-                            MessageBoxes::Buttons::Ok},
+        MessageBoxes::show({LoadMessage(Msg::SetupProgramTitle), QStringLiteral("Fail"),
+                            MessageBoxes::Icon::NoIcon, MessageBoxes::Buttons::Ok},
                            this);
 }
 

@@ -57,22 +57,24 @@ void frmFsDialog::FillDataGrid()
     const clsInstrument &w = m_workingCopy;
     const QString text = QStringLiteral("text");
     const QString list = QStringLiteral("list");
-    SetDataRow(RowDummySerial, LoadMessage(8003), 0, text, w.DummySerial());
-    SetDataRow(RowSpecNo, LoadMessage(8042), 0, text, w.SpecNo());
-    SetDataRow(RowAlarmMode, LoadMessage(8004), w.AlarmMode(), list,
-               LoadMessage(8005) + QLatin1Char('|') + LoadMessage(8006));
-    SetDataRow(RowLogOverWrite, LoadMessage(8009), w.LogOverWrite(), list, OffOn);
-    SetDataRow(RowCalLimit, LoadMessage(8007), 0, text, QString::number(w.CalLimit()));
-    SetDataRow(RowDispCalLimit, LoadMessage(8010), w.DispCalLimit(), list, OffOn);
-    SetDataRow(RowCalCheck, LoadMessage(8011), w.CalCheck(), list,
-               LoadMessage(8012) + QLatin1Char('|') + LoadMessage(8013) + QStringLiteral("||") +
-                   LoadMessage(8014));
-    SetDataRow(RowAlarmO2, LoadMessage(8022), w.AlarmO2(), list, QStringLiteral("H-L|L-LL|H-HH"));
-    SetDataRow(RowAutoBackLight, LoadMessage(8027), w.autoBackLight(), list, OffOn);
-    SetDataRow(RowLcdBackLight, LoadMessage(8023), 0, text, QString::number(w.LcdBackLight()));
-    SetDataRow(RowAlarmOnOff, LoadMessage(8037), w.AlarmOnOff(), list, OffOn);
-    SetDataRow(RowDemandZero, LoadMessage(8020), w.DemandZero(), list, OffOn);
-    SetDataRow(RowConfirmation, LoadMessage(8044), w.Confirmation(), list, OffOn);
+    SetDataRow(RowDummySerial, LoadMessage(Msg::ManufactureNumber), 0, text, w.DummySerial());
+    SetDataRow(RowSpecNo, LoadMessage(Msg::SpecNo), 0, text, w.SpecNo());
+    SetDataRow(RowAlarmMode, LoadMessage(Msg::AlarmPattern), w.AlarmMode(), list,
+               LoadMessage(Msg::Reset) + QLatin1Char('|') + LoadMessage(Msg::Latch));
+    SetDataRow(RowLogOverWrite, LoadMessage(Msg::LoggerOverWrite), w.LogOverWrite(), list, OffOn);
+    SetDataRow(RowCalLimit, LoadMessage(Msg::CalibrationTimeLimit), 0, text, QString::number(w.CalLimit()));
+    SetDataRow(RowDispCalLimit, LoadMessage(Msg::CalLimitDisplay), w.DispCalLimit(), list, OffOn);
+    SetDataRow(RowCalCheck, LoadMessage(Msg::CalLimitCheck), w.CalCheck(), list,
+               LoadMessage(Msg::ConfirmToUse) + QLatin1Char('|') + LoadMessage(Msg::CantUse) +
+                   QStringLiteral("||") + LoadMessage(Msg::NoneChoice));
+    SetDataRow(RowAlarmO2, LoadMessage(Msg::OXYAlarmType), w.AlarmO2(), list,
+               QStringLiteral("H-L|L-LL|H-HH"));
+    SetDataRow(RowAutoBackLight, LoadMessage(Msg::AutoBackLight), w.autoBackLight(), list, OffOn);
+    SetDataRow(RowLcdBackLight, LoadMessage(Msg::LcdBacklightTime), 0, text,
+               QString::number(w.LcdBackLight()));
+    SetDataRow(RowAlarmOnOff, LoadMessage(Msg::AlarmFunction), w.AlarmOnOff(), list, OffOn);
+    SetDataRow(RowDemandZero, LoadMessage(Msg::ZeroAdjustmentOnDemand), w.DemandZero(), list, OffOn);
+    SetDataRow(RowConfirmation, LoadMessage(Msg::ConfirmationBeep), w.Confirmation(), list, OffOn);
     g->setColWidth(ListCol, 0);
     fitDataColumns();
     g->setUpdatesEnabled(true);
@@ -161,11 +163,13 @@ int frmFsDialog::ListIndexOfRow(int row) const
 {
     const QString t = m_vfgDatas->cellText(row, 1).trimmed().toUpper();
     switch (row) {
-    case RowAlarmMode: return t == LoadMessage(8005).toUpper() ? 0 : 1;
+    case RowAlarmMode: return t == LoadMessage(Msg::Reset).toUpper() ? 0 : 1;
     case RowAlarmO2: return t == QLatin1String("H-L") ? 0 : t == QLatin1String("L-LL") ? 1 : 2;
     case RowCalCheck:
         // Both sides in upper case, so "Can't use" is recognised.
-        return t == LoadMessage(8012).toUpper() ? 0 : t == LoadMessage(8013).toUpper() ? 1 : 2;
+        return t == LoadMessage(Msg::ConfirmToUse).toUpper() ? 0
+               : t == LoadMessage(Msg::CantUse).toUpper()    ? 1
+                                                             : 2;
     case RowLogOverWrite:
     case RowDispCalLimit:
     case RowAutoBackLight:

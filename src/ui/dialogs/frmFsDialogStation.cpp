@@ -155,11 +155,12 @@ void frmFsDialog::cmdStationExport_Click()
         return;
     QString error;
     if (!StationCsv::writeFile(path, stationNames(), &error)) {
-        MessageBoxes::critical(LoadMessage(20151, {QDir::toNativeSeparators(path), error}), LoadMessage(5001),
-                               this);
+        MessageBoxes::critical(
+            LoadMessage(Msg::StationListNotWritten, {QDir::toNativeSeparators(path), error}),
+            LoadMessage(Msg::SetupProgramTitle), this);
         return;
     }
-    MessageBoxes::information(QStringLiteral("Export Complete"), LoadMessage(5001), this);
+    MessageBoxes::information(QStringLiteral("Export Complete"), LoadMessage(Msg::SetupProgramTitle), this);
 }
 
 // A file with any improper line is refused whole: nothing changes, and the lines are named.
@@ -172,12 +173,14 @@ void frmFsDialog::cmdStationImport_Click()
     const StationCsv::ReadResult read = StationCsv::readFile(path);
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!read.error.isEmpty()) {
-        MessageBoxes::critical(LoadMessage(20153, {shownPath, read.error}), LoadMessage(5001), this);
+        MessageBoxes::critical(LoadMessage(Msg::FileNotReadable, {shownPath, read.error}),
+                               LoadMessage(Msg::SetupProgramTitle), this);
         return;
     }
     if (!read.badLines.isEmpty()) {
-        MessageBoxes::critical(LoadMessage(20152, {shownPath, StationCsv::describeBadLines(read.badLines)}),
-                               LoadMessage(5001), this);
+        MessageBoxes::critical(
+            LoadMessage(Msg::StationsNotImported, {shownPath, StationCsv::describeBadLines(read.badLines)}),
+            LoadMessage(Msg::SetupProgramTitle), this);
         return;
     }
     for (int k = 0; k < read.names.size() && k < StationRows; ++k) {

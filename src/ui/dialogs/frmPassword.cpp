@@ -30,9 +30,9 @@ frmPassword::frmPassword(MainWindowFactory factory, QWidget *parent)
     m_lblPass->setObjectName(QStringLiteral("lblPass"));
 
     setWindowTitle(AppTitle());
-    m_cmdOK->setText(LoadMessage(7010));
-    m_cmdCancel->setText(LoadMessage(7011));
-    m_lblPass->setText(LoadMessage(7005));
+    m_cmdOK->setText(LoadMessage(Msg::OK));
+    m_cmdCancel->setText(LoadMessage(Msg::PasswordCancel));
+    m_lblPass->setText(LoadMessage(Msg::PleaseInputPassword));
     m_lblPass->setBuddy(m_txtPass);
     m_txtPass->setEchoMode(QLineEdit::Password);
     m_txtPass->clear();
@@ -77,7 +77,7 @@ void frmPassword::centreOnScreen()
 void frmPassword::onOK()
 {
     if (!passwordMatches(m_txtPass->text(), AppPassword)) {
-        MessageBoxes::critical(LoadMessage(7101), LoadMessage(7102), this);
+        MessageBoxes::critical(LoadMessage(Msg::IncorrectPasswordEntered), LoadMessage(Msg::Password), this);
         // The typed text stays, selected, so typing again replaces it.
         m_txtPass->setFocus();
         m_txtPass->selectAll();
@@ -97,7 +97,7 @@ void frmPassword::closeEvent(QCloseEvent *event)
         return;
     }
     // The family name with its trailing blank is the title of this one question.
-    if (MessageBoxes::askYesNo(LoadMessage(5373), QStringLiteral("TQ-5000 "), this))
+    if (MessageBoxes::askYesNo(LoadMessage(Msg::EndAsk), QStringLiteral("TQ-5000 "), this))
         event->accept();
     else
         event->ignore();

@@ -38,7 +38,8 @@ frmUploadCalib::frmUploadCalib(frmCalibration &owner)
     m_lblUpload->setObjectName(QStringLiteral("lblUpload"));
     m_cmdUpload->setObjectName(QStringLiteral("cmdUpload"));
     m_tmrInter->setObjectName(QStringLiteral("tmrInter"));
-    const QString text = LoadMessage(CommandState == RunningCommand::ZeroUpload ? 6002 : 6003);
+    const QString text = LoadMessage(CommandState == RunningCommand::ZeroUpload ? Msg::AdjustingZero
+                                                                                : Msg::AdjustingSpanSettings);
     setWindowTitle(text);
     m_lblUpload->setText(text);
     m_lblUpload->setAlignment(Qt::AlignCenter);
@@ -66,7 +67,7 @@ frmUploadCalib::frmUploadCalib(frmCalibration &owner)
 
 void frmUploadCalib::onCancel()
 {
-    m_lblUpload->setText(LoadMessage(6006));
+    m_lblUpload->setText(LoadMessage(Msg::NowCancelProcessing));
     m_owner.host().link->setCancel(true);
     m_canceled = true;
     m_cmdUpload->setEnabled(false);
@@ -115,8 +116,9 @@ void frmUploadCalib::runZero()
         for (int ch = 0; ch < Channels; ++ch)
             status[std::size_t(ch)] = link.ZeroStatus(ch);
     } else {
-        m_owner.host().addInfo(LoadMessage(5413), Red);
-        link.AddLog(LoadMessage(5516, {GeneralDateText(QDateTime::currentDateTime())}));
+        m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail), Red);
+        link.AddLog(
+            LoadMessage(Msg::CalibrationUploadFailedDate, {GeneralDateText(QDateTime::currentDateTime())}));
     }
     // The instrument's history holds the readings before and after; they go into the record.
     link.setCancel(false);
@@ -144,7 +146,8 @@ void frmUploadCalib::runSpan()
     uclKdif &link = *m_owner.host().link;
     clsInstrument &settings = *m_owner.host().settings;
     link.setRunDensty(false);
-    link.AddLog(LoadMessage(5515, {GeneralDateText(QDateTime::currentDateTime())}));
+    link.AddLog(
+        LoadMessage(Msg::CalibrationUploadStartedDate, {GeneralDateText(QDateTime::currentDateTime())}));
     CalibrationResults run = startResults(false);
     const bool result = link.SpanCal(spanText(run.calibrated, run.concentration, run.points));
     std::array<bool, Channels> status{};
@@ -152,7 +155,7 @@ void frmUploadCalib::runSpan()
         for (int ch = 0; ch < Channels; ++ch)
             status[std::size_t(ch)] = link.SpanStatus(ch);
     } else {
-        m_owner.host().addInfo(LoadMessage(5413), Red);
+        m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail), Red);
     }
     link.GetLatestHistory(&settings);
     m_owner.SetCalibResult(result, status, false);

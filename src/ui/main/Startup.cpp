@@ -111,7 +111,7 @@ int Startup::run()
     switch (m_guard.tryAcquire()) {
     case SingleInstanceGuard::Result::Acquired: break;
     case SingleInstanceGuard::Result::HeldByOther:
-        MessageBoxes::critical(LoadMessage(99), AppTitle());
+        MessageBoxes::critical(LoadMessage(Msg::AlreadyStarted), AppTitle());
         return ExitAlreadyRunning;
     case SingleInstanceGuard::Result::Unavailable:
         // Better to run unguarded than not at all.

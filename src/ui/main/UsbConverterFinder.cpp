@@ -7,7 +7,8 @@ qint16 FindUsbSerialPortWithMessage(const QList<UsbSerialFinder::Port> &ports, Q
 {
     const UsbSerialFinder::Choice choice = FindUsbSerialPort(ports);
     if (choice.tooMany())
-        MessageBoxes::critical(LoadMessage(20014), LoadMessage(20015), parent);
+        MessageBoxes::critical(LoadMessage(Msg::SeveralUsbConverters), LoadMessage(Msg::ModuleFinderError),
+                               parent);
     return choice.commNum;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messages/MessageId.h"
 #include "model/SettingsRecord.h"
 #include "model/clsInstrument.h"
 
@@ -225,7 +226,7 @@ private:
     void readBackDefaults();
     void commandClearPowerLog();
     void commandClearLogData();
-    void runMaintenance(int startText, int doneText, int failText, const std::function<bool()> &operation);
+    void runMaintenance(Msg startText, Msg doneText, Msg failText, const std::function<bool()> &operation);
 
     // frmMainMemoryCheck.cpp: "Compare Data".
     void commandCompareData();

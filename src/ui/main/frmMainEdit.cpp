@@ -81,12 +81,14 @@ void frmMain::enableBoxChanged(int channel)
     TqGrid *g = m_vfgOption;
     const int row = HeaderRows + channel;
     if (Config.GasLocked[std::size_t(channel)]) {
-        MessageBoxes::information(LoadMessage(5331), LoadMessage(5332), this);
+        MessageBoxes::information(LoadMessage(Msg::ThisSensorIsNotRemoved), LoadMessage(Msg::SensorOnOff),
+                                  this);
         g->setCellChecked(row, 1, TqGrid::CheckState::Checked);
         return;
     }
     if (g->cellChecked(row, 1) != TqGrid::CheckState::Checked) {
-        if (!MessageBoxes::askYesNo(LoadMessage(5335), LoadMessage(5336), this)) {
+        if (!MessageBoxes::askYesNo(LoadMessage(Msg::GasSensorDisableReady), LoadMessage(Msg::SensorDisable),
+                                    this)) {
             g->setCellChecked(row, 1, TqGrid::CheckState::Checked);
             return;
         }

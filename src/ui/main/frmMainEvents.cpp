@@ -49,7 +49,7 @@ void frmMain::onConnect(const QString &text)
 {
     if (!m_link->Connected())
         return;
-    AddInfo(LoadMessage(5432, {InstrumentModel}), LogColor::Connection);
+    AddInfo(LoadMessage(Msg::ConnectionSuccessful, {InstrumentModel}), LogColor::Connection);
     m_shpStatus[0]->setLook(StatusLamp::Look::Ok);
     m_shpStatus[1]->setLook(StatusLamp::Look::Ok);
     setAlarmButtons(true);
@@ -64,7 +64,7 @@ void frmMain::onConnect(const QString &text)
 
 void frmMain::onConnectRetry(qint16 count)
 {
-    AddInfo(LoadMessage(5412, {QString::number(count)}), LogColor::Progress);
+    AddInfo(LoadMessage(Msg::ConnectSequence, {QString::number(count)}), LogColor::Progress);
 }
 
 void frmMain::onInterMessage(const QString &text)
@@ -114,13 +114,16 @@ void frmMain::onIrDAError(qint16 number)
 {
     if (number != 10060 && number != 10048)
         return;
-    AddInfo(LoadMessage(5371), LogColor::Failure);
+    AddInfo(LoadMessage(Msg::PortsErrorRestart), LogColor::Failure);
     m_portFailed = true; // the lamp stays red until the port is opened again
     m_shpStatus[0]->setLook(StatusLamp::Look::Error);
     m_shpStatus[1]->setLook(StatusLamp::Look::Off);
     // Raised inside the link's event handling: the box opens from the event loop afterwards.
     QMetaObject::invokeMethod(
-        this, [this] { MessageBoxes::critical(LoadMessage(5371), LoadMessage(5372), this); },
+        this,
+        [this] {
+            MessageBoxes::critical(LoadMessage(Msg::PortsErrorRestart), LoadMessage(Msg::PortError), this);
+        },
         Qt::QueuedConnection);
 }
 

@@ -151,12 +151,12 @@ bool frmMain::commandGetAndSave()
 {
     txtSuffix_Validate();
     if (!suffixAllowed(Config.FactoryRecordSuffix)) {
-        MessageBoxes::critical(LoadMessage(5382), AppTitle(), this);
+        MessageBoxes::critical(LoadMessage(Msg::FileNameCharacterNotAllowed), AppTitle(), this);
         m_txtSuffix->setFocus();
         return false;
     }
     beginOperation();
-    showProgress(LoadMessage(6056));
+    showProgress(LoadMessage(Msg::Download));
     if (ReadInstrument()) {
         applyPanelEnableRule();
         QString error;
@@ -188,21 +188,21 @@ bool frmMain::DownloadMemory()
 {
     setCursor(Qt::WaitCursor);
     if (!m_link->Connected()) {
-        AddInfo(LoadMessage(5422), LogColor::Failure);
-        m_link->AddLog(LoadMessage(5528, {nowText()}));
+        AddInfo(LoadMessage(Msg::NoResponseDump), LogColor::Failure);
+        m_link->AddLog(LoadMessage(Msg::TrendDownloadFailedNoResponse, {nowText()}));
         unsetCursor();
         return false;
     }
-    AddInfo(LoadMessage(5465), LogColor::Progress);
-    m_link->AddLog(LoadMessage(5523, {nowText()}));
+    AddInfo(LoadMessage(Msg::LogDataDownload), LogColor::Progress);
+    m_link->AddLog(LoadMessage(Msg::IntervalTrendDownloadStartSequenceDate, {nowText()}));
     const RunningCommand savedState = CommandState;
     CommandState = RunningCommand::Transfer;
     const bool ownWindow = !m_upload;
     const QString caption = ownWindow ? QString() : m_upload->windowTitle();
     if (ownWindow)
-        showProgress(LoadMessage(6056));
+        showProgress(LoadMessage(Msg::Download));
     else
-        m_upload->setWindowTitle(LoadMessage(6056));
+        m_upload->setWindowTitle(LoadMessage(Msg::Download));
     const bool result = downloadImage();
     if (ownWindow)
         closeProgress();
@@ -219,7 +219,7 @@ bool frmMain::downloadImage()
     bool retried = false;
     for (;;) {
         if (!m_link->GetRomNo(&m_instrument)) {
-            AddInfo(LoadMessage(5469), LogColor::Failure);
+            AddInfo(LoadMessage(Msg::DataDownloadFailed), LogColor::Failure);
             return false;
         }
         if (m_link->GetBinDump(m_modelDataPath, 0, 1023))
@@ -227,7 +227,7 @@ bool frmMain::downloadImage()
         if (!m_link->BinaryRetry() && m_link->Cancel())
             return false;
         if (!m_link->BinaryRetry() || retried) {
-            AddInfo(LoadMessage(5469), LogColor::Failure);
+            AddInfo(LoadMessage(Msg::DataDownloadFailed), LogColor::Failure);
             if (!m_link->DumpError().isEmpty())
                 AddInfo(m_link->DumpError(), LogColor::Failure);
             return false;
@@ -246,28 +246,30 @@ void frmMain::cmdFRAMDump_Click()
 {
     if (m_link->RunDensty() || CommandState == RunningCommand::SpanUpload ||
         CommandState == RunningCommand::Download) {
-        MessageBoxes::information(LoadMessage(5367), LoadMessage(5368), this);
+        MessageBoxes::information(LoadMessage(Msg::BusyWithOtherOperation),
+                                  LoadMessage(Msg::NoCommunicationToFram), this);
         return;
     }
-    if (!MessageBoxes::askYesNo(LoadMessage(5379), LoadMessage(5378), this))
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::FRAMDumpListDownloadReady), LoadMessage(Msg::FRAMDump),
+                                this))
         return;
     setCursor(Qt::WaitCursor);
     CommandState = RunningCommand::Transfer;
     beginOperation();
-    showProgress(LoadMessage(6019), LoadMessage(5445));
+    showProgress(LoadMessage(Msg::FRAMDumpList), LoadMessage(Msg::DataDownloadNow));
 
-    AddInfo(LoadMessage(5463, {QString()}), DumpColor);
+    AddInfo(LoadMessage(Msg::DumpListDownloadStart, {QString()}), DumpColor);
     QElapsedTimer clock;
     clock.start();
-    m_link->AddLog(LoadMessage(5569, {nowText()}));
+    m_link->AddLog(LoadMessage(Msg::DumpListDownloadStarted, {nowText()}));
     const bool ok = m_link->GetRomDump2(StartDirectoryFile(QStringLiteral("DumpEF.dat")));
-    m_link->AddLog(LoadMessage(5570, {nowText(), ElapsedText(clock.elapsed())}));
+    m_link->AddLog(LoadMessage(Msg::DumpListDownloadFinishedTime, {nowText(), ElapsedText(clock.elapsed())}));
 
     closeProgress();
     endOperation();
     CommandState = RunningCommand::Idle;
     if (ok) {
-        AddInfo(LoadMessage(5464, {QString()}), DumpColor);
+        AddInfo(LoadMessage(Msg::DumpListDownloadFinished, {QString()}), DumpColor);
     } else {
         // A listing that did not end as the instrument meant it is no listing: say so.
         const QString why = m_link->DumpError();
@@ -283,23 +285,23 @@ void frmMain::cmdFRAMDump_Click()
 // Returns false when the question was declined.
 bool frmMain::commandPowerOff()
 {
-    if (!MessageBoxes::askYesNo(LoadMessage(5347), LoadMessage(5348), this))
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::PowerOffReady), LoadMessage(Msg::PowerOff), this))
         return false;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_link->Connected()) {
-        AddInfo(LoadMessage(5406), LogColor::Progress);
+        AddInfo(LoadMessage(Msg::AutoPowerOFF), LogColor::Progress);
         const bool off = m_link->BodyPowerOff();
         if (off) {
-            AddInfo(LoadMessage(5407), LogColor::Progress);
+            AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
             reinitialiseAfterPowerOff();
         } else if (!DebugMode && AnswerSeen) {
-            AddInfo(LoadMessage(5407), LogColor::Progress);
+            AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
         } else {
-            AddInfo(LoadMessage(5408), LogColor::Failure);
+            AddInfo(LoadMessage(Msg::AutoPowerOFFFailed), LogColor::Failure);
         }
     } else {
-        AddInfo(LoadMessage(5409), LogColor::Failure);
+        AddInfo(LoadMessage(Msg::NoResponsePowerOff), LogColor::Failure);
     }
     QApplication::restoreOverrideCursor();
     setEnabled(true);

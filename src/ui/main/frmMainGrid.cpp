@@ -28,9 +28,11 @@ void frmMain::setupOptionGrid()
     g->setEditable(false);
     g->setMergeRow(0, true);
     for (int col = 2; col <= 5; ++col)
-        g->setCellText(0, col, LoadMessage(5672));
+        g->setCellText(0, col, LoadMessage(Msg::WarningAndAlarmPoint));
+    static constexpr std::array<Msg, 7> Captions = {Msg::Gas,  Msg::Enable, Msg::Warning, Msg::Alarm,
+                                                    Msg::STEL, Msg::TWA,    Msg::AutoCal};
     for (int col = 0; col <= 6; ++col)
-        g->setCellText(1, col, LoadMessage(5648 + col));
+        g->setCellText(1, col, LoadMessage(Captions[std::size_t(col)]));
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);

@@ -81,7 +81,7 @@ QString frmMain::portProblemText() const
 {
     const QString device = m_link->SerialComm() ? m_link->CommDevice() : QString();
     if (m_portFailed)
-        return LoadMessage(5371);
+        return LoadMessage(Msg::PortsErrorRestart);
     if (m_portLost)
         return QStringLiteral("Port %1 lost: waiting for it to come back ...")
             .arg(device.isEmpty() ? m_link->SocketEndpoint() : device);

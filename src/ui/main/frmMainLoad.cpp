@@ -181,7 +181,7 @@ void frmMain::initialise()
     applyDefaultSettings();
 
     if (AppPassword.isEmpty()) {
-        const bool english = HasMessage(101) && LoadMessage(101) == QLatin1String("EN");
+        const bool english = HasMessage(101) && LoadMessageNumber(101) == QLatin1String("EN");
         AppPassword = english ? QStringLiteral("qel") : QStringLiteral("Dorsa");
     }
 
@@ -277,7 +277,8 @@ bool frmMain::OpenPort()
     m_portWasOpen = m_link->PortOpen();
     if (!m_link->PortOpen()) {
         m_shpStatus[0]->setLook(StatusLamp::Look::Error);
-        AddInfo(m_link->PortError().isEmpty() ? LoadMessage(5371) : m_link->PortError(), LogColor::Failure);
+        AddInfo(m_link->PortError().isEmpty() ? LoadMessage(Msg::PortsErrorRestart) : m_link->PortError(),
+                LogColor::Failure);
     }
     return converter;
 }
@@ -378,7 +379,7 @@ void frmMain::runFirstActivation()
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
-    m_link->AddLog(LoadMessage(5541, {GeneralDateText(QDateTime::currentDateTime())}));
+    m_link->AddLog(LoadMessage(Msg::SerialPortStandbyDate, {GeneralDateText(QDateTime::currentDateTime())}));
     m_instrument.SetChangeFlags(true, false);
     m_instrument.setChange_pressOffset(false); // written only when a settings file changes it
     m_instrument.setImportFlag(-1);
@@ -450,7 +451,7 @@ void frmMain::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    if (!MessageBoxes::askYesNo(LoadMessage(5373), QStringLiteral("TQ-5000 "), this)) {
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::EndAsk), QStringLiteral("TQ-5000 "), this)) {
         e->ignore();
         return;
     }

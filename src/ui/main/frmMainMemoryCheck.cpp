@@ -29,12 +29,12 @@ QByteArray readImage(const QString &path)
 // it with the reference image "TQ5500_5600_5700_Check.DAT" of the start directory.
 void frmMain::commandCompareData()
 {
-    if (!MessageBoxes::askYesNo(LoadMessage(5386), LoadMessage(5387), this))
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::FlashCheckAsk), LoadMessage(Msg::FlashCheckTitle), this))
         return;
     beginOperation();
     const RunningCommand savedState = CommandState;
     CommandState = RunningCommand::MemoryCheck;
-    showProgress(LoadMessage(6057), QString());
+    showProgress(LoadMessage(Msg::UploadCaption), QString());
     if (prepareMemoryImage())
         compareMemoryImage();
     closeProgress();
@@ -51,9 +51,9 @@ bool frmMain::prepareMemoryImage()
         MessageBoxes::critical(QStringLiteral("Write check data failed"), AppTitle(), this);
         return false;
     }
-    AddInfo(LoadMessage(5473), LogColor::Progress);
+    AddInfo(LoadMessage(Msg::WriteDummyDataComplete), LogColor::Progress);
     if (!DownloadMemory()) {
-        MessageBoxes::critical(LoadMessage(5469), AppTitle(), this);
+        MessageBoxes::critical(LoadMessage(Msg::DataDownloadFailed), AppTitle(), this);
         return false;
     }
     return clearLogsForCheck();
@@ -65,12 +65,12 @@ bool frmMain::clearLogsForCheck()
         MessageBoxes::critical(QStringLiteral("Clear log data failed"), AppTitle(), this);
         return false;
     }
-    AddInfo(LoadMessage(5434), LogColor::Progress);
+    AddInfo(LoadMessage(Msg::DataRemovalComplete), LogColor::Progress);
     if (!m_link->PowerDataClear()) {
         MessageBoxes::critical(QStringLiteral("Clear power log failed"), AppTitle(), this);
         return false;
     }
-    AddInfo(LoadMessage(5471), LogColor::Progress);
+    AddInfo(LoadMessage(Msg::ClearPowerAreaComplete), LogColor::Progress);
     return true;
 }
 
@@ -82,9 +82,9 @@ void frmMain::compareMemoryImage()
     for (const auto &[bytes, path] :
          {std::pair{reference, referencePath}, std::pair{image, m_modelDataPath}}) {
         if (bytes.isEmpty())
-            AddInfo(LoadMessage(20104, {path}), LogColor::Failure);
+            AddInfo(LoadMessage(Msg::FlashCheckNotReadable, {path}), LogColor::Failure);
     }
     const bool same = !reference.isEmpty() && reference == image;
-    AddInfo(LoadMessage(5388, {same ? QStringLiteral("OK") : QStringLiteral("NG")}),
+    AddInfo(LoadMessage(Msg::FlashCheckResult, {same ? QStringLiteral("OK") : QStringLiteral("NG")}),
             same ? LogColor::Progress : LogColor::Failure);
 }

@@ -79,7 +79,8 @@ bool frmMain::writeAllowed()
 {
     for (int ch = 0; ch < 4; ++ch) {
         if (!LevelsWritable(m_instrument, ch)) {
-            MessageBoxes::critical(LoadMessage(5361), LoadMessage(5362), this);
+            MessageBoxes::critical(LoadMessage(Msg::CheckWarningAndAlarmCells),
+                                   LoadMessage(Msg::WarningAndAlarmRange), this);
             return false;
         }
     }
@@ -87,7 +88,7 @@ bool frmMain::writeAllowed()
         if (m_instrument.GasEnabled(ch))
             return true;
     }
-    MessageBoxes::critical(LoadMessage(5365), LoadMessage(5366), this);
+    MessageBoxes::critical(LoadMessage(Msg::NoAvailableSensor), LoadMessage(Msg::NoSensor), this);
     return false;
 }
 
@@ -97,9 +98,10 @@ void frmMain::commandUpdate(bool identity)
 {
     const bool quiet = calibrationDriven();
     if (!quiet) {
-        if (!writeAllowed() || !MessageBoxes::askYesNo(LoadMessage(5309), LoadMessage(5310), this))
+        if (!writeAllowed() ||
+            !MessageBoxes::askYesNo(LoadMessage(Msg::UpdateReady), LoadMessage(Msg::Update), this))
             return;
-        showProgress(LoadMessage(6057), LoadMessage(6001));
+        showProgress(LoadMessage(Msg::UploadCaption), LoadMessage(Msg::NowUploading));
     }
     beginOperation();
     if (identity) {
@@ -117,10 +119,11 @@ void frmMain::commandUpdate(bool identity)
         m_instrument.setChange_pressOffset(pressure);
     }
     setEnabled(false);
-    m_link->AddLog(LoadMessage(5535, {nowText()}));
-    AddInfo(LoadMessage(5428), LogColor::Progress);
+    m_link->AddLog(LoadMessage(Msg::InstrumentUploadStartSequenceDate, {nowText()}));
+    AddInfo(LoadMessage(Msg::InstrumentInformationUpload), LogColor::Progress);
     const bool ok = m_link->SetInstrument(&m_instrument);
-    AddInfo(LoadMessage(ok ? 5429 : 20101), ok ? LogColor::Progress : LogColor::Failure);
+    AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
+            ok ? LogColor::Progress : LogColor::Failure);
     setEnabled(true);
     if (ok)
         writeSettingsRecord(identity ? SettingsRecord::Kind::WriteID : SettingsRecord::Kind::Write);
@@ -138,8 +141,8 @@ void frmMain::writeSettingsRecord(SettingsRecord::Kind kind)
                                InstrumentModel, QDateTime::currentDateTime(), &error))
         return;
     const QString file = SettingsRecord::fileName(StartDirectory, Config.FactoryRecordSuffix);
-    AddInfo(LoadMessage(20103, {file, error}), LogColor::Failure);
-    MessageBoxes::critical(LoadMessage(20103, {file, error}), AppTitle(), this);
+    AddInfo(LoadMessage(Msg::SettingsRecordNotWritten, {file, error}), LogColor::Failure);
+    MessageBoxes::critical(LoadMessage(Msg::SettingsRecordNotWritten, {file, error}), AppTitle(), this);
 }
 
 // Closes the progress window and tells the outcome of a write.
@@ -147,9 +150,9 @@ void frmMain::finishUpload(bool ok)
 {
     closeProgress();
     if (ok)
-        MessageBoxes::information(LoadMessage(5311), LoadMessage(5312), this);
+        MessageBoxes::information(LoadMessage(Msg::UploadCompleteBox), LoadMessage(Msg::UploadTitle), this);
     else
-        MessageBoxes::critical(LoadMessage(20102), LoadMessage(5312), this);
+        MessageBoxes::critical(LoadMessage(Msg::UploadFailedBox), LoadMessage(Msg::UploadTitle), this);
 }
 
 // "DateTime": the instrument's clock to the PC's. The clock offset is cleared only when the
@@ -174,19 +177,20 @@ void frmMain::runUploadStep(const std::function<bool()> &step)
 {
     const bool quiet = calibrationDriven();
     if (!quiet) {
-        if (!MessageBoxes::askYesNo(LoadMessage(5309), LoadMessage(5310), this))
+        if (!MessageBoxes::askYesNo(LoadMessage(Msg::UpdateReady), LoadMessage(Msg::Update), this))
             return;
-        showProgress(LoadMessage(6057), LoadMessage(6001));
+        showProgress(LoadMessage(Msg::UploadCaption), LoadMessage(Msg::NowUploading));
     }
     beginOperation();
-    m_link->AddLog(LoadMessage(5535, {nowText()}));
-    AddInfo(LoadMessage(5428), LogColor::Progress);
+    m_link->AddLog(LoadMessage(Msg::InstrumentUploadStartSequenceDate, {nowText()}));
+    AddInfo(LoadMessage(Msg::InstrumentInformationUpload), LogColor::Progress);
     setEnabled(false);
     setCursor(Qt::WaitCursor);
     const bool ok = step();
     setEnabled(true);
     unsetCursor();
-    AddInfo(LoadMessage(ok ? 5429 : 20101), ok ? LogColor::Progress : LogColor::Failure);
+    AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
+            ok ? LogColor::Progress : LogColor::Failure);
     endOperation();
     if (!quiet)
         finishUpload(ok);
@@ -196,10 +200,10 @@ void frmMain::runUploadStep(const std::function<bool()> &step)
 // longer the instrument's; they are read back once the instrument confirmed the reset.
 void frmMain::commandDefaultSet()
 {
-    if (!MessageBoxes::askYesNo(LoadMessage(5374), LoadMessage(5377), this))
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::DEFAULTReady), LoadMessage(Msg::DEFAULT), this))
         return;
     bool reset = false;
-    runMaintenance(5466, 5467, 5468, [this, &reset] {
+    runMaintenance(Msg::StartDEFAULT, Msg::DEFAULTComplete, Msg::DEFAULTFail, [this, &reset] {
         reset = m_link->DefaultInstrument();
         return reset;
     });
@@ -212,7 +216,7 @@ void frmMain::commandDefaultSet()
 void frmMain::readBackDefaults()
 {
     beginOperation();
-    showProgress(LoadMessage(6056));
+    showProgress(LoadMessage(Msg::Download));
     const bool read = ReadInstrument();
     closeProgress();
     if (read) {
@@ -233,19 +237,21 @@ void frmMain::commandClearPowerLog()
 {
     if (!MessageBoxes::askYesNo(QStringLiteral("Clear Power Log ?"), QStringLiteral("Clear Power"), this))
         return;
-    runMaintenance(5470, 5471, 5472, [this] { return m_link->PowerDataClear(); });
+    runMaintenance(Msg::StartClearPowerArea, Msg::ClearPowerAreaComplete, Msg::ClearPowerAreaFail,
+                   [this] { return m_link->PowerDataClear(); });
 }
 
 void frmMain::commandClearLogData()
 {
-    if (!MessageBoxes::askYesNo(LoadMessage(5343), LoadMessage(5344), this))
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::DataClearReady), LoadMessage(Msg::LoggerDataClear), this))
         return;
-    runMaintenance(5433, 5434, 5435, [this] { return m_link->BodyDataClear(); });
+    runMaintenance(Msg::StartDataRemoval, Msg::DataRemovalComplete, Msg::DataRemovalFailed,
+                   [this] { return m_link->BodyDataClear(); });
 }
 
 // One maintenance operation with its start, success and failure texts; without a connected
 // instrument nothing is sent and the log says so.
-void frmMain::runMaintenance(int startText, int doneText, int failText,
+void frmMain::runMaintenance(Msg startText, Msg doneText, Msg failText,
                              const std::function<bool()> &operation)
 {
     beginOperation();
@@ -255,8 +261,8 @@ void frmMain::runMaintenance(int startText, int doneText, int failText,
         const bool ok = operation();
         AddInfo(LoadMessage(ok ? doneText : failText), ok ? LogColor::Progress : LogColor::Failure);
     } else {
-        AddInfo(LoadMessage(5436), LogColor::Failure);
-        m_link->AddLog(LoadMessage(5559));
+        AddInfo(LoadMessage(Msg::NoResponseMaintenance), LogColor::Failure);
+        m_link->AddLog(LoadMessage(Msg::DataRemoveFailedNoResponse));
     }
     unsetCursor();
     endOperation();

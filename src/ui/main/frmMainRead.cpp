@@ -51,7 +51,7 @@ void frmMain::cmdDown_Click(int index)
 void frmMain::commandInstruments()
 {
     beginOperation();
-    showProgress(LoadMessage(6056));
+    showProgress(LoadMessage(Msg::Download));
     if (ReadInstrument())
         applyPanelEnableRule();
     closeProgress();
@@ -62,7 +62,7 @@ void frmMain::commandInstruments()
 void frmMain::checkClockOffset()
 {
     if (std::abs(m_instrument.SysDateOffset().value()) > 1.0)
-        AddInfo(LoadMessage(5591), LogColor::Failure);
+        AddInfo(LoadMessage(Msg::DateDoesNotMatchHost), LogColor::Failure);
 }
 
 bool frmMain::ReadInstrument()
@@ -70,11 +70,11 @@ bool frmMain::ReadInstrument()
     setCursor(Qt::WaitCursor);
     bool result = false;
     if (!m_link->Connected()) {
-        AddInfo(LoadMessage(5417), LogColor::Failure);
-        m_link->AddLog(LoadMessage(5522, {nowText()}));
+        AddInfo(LoadMessage(Msg::NoResponseRead), LogColor::Failure);
+        m_link->AddLog(LoadMessage(Msg::DownloadFailedNoResponse, {nowText()}));
     } else {
-        AddInfo(LoadMessage(5414), LogColor::Progress);
-        m_link->AddLog(LoadMessage(5517, {nowText()}));
+        AddInfo(LoadMessage(Msg::InstrumentInformationDownload), LogColor::Progress);
+        m_link->AddLog(LoadMessage(Msg::InstrumentDownloadStartSequenceDate, {nowText()}));
         QElapsedTimer clock;
         clock.start();
         const bool read = m_link->GetInstrument(&m_instrument);
@@ -90,19 +90,21 @@ bool frmMain::ReadInstrument()
             RefreshDisplay();
             m_link->GetLatestHistory(&m_instrument);
             writeAdList();
-            AddInfo(LoadMessage(5415), LogColor::Progress);
-            m_link->AddLog(LoadMessage(5519, {nowText(), ElapsedText(clock.elapsed())}));
+            AddInfo(LoadMessage(Msg::InstrumentInformationDownloadComplete), LogColor::Progress);
+            m_link->AddLog(
+                LoadMessage(Msg::InstrumentDownloadFinished, {nowText(), ElapsedText(clock.elapsed())}));
             result = true;
         } else if (m_link->Cancel()) {
-            AddInfo(LoadMessage(5462), LogColor::Failure);
-            m_link->AddLog(LoadMessage(5589, {nowText()}));
+            AddInfo(LoadMessage(Msg::CommunicationCanceled), LogColor::Failure);
+            m_link->AddLog(LoadMessage(Msg::ProcessCanceled, {nowText()}));
         } else {
             // A read that stopped part-way is a failed read, answer or not.
-            AddInfo(LoadMessage(5416), LogColor::Failure);
-            m_link->AddLog(LoadMessage(5520));
+            AddInfo(LoadMessage(Msg::InstrumentInformationDownloadFailed), LogColor::Failure);
+            m_link->AddLog(LoadMessage(Msg::InstrumentDownloadFailLine));
             if (m_instrument.FailLine() == QLatin1String("HC,R"))
-                AddInfo(LoadMessage(5590), LogColor::Failure);
-            m_link->AddLog(LoadMessage(5521, {nowText(), ElapsedText(clock.elapsed())}));
+                AddInfo(LoadMessage(Msg::ImproperDate), LogColor::Failure);
+            m_link->AddLog(
+                LoadMessage(Msg::InstrumentDownloadFailed, {nowText(), ElapsedText(clock.elapsed())}));
         }
     }
     unsetCursor();

@@ -29,7 +29,7 @@ frmUpload::frmUpload(QWidget *parent)
     : QWidget(parent, Qt::Dialog)
     , m_amnUpload(new QLabel(this))
     , m_lblUpload(new QLabel(this))
-    , m_cmdUpload(new QPushButton(LoadMessage(6005), this))
+    , m_cmdUpload(new QPushButton(LoadMessage(Msg::CancelButton), this))
     , m_tmrInter(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmUpload"));
@@ -64,12 +64,12 @@ QString frmUpload::stateText(RunningCommand commandState)
 {
     switch (commandState) {
     case RunningCommand::Idle:
-    case RunningCommand::Download: return LoadMessage(6004);
+    case RunningCommand::Download: return LoadMessage(Msg::NowDownloading);
     case RunningCommand::Transfer:
-    case RunningCommand::Upload: return LoadMessage(6001);
-    case RunningCommand::ZeroUpload: return LoadMessage(6002);
-    case RunningCommand::SpanUpload: return LoadMessage(6003);
-    case RunningCommand::MemoryCheck: return LoadMessage(6058);
+    case RunningCommand::Upload: return LoadMessage(Msg::NowUploading);
+    case RunningCommand::ZeroUpload: return LoadMessage(Msg::AdjustingZero);
+    case RunningCommand::SpanUpload: return LoadMessage(Msg::AdjustingSpanSettings);
+    case RunningCommand::MemoryCheck: return LoadMessage(Msg::NowWriting);
     }
     return {};
 }
@@ -82,7 +82,7 @@ void frmUpload::applyStateTexts()
         m_lblUpload->setText(text);
     }
     if (CommandState == RunningCommand::Transfer || CommandState == RunningCommand::Download)
-        m_cmdUpload->setText(LoadMessage(6005));
+        m_cmdUpload->setText(LoadMessage(Msg::CancelButton));
     if (CommandState == RunningCommand::Transfer)
         m_cmdUpload->show();
 }
@@ -183,7 +183,7 @@ void frmUpload::closeEvent(QCloseEvent *event)
 
 void frmUpload::onCancel()
 {
-    m_lblUpload->setText(LoadMessage(6006));
+    m_lblUpload->setText(LoadMessage(Msg::NowCancelProcessing));
     emit cancelRequested();
     emit addLog(QStringLiteral("= User Cancel ="));
     m_canceled = true;
