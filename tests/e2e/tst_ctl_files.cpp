@@ -1,32 +1,15 @@
 // tq5000ctl's settings files over a pseudo-terminal: export, import (written, read back,
 // confirmed), get-save, and input that must end with exit 2 and nothing sent.
 
-#include "CtlProcess.h"
+#include "CtlFileTest.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
-class tst_ctl_files : public QObject
+class tst_ctl_files : public CtlFileTest
 {
     Q_OBJECT
-
-    QTemporaryDir tmp;
-    static inline const QString kScale = QStringLiteral("0.05");
-
-    QString path(const QString &name) const { return tmp.filePath(name); }
-
-    QByteArray readFile(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    bool writeFile(const QString &name, const QByteArray &bytes) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    }
 
     // The commands the simulator heard, from its statistics (written when it ends).
     QStringList heard() const
@@ -39,14 +22,6 @@ class tst_ctl_files : public QObject
                 commands << QString::fromLatin1(f.at(1));
         }
         return commands;
-    }
-
-    CtlRun ctl(const QString &device, const QStringList &args)
-    {
-        return RunCtl(tmp.path(),
-                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
-                          args,
-                      kScale);
     }
 
 private Q_SLOTS:

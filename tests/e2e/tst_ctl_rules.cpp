@@ -2,40 +2,15 @@
 // one imports onto the other whole (pump level and pressure offset included), and values the
 // window refuses are refused by "import", "write" and "span" too, named, with nothing sent.
 
-#include "CtlProcess.h"
+#include "CtlFileTest.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
-class tst_ctl_rules : public QObject
+class tst_ctl_rules : public CtlFileTest
 {
     Q_OBJECT
-
-    QTemporaryDir tmp;
-    static inline const QString kScale = QStringLiteral("0.05");
-
-    QString path(const QString &name) const { return tmp.filePath(name); }
-
-    QByteArray readFile(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    bool writeFile(const QString &name, const QByteArray &bytes) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    }
-
-    CtlRun ctl(const QString &device, const QStringList &args)
-    {
-        return RunCtl(tmp.path(),
-                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
-                          args,
-                      kScale);
-    }
 
     QByteArray exported(const QString &device, const QString &name)
     {

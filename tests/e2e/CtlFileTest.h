@@ -1,0 +1,38 @@
+#pragma once
+
+// The base of the end-to-end tests that hand tq5000ctl files: a temporary folder, reading and
+// writing files in it, and running tq5000ctl on a device with that folder as --dir.
+
+#include "CtlProcess.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+
+class CtlFileTest : public QObject
+{
+protected:
+    QTemporaryDir tmp;
+    static inline const QString kScale = QStringLiteral("0.05");
+
+    QString path(const QString &name) const { return tmp.filePath(name); }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    CtlRun ctl(const QString &device, const QStringList &args)
+    {
+        return RunCtl(tmp.path(),
+                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} + args,
+                      kScale);
+    }
+};
