@@ -32,7 +32,8 @@ protected:
     CtlRun ctl(const QString &device, const QStringList &args)
     {
         return RunCtl(tmp.path(),
-                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} + args,
+                      QStringList{QStringLiteral("--port"), device, QStringLiteral("--dir"), tmp.path()} +
+                          args,
                       kScale);
     }
 };
