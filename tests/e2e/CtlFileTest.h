@@ -4,8 +4,8 @@
 // writing files in it, and running tq5000ctl on a device with that folder as --dir.
 
 #include "CtlProcess.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -17,16 +17,10 @@ protected:
 
     QString path(const QString &name) const { return tmp.filePath(name); }
 
-    QByteArray readFile(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
+    QByteArray readFile(const QString &name) const { return ::readFile(path(name)); }
     bool writeFile(const QString &name, const QByteArray &bytes) const
     {
-        QFile f(path(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return ::writeFile(path(name), bytes);
     }
 
     CtlRun ctl(const QString &device, const QStringList &args)

@@ -3,6 +3,7 @@
 
 #include "CtlProcess.h"
 #include "SimDevice.h"
+#include "support/TestFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,11 +21,7 @@ class tst_ctl_service : public QObject
 
     CtlRun ctl(const QStringList &args) { return RunCtl(tmp.path(), args, kScale); }
 
-    QByteArray readFile(const QString &name) const
-    {
-        QFile f(tmp.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray readFile(const QString &name) const { return ::readFile(tmp.filePath(name)); }
 
 private Q_SLOTS:
     void commands_data()

@@ -3,6 +3,7 @@
 
 #include "MainWindowTestBed.h"
 #include "link/SerialLog.h"
+#include "support/TestFiles.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -30,18 +31,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 int countOf(const QList<QByteArray> &texts, const QByteArray &text)
 {

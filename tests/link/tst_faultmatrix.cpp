@@ -3,6 +3,7 @@
 // at a time on the line whatever happened.
 
 #include "SimRig.h"
+#include "support/TestFiles.h"
 
 #include "app/TimeSource.h"
 #include "link/LinkGlobals.h"
@@ -12,18 +13,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 enum class Fault { Silence, Nak, Garbage, Split, BadChecksum, LoneCr, UnplugStart, UnplugMiddle, UnplugEnd };
 

@@ -1,6 +1,7 @@
 // Memory dumps: the raw flash image and the memory listing.
 
 #include "SimRig.h"
+#include "support/TestFiles.h"
 
 #include "app/TimeSource.h"
 #include "link/LinkGlobals.h"
@@ -12,18 +13,6 @@
 namespace {
 
 constexpr qint64 ImageBytes = 524288;
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList lines(const QString &path)
 {
