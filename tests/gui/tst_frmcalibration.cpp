@@ -2,8 +2,8 @@
 // rule, live readings (missing ones blank, gaps in the plot), zero and span with their results and
 // record rows, the nitrogen calibration and every way out of it, and the pump around the window.
 
-#include "MainWindowTestBed.h"
 #include "link/SimRig.h"
+#include "support/MainWindowTestBed.h"
 
 #include "app/AppGlobals.h"
 #include "app/CalibrationRecord.h"

@@ -2,11 +2,11 @@
 // grid's key filter and limits; compensation commands sent at a click against the in-process
 // simulated instrument; the station list's key rules, red marking, counter, and its CSV file.
 
-#include "MessageBoxRecorder.h"
 #include "SimDevice.h"
 #include "SimFault.h"
 #include "link/SimRig.h"
 #include "support/ChangeFlags.h"
+#include "support/MessageBoxRecorder.h"
 
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"

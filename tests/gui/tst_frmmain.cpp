@@ -1,5 +1,5 @@
-#include "MainWindowTestBed.h"
 #include "link/SerialLog.h"
+#include "support/MainWindowTestBed.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"

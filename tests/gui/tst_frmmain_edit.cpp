@@ -1,4 +1,4 @@
-#include "MainWindowTestBed.h"
+#include "support/MainWindowTestBed.h"
 
 #include "SimInstrument.h"
 #include "app/AppConfig.h"

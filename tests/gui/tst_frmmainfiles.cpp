@@ -1,8 +1,8 @@
 // The main window's settings files and the read/setting panel commands: Export/Import Setting,
 // "Get && Save", "Download", "FRAM DUMP", "Power Off", and the configuration file read at start.
 
-#include "MainWindowTestBed.h"
 #include "link/SerialLog.h"
+#include "support/MainWindowTestBed.h"
 #include "support/TestFiles.h"
 
 #include "SimDevice.h"

@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "support/MessageBoxRecorder.h"
 
 #include "app/AppGlobals.h"
 #include "app/Messages.h"

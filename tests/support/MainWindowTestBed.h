@@ -1,11 +1,11 @@
 #pragma once
 
-#include "MessageBoxRecorder.h"
 #include "SimInstrument.h"
 #include "app/AppGlobals.h"
 #include "app/TimeSource.h"
 #include "config/DefaultSettings.h"
 #include "link/uclKdif.h"
+#include "support/MessageBoxRecorder.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
