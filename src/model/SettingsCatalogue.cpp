@@ -28,6 +28,7 @@ bool allowed(QChar c, Chars chars)
     case Chars::Identifier: return letterOrDigit || u == ' ' || u == '*' || u == '-';
     case Chars::Station:
         return letterOrDigit || u == ' ' || u == '-' || u == '_' || u == '/' || u == '<' || u == '>';
+    case Chars::StationIdentifier: return allowed(c, Chars::Identifier) || allowed(c, Chars::Station);
     case Chars::Answer: return u >= 0x20 && u <= 0x7E && u != ',' && u != ';';
     }
     return false;
@@ -39,6 +40,8 @@ QString allowedText(Chars chars)
     case Chars::Identifier: return QStringLiteral("letters, digits, blank, \"*\" and \"-\"");
     case Chars::Station:
         return QStringLiteral("letters, digits, blank, \"-\", \"_\", \"/\", \"<\" and \">\"");
+    case Chars::StationIdentifier:
+        return QStringLiteral("letters, digits, blank, \"*\", \"-\", \"_\", \"/\", \"<\" and \">\"");
     case Chars::Answer: return QStringLiteral("printable ASCII without \",\" and \";\"");
     }
     return {};
@@ -188,7 +191,8 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
     static const QList<Row> table = {
         text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_GET(m.SpecNo())),
         text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_GET(m.UserID())),
-        text("StationID", "XS", 1, 16, Chars::Identifier, TQ_GET(m.StationID())),
+        // The station identifier is typed, or chosen from the station names.
+        text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_GET(m.StationID())),
         text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_GET(m.SerialNo())),
         text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_GET(m.DummySerial())),
         range("AlarmMode", "AP", 1, 0, 1, "", TQ_GET(m.AlarmMode())),

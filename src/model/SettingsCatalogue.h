@@ -29,9 +29,10 @@ public:
     };
     // The characters a text may hold.
     enum class Chars {
-        Identifier, // letters, digits, blank, "*" and "-" (serial, user, station identifiers)
-        Station,    // letters, digits, blank, "-", "_", "/", "<" and ">" (station names)
-        Answer,     // printable ASCII without "," (gas names and units, which come back in a record)
+        Identifier,        // letters, digits, blank, "*" and "-" (serial, user, station identifiers)
+        Station,           // letters, digits, blank, "-", "_", "/", "<" and ">" (station names)
+        StationIdentifier, // either of the two: typed like an identifier, or a station name chosen
+        Answer,            // printable ASCII without "," (gas names and units, which come back in a record)
     };
 
     struct Row

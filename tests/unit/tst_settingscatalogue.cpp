@@ -100,8 +100,10 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("index");
         QTest::addColumn<QJsonValue>("json");
-        QTest::addColumn<QString>("seq");    // "" when the file carries no such line
-        QTest::addColumn<QString>("window"); // "grid" (a level), "identifier" (txtOption 0..2), "station", ""
+        QTest::addColumn<QString>("seq"); // "" when the file carries no such line
+        // "grid" (a level), "identifier" (typed into txtOption 0..2), "chosen" (from the station
+        // list), "station" (a station name), "" (not in the window)
+        QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("refused");
 
         const auto a1 = [&](const QString &ch0) {
@@ -170,6 +172,9 @@ private slots:
         QTest::newRow("serial of 21 characters")
             << "SerialNo" << -1 << QJsonValue("123456789012345678901") << ""
             << "identifier" << true;
+        QTest::newRow("station identifier chosen from the names")
+            << "StationID" << -1 << QJsonValue("NORTH/2") << ""
+            << "chosen" << false;
         QTest::newRow("station ST#1") << "StationList" << 1 << QJsonValue("ST#1") << ""
                                       << "station" << true;
         QTest::newRow("station NORTH/2") << "StationList" << 1 << QJsonValue("NORTH/2") << ""
@@ -203,11 +208,23 @@ private slots:
             const int field = key == u"SerialNo" ? 0 : key == u"StationID" ? 1 : 2;
             QCOMPARE(!IdentifierTextAllowed(json.toString(), field), refused);
         }
+        if (window == u"chosen") // from the station list in the window: a station name
+            QCOMPARE(!StationCsv::isValidName(json.toString()), refused);
         if (window == u"station") {
             QCOMPARE(!StationCsv::isValidName(json.toString()), refused);
             const StationCsv::ReadResult r =
                 StationCsv::parse("1,ST0\r\n2," + json.toString().toLatin1() + "\r\n");
             QCOMPARE(!r.badLines.isEmpty(), refused);
+        }
+    }
+
+    // Every setting of the catalogue can be written by "tq5000ctl write" and is a key of the settings
+    // JSON, so no rule is without a way in.
+    void everySettingHasAWayIn()
+    {
+        for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+            QVERIFY2(WriteCheck::isWritable(QLatin1String(row.key)), row.key);
+            QVERIFY2(SettingsJson::keys().contains(QLatin1String(row.key)), row.key);
         }
     }
 

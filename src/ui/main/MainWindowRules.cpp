@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 QString GeneralDateText(const QDateTime &when)
@@ -50,7 +51,12 @@ bool IdentifierTextAllowed(const QString &text, int index)
     static constexpr std::array<QStringView, 3> Keys = {u"SerialNo", u"StationID", u"UserID"};
     if (index < 0 || index >= int(Keys.size()))
         return false;
-    return SettingsCatalogue::textProblem(Keys[std::size_t(index)], text).isEmpty();
+    // The fields take typed identifiers only; a station name with other characters is chosen from
+    // the station list instead.
+    const bool typable = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() != 8 && DataKeyAllowed(static_cast<qint16>(c.unicode()));
+    });
+    return typable && SettingsCatalogue::textProblem(Keys[std::size_t(index)], text).isEmpty();
 }
 
 QString PumpCode(bool on, bool levelHi)

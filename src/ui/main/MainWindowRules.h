@@ -51,7 +51,8 @@ PanelEnable PanelEnableRule(bool connected, bool hasData);
 
 // Identifier fields txtOption(0..2): serial number, station and user identifiers, by the settings
 // catalogue's rules for SerialNo, StationID and UserID (20, 16 and 16 characters; letters, digits,
-// blank, "*" and "-").
+// blank, "*" and "-"). The station identifier may also hold the characters of station names, but
+// only when chosen from the station list: the field takes what can be typed.
 bool IdentifierTextAllowed(const QString &text, int index);
 
 // The pump code sent by the pump box: "10" on at level Lo, "01" on at level Hi, "00" off.
