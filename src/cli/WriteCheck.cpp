@@ -16,11 +16,11 @@ using M = clsInstrument;
 
 // How a writable key travels: the field it is written in decides what it can carry.
 enum class Kind {
-    Text,      // text-N, N = width
+    Text,      // text-N, N = the catalogue's width
     Flag,      // 0 or 1
     Count,     // decimal, 0 or more
     Hex4,      // hex4 from a 16-bit property: 0..32767 (a negative value would wrap)
-    Choice,    // 0..width
+    Choice,    // 0..the catalogue's highest
     Level,     // num5 with the channel's decimals, or -101 "not used"
     GasNumber, // num5 with the channel's decimals (full scale, resolution)
     Points,    // decimals of a num5 field: 0..3
@@ -35,15 +35,14 @@ struct Writable
     const char *key;
     const char *read; // read command ("" for StationList: one per index)
     Kind kind;
-    int width = 0;
 };
 
 // In the order of the instrument's read list, so a read-back asks in the usual order.
 const Writable Keys[] = {
-    {"UserID", "XZ,R,", Kind::Text, 16},
-    {"StationID", "XS,R,****", Kind::Text, 16},
-    {"SerialNo", "IN,R,", Kind::Text, 20},
-    {"DummySerial", "HN,R,", Kind::Text, 20},
+    {"UserID", "XZ,R,", Kind::Text},
+    {"StationID", "XS,R,****", Kind::Text},
+    {"SerialNo", "IN,R,", Kind::Text},
+    {"DummySerial", "HN,R,", Kind::Text},
     {"AlarmMode", "AP,R,", Kind::Count},
     {"Intervals", "XP,R,", Kind::Hex4},
     {"DispCalLimit", "SD,R,", Kind::Flag},
@@ -52,8 +51,8 @@ const Writable Keys[] = {
     {"Confirmation", "XB,R,", Kind::Hex4},
     {"LogOverWrite", "XW,R,", Kind::Count},
     {"LcdBackLight", "XT,R,", Kind::Hex4},
-    {"GasName", "GJ,R,", Kind::Text, 10}, // read back from characters 1-10 of the record
-    {"GasUnit", "GJ,R,", Kind::Text, 4},
+    {"GasName", "GJ,R,", Kind::Text}, // read back from characters 1-10 of the record
+    {"GasUnit", "GJ,R,", Kind::Text},
     {"GasFullScale", "GJ,R,", Kind::GasNumber},
     {"GasDesit", "GJ,R,", Kind::GasNumber},
     {"GasPoint", "GJ,R,", Kind::Points},
@@ -63,22 +62,29 @@ const Writable Keys[] = {
     {"Stel", "AS,R,", Kind::Level},
     {"Twa", "AW,R,", Kind::Level},
     {"AutoZero", "SJ,R,", Kind::Flag},
-    {"AlarmO2", "AT,R,", Kind::Choice, 2},
+    {"AlarmO2", "AT,R,", Kind::Choice},
     {"DemandZero", "SG,R,", Kind::Flag},
     {"autoBackLight", "UQ,R,", Kind::Count},
     {"AlarmOnOff", "AF,R,", Kind::Flag},
     {"FlowLevel", "CP,R,", Kind::LsHex4},
     {"pressOffset", "HF,R,", Kind::Hex4},
-    {"SpecNo", "BS,R,", Kind::Text, 10},
-    {"LS_Name", "LS,R,", Kind::Text, 10},
+    {"SpecNo", "BS,R,", Kind::Text},
+    {"LS_Name", "LS,R,", Kind::Text},
     {"LS_FullScale", "LS,R,", Kind::LsNumber},
     {"LS_Digit", "LS,R,", Kind::LsNumber},
     {"LS_Point", "LS,R,", Kind::Points},
-    {"LS_Unit", "LS,R,", Kind::Text, 4},
+    {"LS_Unit", "LS,R,", Kind::Text},
     {"LS_elem_vol", "LS,R,", Kind::LsHex4},
     {"LS_Ratio", "LS,R,", Kind::Ratio},
-    {"StationList", "", Kind::Text, 16},
+    {"StationList", "", Kind::Text},
 };
+
+// A text's width or a choice's highest value, as the settings catalogue gives them.
+int catalogueHigh(const Writable &w)
+{
+    const SettingsCatalogue::Row *row = SettingsCatalogue::find(QString::fromLatin1(w.key));
+    return row ? row->high : 0;
+}
 
 const Writable *find(const QString &key)
 {
@@ -146,7 +152,7 @@ QString levelProblem(const QJsonValue &v)
 QString fileProblem(const Writable &w, const QJsonValue &v)
 {
     switch (w.kind) {
-    case Kind::Text: return textProblem(v.toString(), w.width);
+    case Kind::Text: return textProblem(v.toString(), catalogueHigh(w));
     case Kind::Flag: return numberProblem(v, 0, 1);
     case Kind::Count: return numberProblem(v, 0, 32767);
     case Kind::Hex4:
@@ -154,7 +160,7 @@ QString fileProblem(const Writable &w, const QJsonValue &v)
                                       .arg(v.toDouble())
                                       .arg(static_cast<int>(v.toDouble()) & 0xFFFF)
                                 : QString();
-    case Kind::Choice: return numberProblem(v, 0, w.width);
+    case Kind::Choice: return numberProblem(v, 0, catalogueHigh(w));
     case Kind::Level: return levelProblem(v);
     case Kind::GasNumber:
     case Kind::LsNumber: return v.toDouble() == FieldCodec::NoValue ? QString() : numberProblem(v, 0, 99999);

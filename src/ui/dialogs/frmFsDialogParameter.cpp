@@ -7,8 +7,6 @@
 #include "model/SettingsCatalogue.h"
 #include "ui/grid/TqGrid.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int BackspaceKey = 8;
