@@ -36,36 +36,17 @@ QString missing(qsizetype wanted)
     return QStringLiteral("%1 value(s) expected").arg(wanted);
 }
 
-// A line of one decimal value.
-template <void (clsInstrument::*Set)(qint16), qint16 (clsInstrument::*Get)() const,
-          void (clsInstrument::*Flag)(bool)>
-LineKind decimal(const char *code)
-{
-    return {code, [](const clsInstrument &m) { return QStringList{writeDec((m.*Get)())}; },
-            [](const QStringList &v, clsInstrument &m) {
-                const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readDec(v.first());
-                if (!value)
-                    return QStringLiteral("not a whole number from -32768 to 32767");
-                (m.*Set)(*value);
-                return QString();
-            },
-            [](clsInstrument &m) { (m.*Flag)(false); }};
-}
+using Row = SettingsCatalogue::Row;
 
-// A line of one hexadecimal value of `digits` digits.
-template <void (clsInstrument::*Set)(qint16), qint16 (clsInstrument::*Get)() const,
-          void (clsInstrument::*Flag)(bool)>
-LineKind hex(const char *code, int digits)
+// The line of a single setting, in the field its catalogue row gives.
+LineKind single(const Row &row)
 {
-    return {code, [digits](const clsInstrument &m) { return QStringList{writeHex((m.*Get)(), digits)}; },
-            [](const QStringList &v, clsInstrument &m) {
-                const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readHex16(v.first());
-                if (!value)
-                    return QStringLiteral("not a hexadecimal number up to FFFF");
-                (m.*Set)(*value);
-                return QString();
+    return {row.code,
+            [&row](const clsInstrument &m) { return QStringList{SettingsCatalogue::fieldText(row, m)}; },
+            [&row](const QStringList &v, clsInstrument &m) {
+                return v.isEmpty() ? missing(1) : SettingsCatalogue::readField(row, v.first(), m);
             },
-            [](clsInstrument &m) { (m.*Flag)(false); }};
+            [&row](clsInstrument &m) { row.access.setChanged(m, 0, false); }};
 }
 
 // A level as the file may carry it: a number, five asterisks ("not used") or a status word.
@@ -79,17 +60,16 @@ std::optional<float> readLevelField(const QString &field)
     return code;
 }
 
-LineKind levels(const char *code, float (clsInstrument::*get)(int) const,
-                void (clsInstrument::*set)(int, float), void (clsInstrument::*flag)(int, bool))
+LineKind levels(const Row &row)
 {
-    return {code,
-            [get](const clsInstrument &m) {
+    return {row.code,
+            [&row](const clsInstrument &m) {
                 QStringList f;
                 for (int i = 0; i < clsInstrument::Channels; ++i)
-                    f << FieldCodec::writeNum5((m.*get)(i), m.GasPoint(i));
+                    f << FieldCodec::writeNum5(row.access.get(m, i).toFloat(), m.GasPoint(i));
                 return f;
             },
-            [set](const QStringList &v, clsInstrument &m) {
+            [&row](const QStringList &v, clsInstrument &m) {
                 if (v.size() < clsInstrument::Channels)
                     return missing(clsInstrument::Channels);
                 std::array<float, clsInstrument::Channels> values{};
@@ -100,12 +80,12 @@ LineKind levels(const char *code, float (clsInstrument::*get)(int) const,
                     values[std::size_t(i)] = *level;
                 }
                 for (int i = 0; i < clsInstrument::Channels; ++i)
-                    (m.*set)(i, values[std::size_t(i)]);
+                    row.access.set(m, i, values[std::size_t(i)]);
                 return QString();
             },
-            [flag](clsInstrument &m) {
+            [&row](clsInstrument &m) {
                 for (int i = 0; i < clsInstrument::Channels; ++i)
-                    (m.*flag)(i, false);
+                    row.access.setChanged(m, i, false);
             }};
 }
 
@@ -211,48 +191,29 @@ LineKind gasList()
 
 using M = clsInstrument;
 
+// The file's lines in the catalogue's order: one per wire code that has a line; records of several
+// values (gas records, levels, gas list) with writers of their own.
 const QList<LineKind> &lineKinds()
 {
-    static const QList<LineKind> kinds = {
-        {"BS", [](const M &m) { return QStringList{FieldCodec::writeText(m.SpecNo(), 10)}; },
-         [](const QStringList &v, M &m) {
-             if (v.isEmpty())
-                 return missing(1);
-             m.setSpecNo(v.first().trimmed());
-             return QString();
-         },
-         [](M &m) { m.setChange_SpecNo(false); }},
-        gasRecords(),
-        decimal<&M::setAlarmMode, &M::AlarmMode, &M::setChange_AlarmMode>("AP"),
-        {"SD", [](const M &m) { return QStringList{FieldCodec::writeFlag(m.DispCalLimit())}; },
-         decimal<&M::setDispCalLimit, &M::DispCalLimit, &M::setChange_DispCalLimit>("SD").store,
-         [](M &m) { m.setChange_DispCalLimit(false); }},
-        decimal<&M::setCalCheck, &M::CalCheck, &M::setChange_CalCheck>("SM"),
-        // Written in decimal and read the same way (0 and 1 read alike in either base).
-        decimal<&M::setConfirmation, &M::Confirmation, &M::setChange_Confirmation>("XB"),
-        decimal<&M::setLogOverWrite, &M::LogOverWrite, &M::setChange_LogOverWrite>("XW"),
-        hex<&M::setLcdBackLight, &M::LcdBackLight, &M::setChange_LcdBackLight>("XT", 4),
-        decimal<&M::setautoBackLight, &M::autoBackLight, &M::setChange_autoBackLight>("UQ"),
-        decimal<&M::setAlarmOnOff, &M::AlarmOnOff, &M::setChange_AlarmOnOff>("AF"),
-        {"CP", [](const M &m) { return QStringList{writeHex(m.FlowLevel(), 4)}; },
-         [](const QStringList &v, M &m) {
-             const auto value = v.isEmpty() ? std::nullopt : FieldCodec::readHex32(v.first());
-             if (!value)
-                 return QStringLiteral("not a hexadecimal number");
-             m.setFlowLevel(*value);
-             return QString();
-         },
-         [](M &m) { m.setChange_FlowLevel(false); }},
-        hex<&M::setpressOffset, &M::pressOffset, &M::setChange_pressOffset>("HF", 2),
-        decimal<&M::setAlarmO2, &M::AlarmO2, &M::setChange_AlarmO2>("AT"),
-        levels("A1", &M::Warning, &M::setWarning, &M::setChange_Warn),
-        levels("A2", &M::Alarm, &M::setAlarm, &M::setChange_Alarm),
-        hex<&M::setCalLimit, &M::CalLimit, &M::setChange_CalLimit>("SC", 4),
-        hex<&M::setIntervals, &M::Intervals, &M::setChange_Interval>("XP", 4),
-        decimal<&M::setAutoZero, &M::AutoZero, &M::setChange_AutoZero>("SJ"),
-        decimal<&M::setDemandZero, &M::DemandZero, &M::setChange_DemandZero>("SG"),
-        gasList(),
-    };
+    static const QList<LineKind> kinds = [] {
+        QList<LineKind> list;
+        QStringList seen;
+        for (const Row &row : SettingsCatalogue::rows()) {
+            const QString code = QLatin1String(row.code);
+            if (row.seq == SettingsCatalogue::Field::None || seen.contains(code))
+                continue;
+            seen << code;
+            if (row.seq != SettingsCatalogue::Field::Composite)
+                list << single(row);
+            else if (code == u"GJ")
+                list << gasRecords();
+            else if (code == u"LS")
+                list << gasList();
+            else
+                list << levels(row);
+        }
+        return list;
+    }();
     return kinds;
 }
 

@@ -1,5 +1,6 @@
 #include "model/CopySettings.h"
 
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 
 #include <QString>
@@ -16,28 +17,24 @@ void copyGroup(clsInstrument &d, const clsInstrument &s, bool all, Get get, Set 
         (d.*set)((s.*get)());
 }
 
-void copyIdentity(clsInstrument &d, const clsInstrument &s, bool all)
+// Every setting of the catalogue, value by value; the gas list travels whole (below).
+void copyCatalogue(clsInstrument &d, const clsInstrument &s, bool all)
 {
-    using C = clsInstrument;
-    copyGroup(d, s, all, &C::UserID, &C::setUserID, &C::Change_UserID);
-    copyGroup(d, s, all, &C::StationID, &C::setStationID, &C::Change_StationID);
-    copyGroup(d, s, all, &C::SerialNo, &C::setSerialNo, &C::Change_SerialNo);
-    copyGroup(d, s, all, &C::DummySerial, &C::setDummySerial, &C::Change_DummySerial);
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (QLatin1String(row.code) == u"LS")
+            continue;
+        const SettingsCatalogue::Access &a = row.access;
+        for (int i = 0; i < row.count; ++i)
+            if (all || (a.changed && a.changed(s, i)))
+                a.set(d, i, a.get(s, i));
+    }
 }
 
-void copyConfiguration(clsInstrument &d, const clsInstrument &s, bool all)
+// Settings the window edits that no rule judges and no Update writes.
+void copyOthers(clsInstrument &d, const clsInstrument &s, bool all)
 {
     using C = clsInstrument;
     copyGroup(d, s, all, &C::HcMode, &C::setHcMode, &C::Change_HCMode);
-    copyGroup(d, s, all, &C::AlarmMode, &C::setAlarmMode, &C::Change_AlarmMode);
-    copyGroup(d, s, all, &C::DispCalLimit, &C::setDispCalLimit, &C::Change_DispCalLimit);
-    copyGroup(d, s, all, &C::CalLimit, &C::setCalLimit, &C::Change_CalLimit);
-    copyGroup(d, s, all, &C::CalCheck, &C::setCalCheck, &C::Change_CalCheck);
-    copyGroup(d, s, all, &C::Confirmation, &C::setConfirmation, &C::Change_Confirmation);
-    copyGroup(d, s, all, &C::LogOverWrite, &C::setLogOverWrite, &C::Change_LogOverWrite);
-    copyGroup(d, s, all, &C::LcdBackLight, &C::setLcdBackLight, &C::Change_LcdBackLight);
-    copyGroup(d, s, all, &C::autoBackLight, &C::setautoBackLight, &C::Change_autoBackLight);
-    copyGroup(d, s, all, &C::AlarmOnOff, &C::setAlarmOnOff, &C::Change_AlarmOnOff);
     copyGroup(d, s, all, &C::StelTwaOnOff, &C::setStelTwaOnOff, &C::Change_StelTwaOnOff);
     copyGroup(d, s, all, &C::BumpTime, &C::setBumpTime, &C::Change_BumpTime);
     copyGroup(d, s, all, &C::BumpThreshold, &C::setBumpThreshold, &C::Change_BumpThreshold);
@@ -46,24 +43,15 @@ void copyConfiguration(clsInstrument &d, const clsInstrument &s, bool all)
     copyGroup(d, s, all, &C::LcBhMode, &C::setLcBhMode, &C::Change_LcBhMode);
     copyGroup(d, s, all, &C::BhTime, &C::setBhTime, &C::Change_BhTime);
     copyGroup(d, s, all, &C::LcBuzzer, &C::setLcBuzzer, &C::Change_LcBuzzer);
-}
-
-void copyStations(clsInstrument &d, const clsInstrument &s, bool all)
-{
-    for (int i = 0; i < clsInstrument::Stations; ++i)
-        if (all || s.Change_StationList(i))
-            d.setStationList(i, s.StationList(i));
-}
-
-void copyMoreConfiguration(clsInstrument &d, const clsInstrument &s, bool all)
-{
-    using C = clsInstrument;
-    copyGroup(d, s, all, &C::FlowLevel, &C::setFlowLevel, &C::Change_FlowLevel);
-    copyGroup(d, s, all, &C::AlarmO2, &C::setAlarmO2, &C::Change_AlarmO2);
     copyGroup(d, s, all, &C::SpecType, &C::setSpecType, &C::Change_SpecType);
-    copyGroup(d, s, all, &C::SpecNo, &C::setSpecNo, &C::Change_SpecNo);
-    copyGroup(d, s, all, &C::AutoZero, &C::setAutoZero, &C::Change_AutoZero);
-    copyGroup(d, s, all, &C::DemandZero, &C::setDemandZero, &C::Change_DemandZero);
+    for (int i = 0; i < clsInstrument::Channels; ++i) {
+        if (all || s.Change_AutoCal(i))
+            d.setAutoCalib(i, s.AutoCalib(i));
+        if (all || s.Change_Zero(i))
+            d.setZero(i, s.Zero(i));
+        if (all || s.Change_OverScale(i))
+            d.setOverScale(i, s.OverScale(i));
+    }
 }
 
 using LinearGet = double (clsInstrument::*)(int) const;
@@ -128,46 +116,14 @@ void copyGasLists(clsInstrument &d, const clsInstrument &s, bool all)
         copyLiEntry(d, s, e);
 }
 
-void copyChannel(clsInstrument &d, const clsInstrument &s, int i, bool all)
-{
-    if (all) {
-        d.setGasName(i, s.GasName(i));
-        d.setGasDesit(i, s.GasDesit(i));
-        d.setGasUnit(i, s.GasUnit(i));
-        d.setGasFullScale(i, s.GasFullScale(i));
-    }
-    if (all || s.Change_GasPoint(i))
-        d.setGasPoint(i, s.GasPoint(i));
-    if (all || s.Change_GasEnable(i))
-        d.setGasEnabled(i, s.GasEnabled(i));
-    if (all || s.Change_Warn(i))
-        d.setWarning(i, s.Warning(i));
-    if (all || s.Change_Alarm(i))
-        d.setAlarm(i, s.Alarm(i));
-    if (all || s.Change_Stel(i))
-        d.setStel(i, s.Stel(i));
-    if (all || s.Change_Twa(i))
-        d.setTwa(i, s.Twa(i));
-    if (all || s.Change_AutoCal(i))
-        d.setAutoCalib(i, s.AutoCalib(i));
-    if (all || s.Change_Zero(i))
-        d.setZero(i, s.Zero(i));
-    if (all || s.Change_OverScale(i))
-        d.setOverScale(i, s.OverScale(i));
-}
-
 } // namespace
 
 void CopySettings(clsInstrument &destination, const clsInstrument &source, bool onlyChanged)
 {
     const bool all = !onlyChanged;
-    copyIdentity(destination, source, all);
-    copyConfiguration(destination, source, all);
-    copyStations(destination, source, all);
-    copyMoreConfiguration(destination, source, all);
+    copyCatalogue(destination, source, all);
+    copyOthers(destination, source, all);
     copyGasLists(destination, source, all);
-    for (int i = 0; i < clsInstrument::Channels; ++i)
-        copyChannel(destination, source, i, all);
     if (all) {
         destination.setRomNumber(source.RomNumber());
         destination.setSysDate(source.SysDate());
@@ -178,8 +134,12 @@ void CopySettings(clsInstrument &destination, const clsInstrument &source, bool 
 void ClearAllChangeFlags(clsInstrument &model)
 {
     model.SetChangeFlags(false, false);
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (row.access.setChanged)
+            for (int i = 0; i < row.count; ++i)
+                row.access.setChanged(model, i, false);
+    }
     model.setChange_HCMode(false);
-    model.setChange_Interval(false);
     model.setChange_StelTwaOnOff(false);
     model.setChange_BumpTime(false);
     model.setChange_BumpThreshold(false);
@@ -188,13 +148,7 @@ void ClearAllChangeFlags(clsInstrument &model)
     model.setChange_LcBhMode(false);
     model.setChange_BhTime(false);
     model.setChange_LcBuzzer(false);
-    model.setChange_FlowLevel(false);
-    model.setChange_AutoZero(false);
     for (const char *code : {"C1", "C2", "C8", "CW", "CY", "CV", "CX", "CB", "CE", "CK", "CC", "CF", "CM",
                              "CA", "CD", "CL", "C3", "C4", "C5"})
         model.setChange_Calib(QString::fromLatin1(code), false);
-    for (int i = 0; i < clsInstrument::Channels; ++i) {
-        model.setChange_Stel(i, false);
-        model.setChange_Twa(i, false);
-    }
 }

@@ -1,11 +1,13 @@
 #include "model/SettingsCatalogue.h"
 
 #include "model/GasValues.h"
+#include "model/JsonCodec.h"
 #include "model/SettingsRules.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -157,23 +159,73 @@ template <typename T> QVariant v(T value)
         return QVariant(value);
 }
 
-#define TQ_GET(expr) [](const M &m, [[maybe_unused]] int i) { return v(expr); }
-
-Row text(const char *key, const char *code, int count, int width, Chars chars,
-         QVariant (*get)(const M &, int))
+template <typename T> T fromVariant(const QVariant &value)
 {
-    return {key, code, count, Rule::Text, 0, width, chars, {}, "", get};
+    if constexpr (std::is_same_v<T, QString>)
+        return value.toString();
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.toBool();
+    else if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(value.toDouble());
+    else
+        return static_cast<T>(value.toLongLong());
 }
 
-Row range(const char *key, const char *code, int count, int low, int high, const char *unit,
-          QVariant (*get)(const M &, int))
+using Access = SettingsCatalogue::Access;
+using Field = SettingsCatalogue::Field;
+
+// The accessors of a single value: getter, setter and its change flag.
+template <auto Get, auto Set, auto Changed, auto SetChanged> Access scalar()
 {
-    return {key, code, count, Rule::Range, low, high, Chars::Identifier, {}, unit, get};
+    using T = std::decay_t<std::invoke_result_t<decltype(Get), const M &>>;
+    Access a;
+    a.get = [](const M &m, int) { return v((m.*Get)()); };
+    a.set = [](M &m, int, const QVariant &x) { (m.*Set)(fromVariant<T>(x)); };
+    a.changed = [](const M &m, int) { return (m.*Changed)(); };
+    a.setChanged = [](M &m, int, bool on) { (m.*SetChanged)(on); };
+    a.toJson = [](const M &m, int) { return JsonCodec<T>::out((m.*Get)()); };
+    a.jsonFits = [](const QJsonValue &x) { return JsonCodec<T>::in(x).has_value(); };
+    a.fromJson = [](M &m, int, const QJsonValue &x) { (m.*Set)(*JsonCodec<T>::in(x)); };
+    return a;
 }
 
-Row ofRule(const char *key, const char *code, int count, Rule rule, QVariant (*get)(const M &, int))
+// The accessors of a value per channel, station or entry; `Changed` may be nullptr.
+template <auto Get, auto Set, auto Changed = nullptr, auto SetChanged = nullptr> Access indexed()
 {
-    return {key, code, count, rule, 0, 0, Chars::Identifier, {}, "", get};
+    using T = std::decay_t<std::invoke_result_t<decltype(Get), const M &, int>>;
+    Access a;
+    a.get = [](const M &m, int i) { return v((m.*Get)(i)); };
+    a.set = [](M &m, int i, const QVariant &x) { (m.*Set)(i, fromVariant<T>(x)); };
+    if constexpr (Changed != nullptr) {
+        a.changed = [](const M &m, int i) { return (m.*Changed)(i); };
+        a.setChanged = [](M &m, int i, bool on) { (m.*SetChanged)(i, on); };
+    }
+    a.toJson = [](const M &m, int i) { return JsonCodec<T>::out((m.*Get)(i)); };
+    a.jsonFits = [](const QJsonValue &x) { return JsonCodec<T>::in(x).has_value(); };
+    a.fromJson = [](M &m, int i, const QJsonValue &x) { (m.*Set)(i, *JsonCodec<T>::in(x)); };
+    return a;
+}
+
+// Property X with change flag F: X(), setX(), Change_F(), setChange_F().
+#define TQ_SCALAR(X, F) scalar<&M::X, &M::set##X, &M::Change_##F, &M::setChange_##F>()
+#define TQ_INDEXED(X, F) indexed<&M::X, &M::set##X, &M::Change_##F, &M::setChange_##F>()
+#define TQ_GROUPED(X) indexed<&M::X, &M::set##X>()
+
+Row text(const char *key, const char *code, int count, int width, Chars chars, Access access,
+         Field seq = Field::None)
+{
+    return {key, code, count, Rule::Text, 0, width, chars, {}, "", access, seq};
+}
+
+Row range(const char *key, const char *code, int count, int low, int high, const char *unit, Access access,
+          Field seq = Field::None)
+{
+    return {key, code, count, Rule::Range, low, high, Chars::Identifier, {}, unit, access, seq};
+}
+
+Row ofRule(const char *key, const char *code, int count, Rule rule, Access access, Field seq = Field::None)
+{
+    return {key, code, count, rule, 0, 0, Chars::Identifier, {}, "", access, seq};
 }
 
 constexpr int Ch = M::Channels;
@@ -188,14 +240,30 @@ QString SettingsCatalogue::Problem::text() const
 
 const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
 {
+    // In the order of the lines of a ".seq" file; settings without a line anywhere.
     static const QList<Row> table = {
-        text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_GET(m.SpecNo())),
-        text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_GET(m.UserID())),
-        // The station identifier is typed, or chosen from the station names.
-        text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_GET(m.StationID())),
-        text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_GET(m.SerialNo())),
-        text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_GET(m.DummySerial())),
-        range("AlarmMode", "AP", 1, 0, 1, "", TQ_GET(m.AlarmMode())),
+        text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_SCALAR(SpecNo, SpecNo), Field::Text),
+        range("GasEnabled", "GJ", Ch, 0, 1, "", TQ_INDEXED(GasEnabled, GasEnable), Field::Composite),
+        text("GasName", "GJ", Ch, 10, Chars::Answer, TQ_GROUPED(GasName), Field::Composite),
+        text("GasUnit", "GJ", Ch, 4, Chars::Answer, TQ_GROUPED(GasUnit), Field::Composite),
+        range("GasPoint", "GJ", Ch, 0, 3, "decimals", TQ_INDEXED(GasPoint, GasPoint), Field::Composite),
+        ofRule("GasFullScale", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasFullScale), Field::Composite),
+        ofRule("GasDesit", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasDesit), Field::Composite),
+        range("AlarmMode", "AP", 1, 0, 1, "", TQ_SCALAR(AlarmMode, AlarmMode), Field::Dec),
+        range("DispCalLimit", "SD", 1, 0, 1, "", TQ_SCALAR(DispCalLimit, DispCalLimit), Field::Flag),
+        range("CalCheck", "SM", 1, 0, 2, "", TQ_SCALAR(CalCheck, CalCheck), Field::Dec),
+        // Written in decimal and read the same way (0 and 1 read alike in either base).
+        range("Confirmation", "XB", 1, 0, 1, "", TQ_SCALAR(Confirmation, Confirmation), Field::Dec),
+        range("LogOverWrite", "XW", 1, 0, 1, "", TQ_SCALAR(LogOverWrite, LogOverWrite), Field::Dec),
+        range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_SCALAR(LcdBackLight, LcdBackLight), Field::Hex4),
+        range("autoBackLight", "UQ", 1, 0, 1, "", TQ_SCALAR(autoBackLight, autoBackLight), Field::Dec),
+        range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_SCALAR(AlarmOnOff, AlarmOnOff), Field::Dec),
+        range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_SCALAR(FlowLevel, FlowLevel), Field::Hex4),
+        range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_SCALAR(pressOffset, pressOffset), Field::Hex2),
+        range("AlarmO2", "AT", 1, 0, 2, "", TQ_SCALAR(AlarmO2, AlarmO2), Field::Dec),
+        ofRule("Warning", "A1", Ch, Rule::Level, TQ_INDEXED(Warning, Warn), Field::Composite),
+        ofRule("Alarm", "A2", Ch, Rule::Level, TQ_INDEXED(Alarm, Alarm), Field::Composite),
+        range("CalLimit", "SC", 1, 1, 365, "days", TQ_SCALAR(CalLimit, CalLimit), Field::Hex4),
         {"Intervals",
          "XP",
          1,
@@ -205,43 +273,33 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
          Chars::Identifier,
          {10, 20, 30, 60, 180, 300, 600},
          "s",
-         TQ_GET(m.Intervals())},
-        range("DispCalLimit", "SD", 1, 0, 1, "", TQ_GET(m.DispCalLimit())),
-        range("CalCheck", "SM", 1, 0, 2, "", TQ_GET(m.CalCheck())),
-        range("CalLimit", "SC", 1, 1, 365, "days", TQ_GET(m.CalLimit())),
-        range("Confirmation", "XB", 1, 0, 1, "", TQ_GET(m.Confirmation())),
-        range("LogOverWrite", "XW", 1, 0, 1, "", TQ_GET(m.LogOverWrite())),
-        range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_GET(m.LcdBackLight())),
-        range("autoBackLight", "UQ", 1, 0, 1, "", TQ_GET(m.autoBackLight())),
-        range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_GET(m.AlarmOnOff())),
-        range("AlarmO2", "AT", 1, 0, 2, "", TQ_GET(m.AlarmO2())),
-        range("AutoZero", "SJ", 1, 0, 1, "", TQ_GET(m.AutoZero())),
-        range("DemandZero", "SG", 1, 0, 1, "", TQ_GET(m.DemandZero())),
-        range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_GET(m.FlowLevel())),
-        range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_GET(m.pressOffset())),
-        range("GasEnabled", "GJ", Ch, 0, 1, "", TQ_GET(m.GasEnabled(i))),
-        text("GasName", "GJ", Ch, 10, Chars::Answer, TQ_GET(m.GasName(i))),
-        text("GasUnit", "GJ", Ch, 4, Chars::Answer, TQ_GET(m.GasUnit(i))),
-        range("GasPoint", "GJ", Ch, 0, 3, "decimals", TQ_GET(m.GasPoint(i))),
-        ofRule("GasFullScale", "GJ", Ch, Rule::GasValue, TQ_GET(m.GasFullScale(i))),
-        ofRule("GasDesit", "GJ", Ch, Rule::GasValue, TQ_GET(m.GasDesit(i))),
-        ofRule("Warning", "A1", Ch, Rule::Level, TQ_GET(m.Warning(i))),
-        ofRule("Alarm", "A2", Ch, Rule::Level, TQ_GET(m.Alarm(i))),
-        ofRule("Stel", "AS", Ch, Rule::Level, TQ_GET(m.Stel(i))),
-        ofRule("Twa", "AW", Ch, Rule::Level, TQ_GET(m.Twa(i))),
-        text("LS_Name", "LS", Ls, 10, Chars::Answer, TQ_GET(m.LS_Name(i))),
-        text("LS_Unit", "LS", Ls, 4, Chars::Answer, TQ_GET(m.LS_Unit(i))),
-        range("LS_Point", "LS", Ls, 0, 3, "decimals", TQ_GET(m.LS_Point(i))),
-        ofRule("LS_FullScale", "LS", Ls, Rule::GasValue, TQ_GET(m.LS_FullScale(i))),
-        ofRule("LS_Digit", "LS", Ls, Rule::GasValue, TQ_GET(m.LS_Digit(i))),
-        range("LS_elem_vol", "LS", Ls, 0, 0xFFFF, "", TQ_GET(m.LS_elem_vol(i))),
-        ofRule("LS_Ratio", "LS", Ls, Rule::Finite, TQ_GET(m.LS_Ratio(i))),
-        text("StationList", "XS", M::Stations, 16, Chars::Station, TQ_GET(m.StationList(i))),
+         TQ_SCALAR(Intervals, Interval),
+         Field::Hex4},
+        range("AutoZero", "SJ", 1, 0, 1, "", TQ_SCALAR(AutoZero, AutoZero), Field::Dec),
+        range("DemandZero", "SG", 1, 0, 1, "", TQ_SCALAR(DemandZero, DemandZero), Field::Dec),
+        text("LS_Name", "LS", Ls, 10, Chars::Answer, TQ_GROUPED(LS_Name), Field::Composite),
+        text("LS_Unit", "LS", Ls, 4, Chars::Answer, TQ_GROUPED(LS_Unit), Field::Composite),
+        range("LS_Point", "LS", Ls, 0, 3, "decimals", TQ_GROUPED(LS_Point), Field::Composite),
+        ofRule("LS_FullScale", "LS", Ls, Rule::GasValue, TQ_GROUPED(LS_FullScale), Field::Composite),
+        ofRule("LS_Digit", "LS", Ls, Rule::GasValue, TQ_GROUPED(LS_Digit), Field::Composite),
+        range("LS_elem_vol", "LS", Ls, 0, 0xFFFF, "", TQ_GROUPED(LS_elem_vol), Field::Composite),
+        ofRule("LS_Ratio", "LS", Ls, Rule::Finite, TQ_GROUPED(LS_Ratio), Field::Composite),
+        // Not in a settings file: identity, the long-term levels and the station list.
+        text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_SCALAR(UserID, UserID)),
+        // The station identifier is typed, or chosen from the station names.
+        text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_SCALAR(StationID, StationID)),
+        text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_SCALAR(SerialNo, SerialNo)),
+        text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_SCALAR(DummySerial, DummySerial)),
+        ofRule("Stel", "AS", Ch, Rule::Level, TQ_INDEXED(Stel, Stel)),
+        ofRule("Twa", "AW", Ch, Rule::Level, TQ_INDEXED(Twa, Twa)),
+        text("StationList", "XS", M::Stations, 16, Chars::Station, TQ_INDEXED(StationList, StationList)),
     };
     return table;
 }
 
-#undef TQ_GET
+#undef TQ_SCALAR
+#undef TQ_INDEXED
+#undef TQ_GROUPED
 
 const SettingsCatalogue::Row *SettingsCatalogue::find(QStringView key)
 {
@@ -294,6 +352,51 @@ QString SettingsCatalogue::numberProblem(QStringView key, double value)
     return row->rule == Rule::Range ? rangeProblem(*row, value) : listProblem(*row, value);
 }
 
+QString SettingsCatalogue::fieldText(const Row &row, const clsInstrument &model)
+{
+    const QVariant value = row.access.get(model, 0);
+    switch (row.seq) {
+    case Field::Dec: return FieldCodec::writeDec(value.toInt());
+    case Field::Flag: return FieldCodec::writeFlag(value.toInt());
+    case Field::Hex2: return FieldCodec::writeHex(value.toInt(), 2);
+    case Field::Hex4: return FieldCodec::writeHex(value.toInt(), 4);
+    case Field::Text: return FieldCodec::writeText(value.toString(), row.high);
+    case Field::None:
+    case Field::Composite: break;
+    }
+    return {};
+}
+
+QString SettingsCatalogue::readField(const Row &row, const QString &field, clsInstrument &model)
+{
+    std::optional<qint32> value;
+    switch (row.seq) {
+    case Field::Text: row.access.set(model, 0, field.trimmed()); return {};
+    case Field::Dec:
+    case Field::Flag:
+        if (const auto dec = FieldCodec::readDec(field))
+            value = *dec;
+        if (!value)
+            return QStringLiteral("not a whole number from -32768 to 32767");
+        break;
+    case Field::Hex2:
+    case Field::Hex4:
+        // A setting wider than 16 bits reads every hexadecimal number, so its range can judge it.
+        if (row.high > 0x7FFF)
+            value = FieldCodec::readHex32(field);
+        else if (const auto narrow = FieldCodec::readHex16(field))
+            value = *narrow;
+        if (!value)
+            return row.high > 0x7FFF ? QStringLiteral("not a hexadecimal number")
+                                     : QStringLiteral("not a hexadecimal number up to FFFF");
+        break;
+    case Field::None:
+    case Field::Composite: return QStringLiteral("%1 is read with its record").arg(QLatin1String(row.key));
+    }
+    row.access.set(model, 0, *value);
+    return {};
+}
+
 QList<SettingsCatalogue::Problem> SettingsCatalogue::changeProblems(const clsInstrument &before,
                                                                     const clsInstrument &after)
 {
@@ -303,14 +406,14 @@ QList<SettingsCatalogue::Problem> SettingsCatalogue::changeProblems(const clsIns
         for (int i = 0; i < row.count; ++i) {
             if (gasDetail(key) && !after.GasEnabled(i))
                 continue;
-            bool judge = row.get(before, i) != row.get(after, i);
+            bool judge = row.access.get(before, i) != row.access.get(after, i);
             if (row.rule == Rule::Level || (row.rule == Rule::GasValue && row.count == Ch))
                 judge = judge || levelRulesChanged(before, after, i);
             if (row.rule == Rule::GasValue && row.count == Ls)
                 judge = judge || before.LS_Point(i) != after.LS_Point(i);
             if (!judge)
                 continue;
-            if (const QString why = problem(after, key, i, row.get(after, i)); !why.isEmpty())
+            if (const QString why = problem(after, key, i, row.access.get(after, i)); !why.isEmpty())
                 problems.append({key, row.count > 1 ? i : -1, why});
         }
     }

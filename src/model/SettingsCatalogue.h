@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,32 @@ public:
         Answer,            // printable ASCII without "," (gas names and units, which come back in a record)
     };
 
+    // How a single value travels in its field: on the wire and in its line of a ".seq" file.
+    enum class Field {
+        None,      // no line of its own in a settings file
+        Composite, // part of a record with a writer of its own (gas records, levels, gas list)
+        Dec,       // a decimal number
+        Flag,      // "1" or "0" out, a decimal number in
+        Hex2,      // two hexadecimal digits
+        Hex4,      // four hexadecimal digits
+        Text,      // `high` characters, padded with blanks
+    };
+
+    // The model accessors of one setting, by value index (0 for a single value).
+    struct Access
+    {
+        QVariant (*get)(const clsInstrument &, int) = nullptr;
+        void (*set)(clsInstrument &, int, const QVariant &) = nullptr;
+        // The value's own change flag; null when the setting travels with its group's flag only.
+        bool (*changed)(const clsInstrument &, int) = nullptr;
+        void (*setChanged)(clsInstrument &, int, bool) = nullptr;
+        // The value in a settings JSON document; `jsonFits` tells whether a JSON value can be stored.
+        QJsonValue (*toJson)(const clsInstrument &, int) = nullptr;
+        bool (*jsonFits)(const QJsonValue &) = nullptr;
+        void (*fromJson)(clsInstrument &, int, const QJsonValue &) = nullptr;
+    };
+
+    // Rows stand in the order of the lines of a ".seq" settings file.
     struct Row
     {
         const char *key;  // the model property and settings-file key ("CalLimit")
@@ -46,7 +73,8 @@ public:
         Chars chars = Chars::Identifier;
         QList<int> list = {};
         const char *unit = ""; // what the number counts, for the reason ("days")
-        QVariant (*get)(const clsInstrument &, int index) = nullptr;
+        Access access = {};
+        Field seq = Field::None; // its field in its ".seq" line
     };
 
     // One value refused: which setting, which channel or entry (-1 for a single value), why.
@@ -70,6 +98,11 @@ public:
     static QString textProblem(QStringView key, const QString &text);
     // The same for a number setting with a fixed range or list ("CalLimit", "Intervals" ...).
     static QString numberProblem(QStringView key, double value);
+
+    // The field a single-value row travels in (Dec, Flag, Hex2, Hex4 or Text), as `model` holds it.
+    static QString fieldText(const Row &row, const clsInstrument &model);
+    // Reads such a field into `model`; the reason when it does not read (nothing stored then).
+    static QString readField(const Row &row, const QString &field, clsInstrument &model);
 
     // Every value of `after` that differs from `before` judged in `after`, and the rules across
     // values: a channel's alarm points again when its full scale, decimals or (oxygen) alarm type

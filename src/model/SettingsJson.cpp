@@ -1,6 +1,7 @@
 #include "model/SettingsJson.h"
 
-#include "app/OleDate.h"
+#include "model/JsonCodec.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 
 #include <QJsonArray>
@@ -15,114 +16,6 @@
 namespace {
 
 using M = clsInstrument;
-
-// --- Value codecs: property type <-> JSON value --------------------------------------------------
-
-template <typename T> struct Codec;
-
-template <typename Int> std::optional<Int> integerOf(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (d != std::trunc(d) || d < std::numeric_limits<Int>::min() || d > std::numeric_limits<Int>::max())
-        return std::nullopt;
-    return static_cast<Int>(d);
-}
-
-template <> struct Codec<qint16>
-{
-    static QJsonValue out(qint16 v) { return v; }
-    static std::optional<qint16> in(const QJsonValue &v) { return integerOf<qint16>(v); }
-};
-
-template <> struct Codec<qint32>
-{
-    static QJsonValue out(qint32 v) { return v; }
-    static std::optional<qint32> in(const QJsonValue &v) { return integerOf<qint32>(v); }
-};
-
-// "Not used" (-101) in a gas value, level, reading or calibration value.
-constexpr float NotUsed = -101.0f;
-
-template <> struct Codec<float>
-{
-    // The single's own 7 significant digits, so 0.1f is written 0.1 and not 0.10000000149. A value
-    // that is not used is null, so that no script takes -101 for a reading.
-    static QJsonValue out(float v)
-    {
-        if (!std::isfinite(v) || v == NotUsed)
-            return QJsonValue::Null;
-        return QString::number(static_cast<double>(v), 'g', 7).toDouble();
-    }
-    // null and -101 both mean "not used".
-    static std::optional<float> in(const QJsonValue &v)
-    {
-        if (v.isNull())
-            return NotUsed;
-        if (!v.isDouble() || std::fabs(v.toDouble()) > std::numeric_limits<float>::max())
-            return std::nullopt;
-        return static_cast<float>(v.toDouble());
-    }
-};
-
-template <> struct Codec<double>
-{
-    static QJsonValue out(double v)
-    {
-        return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-    }
-    static std::optional<double> in(const QJsonValue &v)
-    {
-        if (!v.isDouble())
-            return std::nullopt;
-        return v.toDouble();
-    }
-};
-
-template <> struct Codec<bool>
-{
-    static QJsonValue out(bool v) { return v; }
-    static std::optional<bool> in(const QJsonValue &v)
-    {
-        if (!v.isBool())
-            return std::nullopt;
-        return v.toBool();
-    }
-};
-
-template <> struct Codec<QString>
-{
-    static QJsonValue out(const QString &v) { return v; }
-    static std::optional<QString> in(const QJsonValue &v)
-    {
-        if (!v.isString())
-            return std::nullopt;
-        return v.toString();
-    }
-};
-
-constexpr double NoDate = -101.0;
-
-template <> struct Codec<OleDate>
-{
-    static QJsonValue out(OleDate v)
-    {
-        if (v.value() == NoDate)
-            return QJsonValue::Null;
-        const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? QJsonValue(dt.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
-    }
-    static std::optional<OleDate> in(const QJsonValue &v)
-    {
-        if (v.isNull())
-            return OleDate(NoDate);
-        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
-        if (!v.isString() || !dt.isValid())
-            return std::nullopt;
-        return OleDate::fromDateTime(dt);
-    }
-};
 
 // --- Property table -------------------------------------------------------------------------------
 
@@ -141,16 +34,19 @@ template <typename G> using IndexedType = std::decay_t<std::invoke_result_t<G, c
 template <typename G> Property readOnly(const char *name, G get)
 {
     using T = ScalarType<G>;
-    return {
-        QString::fromLatin1(name), 0, [get](const M &m, int) { return Codec<T>::out((m.*get)()); }, {}, {}};
+    return {QString::fromLatin1(name),
+            0,
+            [get](const M &m, int) { return JsonCodec<T>::out((m.*get)()); },
+            {},
+            {}};
 }
 
 template <typename G, typename S> Property scalar(const char *name, G get, S set)
 {
     using T = ScalarType<G>;
     Property p = readOnly(name, get);
-    p.check = [](const QJsonValue &v) { return Codec<T>::in(v).has_value(); };
-    p.set = [set](M &m, int, const QJsonValue &v) { (m.*set)(*Codec<T>::in(v)); };
+    p.check = [](const QJsonValue &v) { return JsonCodec<T>::in(v).has_value(); };
+    p.set = [set](M &m, int, const QJsonValue &v) { (m.*set)(*JsonCodec<T>::in(v)); };
     return p;
 }
 
@@ -159,7 +55,7 @@ template <typename G> Property readOnlyArray(const char *name, int count, G get)
     using T = IndexedType<G>;
     return {QString::fromLatin1(name),
             count,
-            [get](const M &m, int i) { return Codec<T>::out((m.*get)(i)); },
+            [get](const M &m, int i) { return JsonCodec<T>::out((m.*get)(i)); },
             {},
             {}};
 }
@@ -168,9 +64,16 @@ template <typename G, typename S> Property array(const char *name, int count, G 
 {
     using T = IndexedType<G>;
     Property p = readOnlyArray(name, count, get);
-    p.check = [](const QJsonValue &v) { return Codec<T>::in(v).has_value(); };
-    p.set = [set](M &m, int i, const QJsonValue &v) { (m.*set)(i, *Codec<T>::in(v)); };
+    p.check = [](const QJsonValue &v) { return JsonCodec<T>::in(v).has_value(); };
+    p.set = [set](M &m, int i, const QJsonValue &v) { (m.*set)(i, *JsonCodec<T>::in(v)); };
     return p;
+}
+
+// A setting of the catalogue, through its accessors.
+Property fromCatalogue(const SettingsCatalogue::Row &row)
+{
+    const SettingsCatalogue::Access &a = row.access;
+    return {QString::fromLatin1(row.key), row.count == 1 ? 0 : row.count, a.toJson, a.jsonFits, a.fromJson};
 }
 
 // One field of a calibration-constant group, kept as text.
@@ -239,12 +142,11 @@ const std::vector<Property> &properties()
 {
     static const std::vector<Property> list = [] {
         constexpr int Ch = M::Channels;
-        std::vector<Property> l = {
+        std::vector<Property> l;
+        for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows())
+            l.push_back(fromCatalogue(row));
+        const std::vector<Property> others = {
             // Identity and instrument state.
-            scalar("SerialNo", &M::SerialNo, &M::setSerialNo),
-            scalar("UserID", &M::UserID, &M::setUserID),
-            scalar("StationID", &M::StationID, &M::setStationID),
-            scalar("DummySerial", &M::DummySerial, &M::setDummySerial),
             readOnly("RomNumber", &M::RomNumber),
             readOnly("SUM", &M::SUM),
             readOnly("SysDate", &M::SysDate),
@@ -254,22 +156,6 @@ const std::vector<Property> &properties()
                      {},
                      {}},
             // Configuration.
-            scalar("AlarmOnOff", &M::AlarmOnOff, &M::setAlarmOnOff),
-            scalar("AlarmMode", &M::AlarmMode, &M::setAlarmMode),
-            scalar("Intervals", &M::Intervals, &M::setIntervals),
-            scalar("DispCalLimit", &M::DispCalLimit, &M::setDispCalLimit),
-            scalar("CalCheck", &M::CalCheck, &M::setCalCheck),
-            scalar("CalLimit", &M::CalLimit, &M::setCalLimit),
-            scalar("Confirmation", &M::Confirmation, &M::setConfirmation),
-            scalar("LogOverWrite", &M::LogOverWrite, &M::setLogOverWrite),
-            scalar("LcdBackLight", &M::LcdBackLight, &M::setLcdBackLight),
-            scalar("pressOffset", &M::pressOffset, &M::setpressOffset),
-            scalar("AlarmO2", &M::AlarmO2, &M::setAlarmO2),
-            scalar("DemandZero", &M::DemandZero, &M::setDemandZero),
-            scalar("AutoZero", &M::AutoZero, &M::setAutoZero),
-            scalar("FlowLevel", &M::FlowLevel, &M::setFlowLevel),
-            scalar("autoBackLight", &M::autoBackLight, &M::setautoBackLight),
-            scalar("SpecNo", &M::SpecNo, &M::setSpecNo),
             scalar("SpecType", &M::SpecType, &M::setSpecType),
             scalar("HcMode", &M::HcMode, &M::setHcMode),
             scalar("StelTwaOnOff", &M::StelTwaOnOff, &M::setStelTwaOnOff),
@@ -282,16 +168,6 @@ const std::vector<Property> &properties()
             scalar("LcBuzzer", &M::LcBuzzer, &M::setLcBuzzer),
             scalar("UseUserPassword", &M::UseUserPassword, &M::setUseUserPassword),
             // Gas channels and levels.
-            array("GasName", Ch, &M::GasName, &M::setGasName),
-            array("GasUnit", Ch, &M::GasUnit, &M::setGasUnit),
-            array("GasFullScale", Ch, &M::GasFullScale, &M::setGasFullScale),
-            array("GasDesit", Ch, &M::GasDesit, &M::setGasDesit),
-            array("GasPoint", Ch, &M::GasPoint, &M::setGasPoint),
-            array("GasEnabled", Ch, &M::GasEnabled, &M::setGasEnabled),
-            array("Warning", Ch, &M::Warning, &M::setWarning),
-            array("Alarm", Ch, &M::Alarm, &M::setAlarm),
-            array("Stel", Ch, &M::Stel, &M::setStel),
-            array("Twa", Ch, &M::Twa, &M::setTwa),
             array("AutoCalib", Ch, &M::AutoCalib, &M::setAutoCalib),
             array("Zero", Ch, &M::Zero, &M::setZero),
             array("OverScale", Ch, &M::OverScale, &M::setOverScale),
@@ -299,16 +175,8 @@ const std::vector<Property> &properties()
             readOnlyArray("CalibBefore", Ch, &M::CalibBefore),
             readOnlyArray("CalibAfter", Ch, &M::CalibAfter),
             readOnlyArray("AnalogValue", M::AnalogValues, &M::AnalogValue),
-            array("StationList", M::Stations, &M::StationList, &M::setStationList),
             // Gas tables.
             array("LS_No", M::LSEntries, &M::LS_No, &M::setLS_No),
-            array("LS_Name", M::LSEntries, &M::LS_Name, &M::setLS_Name),
-            array("LS_FullScale", M::LSEntries, &M::LS_FullScale, &M::setLS_FullScale),
-            array("LS_Digit", M::LSEntries, &M::LS_Digit, &M::setLS_Digit),
-            array("LS_Point", M::LSEntries, &M::LS_Point, &M::setLS_Point),
-            array("LS_Unit", M::LSEntries, &M::LS_Unit, &M::setLS_Unit),
-            array("LS_elem_vol", M::LSEntries, &M::LS_elem_vol, &M::setLS_elem_vol),
-            array("LS_Ratio", M::LSEntries, &M::LS_Ratio, &M::setLS_Ratio),
             array("LS_Linear1_a", M::LSEntries, &M::LS_Linear1_a, &M::setLS_Linear1_a),
             array("LS_Linear1_b", M::LSEntries, &M::LS_Linear1_b, &M::setLS_Linear1_b),
             array("LS_Linear1_c", M::LSEntries, &M::LS_Linear1_c, &M::setLS_Linear1_c),
@@ -333,6 +201,7 @@ const std::vector<Property> &properties()
             array("LI_Linear2_c", M::LIEntries, &M::LI_Linear2_c, &M::setLI_Linear2_c),
             array("LI_Linear2_d", M::LIEntries, &M::LI_Linear2_d, &M::setLI_Linear2_d),
         };
+        l.insert(l.end(), others.begin(), others.end());
         addCalibration(l);
         return l;
     }();

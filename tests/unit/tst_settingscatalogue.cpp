@@ -1,6 +1,7 @@
 #include "cli/WriteCheck.h"
 #include "config/CommandSequenceFile.h"
 #include "config/StationCsv.h"
+#include "model/CopySettings.h"
 #include "model/SettingsCatalogue.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
@@ -45,6 +46,29 @@ class tst_settingscatalogue : public QObject
             m.setStationList(n, QStringLiteral("ST%1").arg(n));
         m.ClearChangeFlags();
         return m;
+    }
+
+    // Values of `row` other than `now`, the test takes the first that keeps every rule.
+    static QVariantList otherValues(const SettingsCatalogue::Row &row, const QVariant &now)
+    {
+        QVariantList out;
+        switch (row.rule) {
+        case SettingsCatalogue::Rule::Text: out = {QStringLiteral("B"), QStringLiteral("C")}; break;
+        case SettingsCatalogue::Rule::Range:
+            for (int v = row.low; v <= row.high && out.size() < 3; ++v)
+                out << v;
+            out << row.high;
+            break;
+        case SettingsCatalogue::Rule::List:
+            for (const int v : row.list)
+                out << v;
+            break;
+        case SettingsCatalogue::Rule::Level: out = {20.0f, 15.0f, 5.0f, 1.0f}; break;
+        case SettingsCatalogue::Rule::GasValue:
+        case SettingsCatalogue::Rule::Finite: out = {now.toFloat() + 1, now.toFloat() + 2}; break;
+        }
+        out.removeAll(now);
+        return out;
     }
 
     // The JSON file that changes key[index] (index -1: a single value) to `value`.
@@ -225,6 +249,68 @@ private slots:
         for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
             QVERIFY2(WriteCheck::isWritable(QLatin1String(row.key)), row.key);
             QVERIFY2(SettingsJson::keys().contains(QLatin1String(row.key)), row.key);
+        }
+    }
+
+    // A row of the catalogue is all a setting needs to travel: each one, changed alone, comes back
+    // through the settings JSON, the copy of changed settings, and its ".seq" line when it has one;
+    // clearing every flag clears its own.
+    void everySettingTravelsEveryWay_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows())
+            QTest::newRow(row.key) << QString::fromLatin1(row.key);
+    }
+
+    void everySettingTravelsEveryWay()
+    {
+        QFETCH(QString, key);
+        const SettingsCatalogue::Row &row = *SettingsCatalogue::find(key);
+        const SettingsCatalogue::Access &a = row.access;
+        const clsInstrument before = instrument();
+        // Channel 0 (methane), or channel 2 (CO) for what methane does not take.
+        clsInstrument after = before;
+        int at = 0;
+        const auto changedWell = [&] {
+            return a.get(after, at) != a.get(before, at) &&
+                   SettingsCatalogue::changeProblems(before, after).isEmpty();
+        };
+        for (const int index : {0, 2}) {
+            at = qMin(index, row.count - 1);
+            for (const QVariant &value : otherValues(row, a.get(before, at))) {
+                after = before;
+                a.set(after, at, value);
+                if (changedWell())
+                    break;
+            }
+            if (changedWell())
+                break;
+        }
+        QVERIFY2(changedWell(),
+                 qPrintable(
+                     SettingsCatalogue::texts(SettingsCatalogue::changeProblems(before, after)).join(u';')));
+
+        clsInstrument viaJson = before;
+        SettingsJson::fromJson(SettingsJson::toJson(after), viaJson, SettingsJson::Store::ChangedOnly);
+        QCOMPARE(a.get(viaJson, at), a.get(after, at));
+
+        if (a.changed) {
+            QVERIFY(a.changed(after, at));
+            clsInstrument copied = before;
+            CopySettings(copied, after, true);
+            QCOMPARE(a.get(copied, at), a.get(after, at));
+            clsInstrument cleared = after;
+            ClearAllChangeFlags(cleared);
+            QVERIFY(!a.changed(cleared, at));
+        }
+
+        if (row.seq != SettingsCatalogue::Field::None) {
+            clsInstrument viaSeq = before;
+            const auto r = CommandSequenceFile::parse(CommandSequenceFile::contents(after), viaSeq);
+            QVERIFY(r.ok());
+            // Texts travel in fixed-width fields.
+            const auto text = [](const QVariant &v) { return v.toString().trimmed(); };
+            QCOMPARE(text(a.get(viaSeq, at)), text(a.get(after, at)));
         }
     }
 
