@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 
@@ -22,12 +23,6 @@ QString line(const QString &caption, const QString &value)
 QString onOff(qint16 v)
 {
     return v ? QStringLiteral("ON") : QStringLiteral("OFF");
-}
-
-// The entry `index` of a list of choices, or the number itself when it is none of them.
-QString choice(qint16 index, const QStringList &texts)
-{
-    return index >= 0 && index < texts.size() ? texts.at(index) : QString::number(index);
 }
 
 QString dateText(OleDate d)
@@ -51,48 +46,40 @@ QString identityText(const clsInstrument &m, const QString &model)
                     .arg(offset));
 }
 
+// The single settings, captioned and shown as in the settings record.
+const QStringList &parameterKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("AlarmOnOff"),   QStringLiteral("AlarmMode"),     QStringLiteral("CalLimit"),
+        QStringLiteral("DispCalLimit"), QStringLiteral("CalCheck"),      QStringLiteral("Intervals"),
+        QStringLiteral("LogOverWrite"), QStringLiteral("AlarmO2"),       QStringLiteral("LcdBackLight"),
+        QStringLiteral("DemandZero"),   QStringLiteral("autoBackLight"), QStringLiteral("FlowLevel"),
+        QStringLiteral("pressOffset"),  QStringLiteral("Confirmation"),  QStringLiteral("SpecNo")};
+    return keys;
+}
+
 QString parametersText(const clsInstrument &m)
 {
-    return line(LoadMessage(Msg::AlarmFunction), onOff(m.AlarmOnOff())) +
-           line(LoadMessage(Msg::AlarmPattern),
-                choice(m.AlarmMode(), {LoadMessage(Msg::Reset), LoadMessage(Msg::Latch)})) +
-           line(LoadMessage(Msg::CalIntervalDays), QString::number(m.CalLimit())) +
-           line(LoadMessage(Msg::CalLimitDisplay), onOff(m.DispCalLimit())) +
-           line(LoadMessage(Msg::CalLimitCheck),
-                choice(m.CalCheck(), {LoadMessage(Msg::ConfirmToUse), LoadMessage(Msg::CantUse),
-                                      LoadMessage(Msg::NoneChoice)})) +
-           line(LoadMessage(Msg::IntervalTrendTimeSec), QString::number(m.Intervals())) +
-           line(LoadMessage(Msg::LoggerOverWrite), onOff(m.LogOverWrite())) +
-           line(
-               LoadMessage(Msg::OXYAlarmType),
-               choice(m.AlarmO2(), {QStringLiteral("H-L"), QStringLiteral("L-LL"), QStringLiteral("H-HH")})) +
-           line(LoadMessage(Msg::LcdBacklightTime), QString::number(m.LcdBackLight())) +
-           line(LoadMessage(Msg::ZeroAdjustmentOnDemand), onOff(m.DemandZero())) +
-           line(LoadMessage(Msg::AutoBackLight), onOff(m.autoBackLight())) +
-           line(LoadMessage(Msg::MinimumFlow), QString::number(m.FlowLevel())) +
-           line(LoadMessage(Msg::PressureSensorOffset), QString::number(m.pressOffset())) +
-           line(LoadMessage(Msg::ConfirmationBeep), onOff(m.Confirmation())) +
-           line(LoadMessage(Msg::SpecNo), m.SpecNo());
+    QString out;
+    for (const QString &key : parameterKeys())
+        out += line(SettingsCatalogue::caption(key), SettingsCatalogue::shownText(key, m));
+    return out;
 }
 
 // Scalar settings without a caption in the window, under their property names.
 QString otherText(const clsInstrument &m)
 {
-    static const QStringList shown = {
-        QStringLiteral("SerialNo"),      QStringLiteral("DummySerial"),   QStringLiteral("RomNumber"),
-        QStringLiteral("SUM"),           QStringLiteral("StationID"),     QStringLiteral("UserID"),
-        QStringLiteral("SysDate"),       QStringLiteral("SysDateOffset"), QStringLiteral("AlarmOnOff"),
-        QStringLiteral("AlarmMode"),     QStringLiteral("CalLimit"),      QStringLiteral("DispCalLimit"),
-        QStringLiteral("CalCheck"),      QStringLiteral("Intervals"),     QStringLiteral("LogOverWrite"),
-        QStringLiteral("AlarmO2"),       QStringLiteral("LcdBackLight"),  QStringLiteral("DemandZero"),
-        QStringLiteral("autoBackLight"), QStringLiteral("FlowLevel"),     QStringLiteral("pressOffset"),
-        QStringLiteral("Confirmation"),  QStringLiteral("SpecNo")};
+    static const QStringList identity = {QStringLiteral("SerialNo"),  QStringLiteral("DummySerial"),
+                                         QStringLiteral("RomNumber"), QStringLiteral("SUM"),
+                                         QStringLiteral("StationID"), QStringLiteral("UserID"),
+                                         QStringLiteral("SysDate"),   QStringLiteral("SysDateOffset")};
     static const QRegularExpression calibration(QStringLiteral("^(C[0-9A-Z]|OG|VG|V2)_"));
     const QJsonObject json = SettingsJson::toJson(m);
     QString out;
     for (const QString &key : SettingsJson::keys()) {
         const QJsonValue v = json.value(key);
-        if (v.isArray() || shown.contains(key) || calibration.match(key).hasMatch())
+        if (v.isArray() || identity.contains(key) || parameterKeys().contains(key) ||
+            calibration.match(key).hasMatch())
             continue;
         out += line(key, v.isString() ? v.toString()
                          : v.isNull() ? QStringLiteral("-----")

@@ -1,5 +1,6 @@
 #include "model/SettingsCatalogue.h"
 
+#include "app/Messages.h"
 #include "model/GasValues.h"
 #include "model/JsonCodec.h"
 #include "model/SettingsRules.h"
@@ -228,6 +229,41 @@ Row ofRule(const char *key, const char *code, int count, Rule rule, Access acces
     return {key, code, count, rule, 0, 0, Chars::Identifier, {}, "", access, seq};
 }
 
+// A row as the settings record and the command line show it.
+Row shown(Row row, Msg caption, QString (*text)(int) = nullptr)
+{
+    row.caption = caption;
+    row.shown = text;
+    return row;
+}
+
+// The value's entry in `texts`, or the number itself when it is none of them.
+QString choice(int value, const QStringList &texts)
+{
+    return value >= 0 && value < texts.size() ? texts.at(value) : QString::number(value);
+}
+
+QString onOff(int value)
+{
+    return choice(value, {QStringLiteral("OFF"), QStringLiteral("ON")});
+}
+
+QString alarmPattern(int value)
+{
+    return choice(value, {LoadMessage(Msg::Reset), LoadMessage(Msg::Latch)});
+}
+
+QString calCheck(int value)
+{
+    return choice(value,
+                  {LoadMessage(Msg::ConfirmToUse), LoadMessage(Msg::CantUse), LoadMessage(Msg::NoneChoice)});
+}
+
+QString oxygenAlarmType(int value)
+{
+    return choice(value, {QStringLiteral("H-L"), QStringLiteral("L-LL"), QStringLiteral("H-HH")});
+}
+
 constexpr int Ch = M::Channels;
 constexpr int Ls = M::LSEntries;
 
@@ -242,28 +278,41 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
 {
     // In the order of the lines of a ".seq" file; settings without a line anywhere.
     static const QList<Row> table = {
-        text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_SCALAR(SpecNo, SpecNo), Field::Text),
+        shown(text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_SCALAR(SpecNo, SpecNo), Field::Text),
+              Msg::SpecNo),
         range("GasEnabled", "GJ", Ch, 0, 1, "", TQ_INDEXED(GasEnabled, GasEnable), Field::Composite),
         text("GasName", "GJ", Ch, 10, Chars::Answer, TQ_GROUPED(GasName), Field::Composite),
         text("GasUnit", "GJ", Ch, 4, Chars::Answer, TQ_GROUPED(GasUnit), Field::Composite),
         range("GasPoint", "GJ", Ch, 0, 3, "decimals", TQ_INDEXED(GasPoint, GasPoint), Field::Composite),
         ofRule("GasFullScale", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasFullScale), Field::Composite),
         ofRule("GasDesit", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasDesit), Field::Composite),
-        range("AlarmMode", "AP", 1, 0, 1, "", TQ_SCALAR(AlarmMode, AlarmMode), Field::Dec),
-        range("DispCalLimit", "SD", 1, 0, 1, "", TQ_SCALAR(DispCalLimit, DispCalLimit), Field::Flag),
-        range("CalCheck", "SM", 1, 0, 2, "", TQ_SCALAR(CalCheck, CalCheck), Field::Dec),
+        shown(range("AlarmMode", "AP", 1, 0, 1, "", TQ_SCALAR(AlarmMode, AlarmMode), Field::Dec),
+              Msg::AlarmPattern, alarmPattern),
+        shown(range("DispCalLimit", "SD", 1, 0, 1, "", TQ_SCALAR(DispCalLimit, DispCalLimit), Field::Flag),
+              Msg::CalLimitDisplay, onOff),
+        shown(range("CalCheck", "SM", 1, 0, 2, "", TQ_SCALAR(CalCheck, CalCheck), Field::Dec),
+              Msg::CalLimitCheck, calCheck),
         // Written in decimal and read the same way (0 and 1 read alike in either base).
-        range("Confirmation", "XB", 1, 0, 1, "", TQ_SCALAR(Confirmation, Confirmation), Field::Dec),
-        range("LogOverWrite", "XW", 1, 0, 1, "", TQ_SCALAR(LogOverWrite, LogOverWrite), Field::Dec),
-        range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_SCALAR(LcdBackLight, LcdBackLight), Field::Hex4),
-        range("autoBackLight", "UQ", 1, 0, 1, "", TQ_SCALAR(autoBackLight, autoBackLight), Field::Dec),
-        range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_SCALAR(AlarmOnOff, AlarmOnOff), Field::Dec),
-        range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_SCALAR(FlowLevel, FlowLevel), Field::Hex4),
-        range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_SCALAR(pressOffset, pressOffset), Field::Hex2),
-        range("AlarmO2", "AT", 1, 0, 2, "", TQ_SCALAR(AlarmO2, AlarmO2), Field::Dec),
+        shown(range("Confirmation", "XB", 1, 0, 1, "", TQ_SCALAR(Confirmation, Confirmation), Field::Dec),
+              Msg::ConfirmationBeep, onOff),
+        shown(range("LogOverWrite", "XW", 1, 0, 1, "", TQ_SCALAR(LogOverWrite, LogOverWrite), Field::Dec),
+              Msg::LoggerOverWrite, onOff),
+        shown(range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_SCALAR(LcdBackLight, LcdBackLight), Field::Hex4),
+              Msg::LcdBacklightTime),
+        shown(range("autoBackLight", "UQ", 1, 0, 1, "", TQ_SCALAR(autoBackLight, autoBackLight), Field::Dec),
+              Msg::AutoBackLight, onOff),
+        shown(range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_SCALAR(AlarmOnOff, AlarmOnOff), Field::Dec),
+              Msg::AlarmFunction, onOff),
+        shown(range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_SCALAR(FlowLevel, FlowLevel), Field::Hex4),
+              Msg::MinimumFlow),
+        shown(range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_SCALAR(pressOffset, pressOffset), Field::Hex2),
+              Msg::PressureSensorOffset),
+        shown(range("AlarmO2", "AT", 1, 0, 2, "", TQ_SCALAR(AlarmO2, AlarmO2), Field::Dec), Msg::OXYAlarmType,
+              oxygenAlarmType),
         ofRule("Warning", "A1", Ch, Rule::Level, TQ_INDEXED(Warning, Warn), Field::Composite),
         ofRule("Alarm", "A2", Ch, Rule::Level, TQ_INDEXED(Alarm, Alarm), Field::Composite),
-        range("CalLimit", "SC", 1, 1, 365, "days", TQ_SCALAR(CalLimit, CalLimit), Field::Hex4),
+        shown(range("CalLimit", "SC", 1, 1, 365, "days", TQ_SCALAR(CalLimit, CalLimit), Field::Hex4),
+              Msg::CalIntervalDays),
         {"Intervals",
          "XP",
          1,
@@ -274,9 +323,11 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
          {10, 20, 30, 60, 180, 300, 600},
          "s",
          TQ_SCALAR(Intervals, Interval),
-         Field::Hex4},
+         Field::Hex4,
+         Msg::IntervalTrendTimeSec},
         range("AutoZero", "SJ", 1, 0, 1, "", TQ_SCALAR(AutoZero, AutoZero), Field::Dec),
-        range("DemandZero", "SG", 1, 0, 1, "", TQ_SCALAR(DemandZero, DemandZero), Field::Dec),
+        shown(range("DemandZero", "SG", 1, 0, 1, "", TQ_SCALAR(DemandZero, DemandZero), Field::Dec),
+              Msg::ZeroAdjustmentOnDemand, onOff),
         text("LS_Name", "LS", Ls, 10, Chars::Answer, TQ_GROUPED(LS_Name), Field::Composite),
         text("LS_Unit", "LS", Ls, 4, Chars::Answer, TQ_GROUPED(LS_Unit), Field::Composite),
         range("LS_Point", "LS", Ls, 0, 3, "decimals", TQ_GROUPED(LS_Point), Field::Composite),
@@ -285,11 +336,13 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
         range("LS_elem_vol", "LS", Ls, 0, 0xFFFF, "", TQ_GROUPED(LS_elem_vol), Field::Composite),
         ofRule("LS_Ratio", "LS", Ls, Rule::Finite, TQ_GROUPED(LS_Ratio), Field::Composite),
         // Not in a settings file: identity, the long-term levels and the station list.
-        text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_SCALAR(UserID, UserID)),
+        shown(text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_SCALAR(UserID, UserID)), Msg::UserID),
         // The station identifier is typed, or chosen from the station names.
-        text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_SCALAR(StationID, StationID)),
-        text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_SCALAR(SerialNo, SerialNo)),
-        text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_SCALAR(DummySerial, DummySerial)),
+        shown(text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_SCALAR(StationID, StationID)),
+              Msg::StationID),
+        shown(text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_SCALAR(SerialNo, SerialNo)), Msg::SerialNo),
+        shown(text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_SCALAR(DummySerial, DummySerial)),
+              Msg::ManufactureNumber),
         ofRule("Stel", "AS", Ch, Rule::Level, TQ_INDEXED(Stel, Stel)),
         ofRule("Twa", "AW", Ch, Rule::Level, TQ_INDEXED(Twa, Twa)),
         text("StationList", "XS", M::Stations, 16, Chars::Station, TQ_INDEXED(StationList, StationList)),
@@ -350,6 +403,23 @@ QString SettingsCatalogue::numberProblem(QStringView key, double value)
     if (!std::isfinite(value))
         return QStringLiteral("%1 is not a number").arg(value);
     return row->rule == Rule::Range ? rangeProblem(*row, value) : listProblem(*row, value);
+}
+
+QString SettingsCatalogue::caption(QStringView key)
+{
+    const Row *row = find(key);
+    return row && row->caption != Msg{} ? LoadMessage(row->caption) : key.toString();
+}
+
+QString SettingsCatalogue::shownText(QStringView key, const clsInstrument &model)
+{
+    const Row *row = find(key);
+    if (!row)
+        return {};
+    const QVariant value = row->access.get(model, 0);
+    if (row->shown)
+        return row->shown(value.toInt());
+    return row->rule == Rule::Text ? value.toString() : QString::number(value.toDouble(), 'g', 9);
 }
 
 QString SettingsCatalogue::fieldText(const Row &row, const clsInstrument &model)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages/MessageId.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -75,6 +77,10 @@ public:
         const char *unit = ""; // what the number counts, for the reason ("days")
         Access access = {};
         Field seq = Field::None; // its field in its ".seq" line
+        // How the settings record and "tq5000ctl read" show it: caption, and the text of a value
+        // (null: the number or text itself).
+        Msg caption = Msg{};
+        QString (*shown)(int value) = nullptr;
     };
 
     // One value refused: which setting, which channel or entry (-1 for a single value), why.
@@ -98,6 +104,11 @@ public:
     static QString textProblem(QStringView key, const QString &text);
     // The same for a number setting with a fixed range or list ("CalLimit", "Intervals" ...).
     static QString numberProblem(QStringView key, double value);
+
+    // The caption of a single setting, and its value as the settings record and "tq5000ctl read"
+    // show it ("ON", "Latch", "H-L"); a value outside its choices shows as the number.
+    static QString caption(QStringView key);
+    static QString shownText(QStringView key, const clsInstrument &model);
 
     // The field a single-value row travels in (Dec, Flag, Hex2, Hex4 or Text), as `model` holds it.
     static QString fieldText(const Row &row, const clsInstrument &model);

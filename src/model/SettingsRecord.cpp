@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "app/NumberText.h"
 #include "app/OleDate.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@ const QString NoValue = QStringLiteral("-----");
 QString timeText(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-}
-
-QString onOff(qint16 value)
-{
-    return value != 0 ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
 
 QString kindText(SettingsRecord::Kind kind)
@@ -44,21 +40,6 @@ QDateTime instrumentTime(const QDateTime &now, OleDate offset)
     return clock.isValid() ? clock : now;
 }
 
-QString calCheckText(qint16 value)
-{
-    switch (value) {
-    case 0: return LoadMessage(Msg::ConfirmToUse);
-    case 1: return LoadMessage(Msg::CantUse);
-    default: return LoadMessage(Msg::NoneChoice);
-    }
-}
-
-QString alarmO2Text(qint16 value)
-{
-    static const char *const names[] = {"H-L", "L-LL", "H-HH"};
-    return value >= 0 && value <= 2 ? QString::fromLatin1(names[value]) : QString::number(value);
-}
-
 // A calibration date that was never read (-101 or no date at all) shows as missing.
 QString calibDateText(OleDate date)
 {
@@ -68,13 +49,40 @@ QString calibDateText(OleDate date)
     return timeText(when);
 }
 
-void addConfiguration(QStringList &r, const clsInstrument &m)
+// Columns of single settings, caption and value as the settings catalogue shows them.
+const QStringList &identityColumns()
 {
-    r << LoadMessage(m.AlarmMode() == 1 ? Msg::Latch : Msg::Reset) << QString::number(m.CalLimit())
-      << onOff(m.DispCalLimit()) << calCheckText(m.CalCheck()) << QString::number(m.Intervals())
-      << onOff(m.LogOverWrite()) << alarmO2Text(m.AlarmO2()) << QString::number(m.LcdBackLight())
-      << onOff(m.DemandZero()) << onOff(m.autoBackLight()) << QString::number(m.FlowLevel())
-      << QString::number(m.pressOffset()) << onOff(m.AlarmOnOff());
+    static const QStringList keys = {QStringLiteral("StationID"), QStringLiteral("UserID")};
+    return keys;
+}
+
+const QStringList &configurationColumns()
+{
+    static const QStringList keys = {
+        QStringLiteral("AlarmMode"),     QStringLiteral("CalLimit"),     QStringLiteral("DispCalLimit"),
+        QStringLiteral("CalCheck"),      QStringLiteral("Intervals"),    QStringLiteral("LogOverWrite"),
+        QStringLiteral("AlarmO2"),       QStringLiteral("LcdBackLight"), QStringLiteral("DemandZero"),
+        QStringLiteral("autoBackLight"), QStringLiteral("FlowLevel"),    QStringLiteral("pressOffset"),
+        QStringLiteral("AlarmOnOff")};
+    return keys;
+}
+
+const QStringList &afterStationsColumns()
+{
+    static const QStringList keys = {QStringLiteral("Confirmation"), QStringLiteral("SpecNo")};
+    return keys;
+}
+
+void addCaptions(QStringList &r, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        r << SettingsCatalogue::caption(key);
+}
+
+void addValues(QStringList &r, const clsInstrument &m, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        r << SettingsCatalogue::shownText(key, m);
 }
 
 void addChannels(QStringList &r, const clsInstrument &m)
@@ -169,11 +177,8 @@ QStringList SettingsRecord::header()
                   Msg::ManufactureNumber})
         h << LoadMessage(n);
     h << QStringLiteral("ROM") << QStringLiteral("SUM");
-    for (Msg n : {Msg::StationID, Msg::UserID, Msg::AlarmPattern, Msg::CalIntervalDays, Msg::CalLimitDisplay,
-                  Msg::CalLimitCheck, Msg::IntervalTrendTimeSec, Msg::LoggerOverWrite, Msg::OXYAlarmType,
-                  Msg::LcdBacklightTime, Msg::ZeroAdjustmentOnDemand, Msg::AutoBackLight, Msg::MinimumFlow,
-                  Msg::PressureSensorOffset, Msg::AlarmFunction})
-        h << LoadMessage(n);
+    addCaptions(h, identityColumns());
+    addCaptions(h, configurationColumns());
     for (int ch = 0; ch < clsInstrument::Channels; ++ch) {
         for (Msg n : {Msg::Gas, Msg::Warning, Msg::Alarm, Msg::LastCalibrationDate,
                       Msg::BeforeLastCalibration, Msg::AfterLastCalibration})
@@ -181,7 +186,7 @@ QStringList SettingsRecord::header()
     }
     for (int i = 1; i <= clsInstrument::Stations; ++i)
         h << QStringLiteral("Station%1").arg(i);
-    h << LoadMessage(Msg::ConfirmationBeep) << LoadMessage(Msg::SpecNo);
+    addCaptions(h, afterStationsColumns());
     for (int e = 0; e < clsInstrument::LSEntries; ++e) {
         h << QStringLiteral("No") << QStringLiteral("Name") << QStringLiteral("FullScale")
           << QStringLiteral("Digit") << QStringLiteral("Unit") << QStringLiteral("ElemVolt")
@@ -219,13 +224,13 @@ QStringList SettingsRecord::row(const clsInstrument &m, Kind kind, const QString
     QStringList r;
     r << kindText(kind) << timeText(now) << timeText(instrumentTime(now, m.SysDateOffset()))
       << instrumentModel << m.SerialNo() << m.DummySerial()
-      << QStringLiteral("%1").arg(m.RomNumber(), 5, 10, QLatin1Char('0')) << m.SUM() << m.StationID()
-      << m.UserID();
-    addConfiguration(r, m);
+      << QStringLiteral("%1").arg(m.RomNumber(), 5, 10, QLatin1Char('0')) << m.SUM();
+    addValues(r, m, identityColumns());
+    addValues(r, m, configurationColumns());
     addChannels(r, m);
     for (int i = 0; i < clsInstrument::Stations; ++i)
         r << m.StationList(i);
-    r << onOff(m.Confirmation()) << m.SpecNo();
+    addValues(r, m, afterStationsColumns());
     addGasLibrary(r, m);
     addCalibration(r, m);
     return r;
