@@ -1,5 +1,6 @@
 #include "cli/WriteCheck.h"
 
+#include "link/uclKdif.h"
 #include "model/SettingsCatalogue.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
@@ -14,85 +15,9 @@ namespace {
 
 using M = clsInstrument;
 
-// How a writable key travels: the field it is written in decides what it can carry.
-enum class Kind {
-    Text,      // text-N, N = the catalogue's width
-    Flag,      // 0 or 1
-    Count,     // decimal, 0 or more
-    Hex4,      // hex4 from a 16-bit property: 0..32767 (a negative value would wrap)
-    Choice,    // 0..the catalogue's highest
-    Level,     // num5 with the channel's decimals, or -101 "not used"
-    GasNumber, // num5 with the channel's decimals (full scale, resolution)
-    Points,    // decimals of a num5 field: 0..3
-    Bool,
-    LsNumber, // num5 with the entry's decimals
-    LsHex4,   // hex4 from a 32-bit property: 0..65535
-    Ratio,    // hexsingle: any finite number
-};
-
-struct Writable
-{
-    const char *key;
-    const char *read; // read command ("" for StationList: one per index)
-    Kind kind;
-};
-
-// In the order of the instrument's read list, so a read-back asks in the usual order.
-const Writable Keys[] = {
-    {"UserID", "XZ,R,", Kind::Text},
-    {"StationID", "XS,R,****", Kind::Text},
-    {"SerialNo", "IN,R,", Kind::Text},
-    {"DummySerial", "HN,R,", Kind::Text},
-    {"AlarmMode", "AP,R,", Kind::Count},
-    {"Intervals", "XP,R,", Kind::Hex4},
-    {"DispCalLimit", "SD,R,", Kind::Flag},
-    {"CalCheck", "SM,R,", Kind::Count},
-    {"CalLimit", "SC,R,", Kind::Hex4},
-    {"Confirmation", "XB,R,", Kind::Hex4},
-    {"LogOverWrite", "XW,R,", Kind::Count},
-    {"LcdBackLight", "XT,R,", Kind::Hex4},
-    {"GasName", "GJ,R,", Kind::Text}, // read back from characters 1-10 of the record
-    {"GasUnit", "GJ,R,", Kind::Text},
-    {"GasFullScale", "GJ,R,", Kind::GasNumber},
-    {"GasDesit", "GJ,R,", Kind::GasNumber},
-    {"GasPoint", "GJ,R,", Kind::Points},
-    {"GasEnabled", "GJ,R,", Kind::Bool},
-    {"Warning", "A1,R,", Kind::Level},
-    {"Alarm", "A2,R,", Kind::Level},
-    {"Stel", "AS,R,", Kind::Level},
-    {"Twa", "AW,R,", Kind::Level},
-    {"AutoZero", "SJ,R,", Kind::Flag},
-    {"AlarmO2", "AT,R,", Kind::Choice},
-    {"DemandZero", "SG,R,", Kind::Flag},
-    {"autoBackLight", "UQ,R,", Kind::Count},
-    {"AlarmOnOff", "AF,R,", Kind::Flag},
-    {"FlowLevel", "CP,R,", Kind::LsHex4},
-    {"pressOffset", "HF,R,", Kind::Hex4},
-    {"SpecNo", "BS,R,", Kind::Text},
-    {"LS_Name", "LS,R,", Kind::Text},
-    {"LS_FullScale", "LS,R,", Kind::LsNumber},
-    {"LS_Digit", "LS,R,", Kind::LsNumber},
-    {"LS_Point", "LS,R,", Kind::Points},
-    {"LS_Unit", "LS,R,", Kind::Text},
-    {"LS_elem_vol", "LS,R,", Kind::LsHex4},
-    {"LS_Ratio", "LS,R,", Kind::Ratio},
-    {"StationList", "", Kind::Text},
-};
-
-// A text's width or a choice's highest value, as the settings catalogue gives them.
-int catalogueHigh(const Writable &w)
-{
-    const SettingsCatalogue::Row *row = SettingsCatalogue::find(QString::fromLatin1(w.key));
-    return row ? row->high : 0;
-}
-
-const Writable *find(const QString &key)
-{
-    for (const Writable &w : Keys)
-        if (key == QLatin1String(w.key))
-            return &w;
-    return nullptr;
-}
+using Row = SettingsCatalogue::Row;
+using Rule = SettingsCatalogue::Rule;
+using Field = SettingsCatalogue::Field;
 
 QString named(const QString &key, qsizetype index)
 {
@@ -149,27 +74,32 @@ QString levelProblem(const QJsonValue &v)
     return {};
 }
 
-QString fileProblem(const Writable &w, const QJsonValue &v)
+// What the field a value is written in can carry: no wrap, no cut, no "*****" for a level. The
+// rules of the values themselves are judged once the file is applied (checkMerged), on what changes.
+QString fileProblem(const Row &row, const QJsonValue &v)
 {
-    switch (w.kind) {
-    case Kind::Text: return textProblem(v.toString(), catalogueHigh(w));
-    case Kind::Flag: return numberProblem(v, 0, 1);
-    case Kind::Count: return numberProblem(v, 0, 32767);
-    case Kind::Hex4:
-        return v.toDouble() < 0 ? QStringLiteral("%1 is negative and would wrap to %2 in its hex field")
-                                      .arg(v.toDouble())
-                                      .arg(static_cast<int>(v.toDouble()) & 0xFFFF)
-                                : QString();
-    case Kind::Choice: return numberProblem(v, 0, catalogueHigh(w));
-    case Kind::Level: return levelProblem(v);
-    case Kind::GasNumber:
-    case Kind::LsNumber: return v.toDouble() == FieldCodec::NoValue ? QString() : numberProblem(v, 0, 99999);
-    case Kind::Points: return numberProblem(v, 0, 3);
-    case Kind::LsHex4: return numberProblem(v, 0, 0xFFFF);
-    case Kind::Bool:
-    case Kind::Ratio: return {};
+    if (row.rule == Rule::Text)
+        return textProblem(v.toString(), row.high);
+    if (!v.isDouble() && !v.isNull())
+        return {}; // a type the settings model refuses on its own
+    switch (row.rule) {
+    case Rule::Level: return levelProblem(v);
+    case Rule::GasValue: return v.toDouble() == FieldCodec::NoValue ? QString() : numberProblem(v, 0, 99999);
+    case Rule::Finite:
+    case Rule::Text: return {};
+    case Rule::Range:
+    case Rule::List: break;
     }
-    return {};
+    switch (row.seq) {
+    case Field::Flag: return numberProblem(v, 0, 1);
+    case Field::Dec: return numberProblem(v, 0, 32767);
+    case Field::Hex2: return numberProblem(v, 0, 0xFF);
+    case Field::Hex4: return numberProblem(v, 0, row.high > 0x7FFF ? 0xFFFF : 0x7FFF);
+    case Field::Composite:
+    case Field::None:
+    case Field::Text: break;
+    }
+    return numberProblem(v, row.low, row.high);
 }
 
 struct KnownLevel
@@ -256,7 +186,7 @@ QJsonValue entry(const QJsonValue &v, qsizetype index)
 
 bool WriteCheck::isWritable(const QString &key)
 {
-    return find(key) != nullptr;
+    return SettingsCatalogue::find(key) != nullptr;
 }
 
 QStringList WriteCheck::checkFile(const QJsonObject &json)
@@ -267,14 +197,14 @@ QStringList WriteCheck::checkFile(const QJsonObject &json)
     problems << SettingsJson::fromJson(json, scratch).errors;
     QStringList notWritable;
     for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
-        const Writable *w = find(it.key());
-        if (!w) {
+        const Row *row = SettingsCatalogue::find(it.key());
+        if (!row) {
             if (SettingsJson::keys().contains(it.key()))
                 notWritable << it.key();
             continue;
         }
         forEachValue(it.value(), [&](qsizetype i, const QJsonValue &v) {
-            if (const QString why = fileProblem(*w, v); !why.isEmpty())
+            if (const QString why = fileProblem(*row, v); !why.isEmpty())
                 problems << named(it.key(), i) + QStringLiteral(": ") + why;
         });
     }
@@ -316,19 +246,22 @@ void WriteCheck::markGroups(const QJsonObject &json, const QStringList &changed,
 QStringList WriteCheck::readBackCommands(const QJsonObject &json, const QStringList &changed)
 {
     QStringList commands;
-    for (const Writable &w : Keys) {
-        const QString key = QLatin1String(w.key);
+    for (const Row &row : SettingsCatalogue::rows()) {
+        const QString key = QLatin1String(row.key);
         if (!changed.contains(key))
             continue;
-        if (*w.read) {
-            if (!commands.contains(QLatin1String(w.read)))
-                commands << QLatin1String(w.read);
-            continue;
+        const qsizetype n = row.count == 1 ? 1 : json.value(key).toArray().size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString command = SettingsCatalogue::readCommand(row, static_cast<int>(i));
+            if (!commands.contains(command))
+                commands << command;
         }
-        const qsizetype n = json.value(key).toArray().size();
-        for (qsizetype i = 0; i < n; ++i)
-            commands << QStringLiteral("XS,R,") + FieldCodec::writeHex4(static_cast<qint32>(i));
     }
+    // In the order of the instrument's read list, so a read-back asks in the usual order.
+    const QStringList &list = uclKdif::ReadList();
+    std::stable_sort(commands.begin(), commands.end(), [&list](const QString &a, const QString &b) {
+        return list.indexOf(a) < list.indexOf(b);
+    });
     return commands;
 }
 

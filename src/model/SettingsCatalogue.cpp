@@ -422,6 +422,16 @@ QString SettingsCatalogue::shownText(QStringView key, const clsInstrument &model
     return row->rule == Rule::Text ? value.toString() : QString::number(value.toDouble(), 'g', 9);
 }
 
+QString SettingsCatalogue::readCommand(const Row &row, int index)
+{
+    const QString code = QLatin1String(row.code);
+    // "XS" carries both the station identifier ("****") and the station names (by number).
+    if (code == u"XS")
+        return QStringLiteral("XS,R,") +
+               (row.count > 1 ? FieldCodec::writeHex4(index) : QStringLiteral("****"));
+    return code + QStringLiteral(",R,");
+}
+
 QString SettingsCatalogue::fieldText(const Row &row, const clsInstrument &model)
 {
     const QVariant value = row.access.get(model, 0);

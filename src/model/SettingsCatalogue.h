@@ -110,6 +110,9 @@ public:
     static QString caption(QStringView key);
     static QString shownText(QStringView key, const clsInstrument &model);
 
+    // The read command that gives value `index` of `row` back ("SC,R,"; a station name by its number).
+    static QString readCommand(const Row &row, int index);
+
     // The field a single-value row travels in (Dec, Flag, Hex2, Hex4 or Text), as `model` holds it.
     static QString fieldText(const Row &row, const clsInstrument &model);
     // Reads such a field into `model`; the reason when it does not read (nothing stored then).

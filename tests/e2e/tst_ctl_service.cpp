@@ -178,8 +178,8 @@ private Q_SLOTS:
             << QByteArray(R"({"SerialNo": "A\u0007B"})") << true << "SerialNo: holds the control character 7";
         QTest::newRow("outside Latin-1")
             << QByteArray(R"({"StationList": ["ok", "\u20ac"]})") << true << "StationList[1]: holds";
-        QTest::newRow("negative interval") << QByteArray(R"({"Intervals": -5})") << true
-                                           << "Intervals: -5 is negative and would wrap to 65531";
+        QTest::newRow("negative interval")
+            << QByteArray(R"({"Intervals": -5})") << true << "Intervals: -5 is outside 0..32767";
         QTest::newRow("negative warning")
             << QByteArray(R"({"Warning": [10, -5]})") << true << "Warning[1]: -5 is negative";
         QTest::newRow("1e30") << QByteArray(R"({"Stel": [null, null, 1e30]})") << true
