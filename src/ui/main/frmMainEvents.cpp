@@ -32,7 +32,8 @@ void frmMain::connectLinkEvents()
 
 void frmMain::AddInfo(const QString &Info, const QColor &Colors)
 {
-    QString text = Info;
+    // The demo says itself on every line, so no line of it passes for a detector's.
+    QString text = m_sim ? QStringLiteral("[DEMO] ") + Info : Info;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QTextCursor cursor(m_rtbLog->document());
