@@ -68,9 +68,10 @@ public:
     clsInstrument &instrument() { return m_instrument; }
     // The built-in simulated instrument in demo mode (--demo, or "Start the demo"); null otherwise.
     SimInstrument *simulator() const { return m_sim; }
-    // What the title, the state line and every log line carry while the demo runs, and the state
-    // line's colour then.
+    // What the title and the state line carry while the demo runs, what every log line starts with
+    // then, and the state line's colour.
     static const QString DemoMark;
+    static const QString DemoLogTag;
     static const QColor DemoColor;
     // During the demo: a USB IrDA converter appeared on `device`; the window says so and offers
     // "Use the converter" (the clock tick calls this when it finds one).

@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 const QString frmMain::DemoMark = QStringLiteral("DEMO \u2013 simulated instrument");
+const QString frmMain::DemoLogTag = QStringLiteral("[DEMO] ");
 const QColor frmMain::DemoColor{128, 0, 160};
 
 // The in-process simulated instrument takes the place of any port.
@@ -131,8 +132,9 @@ void frmMain::offerConverter(const QString &device)
 
 void frmMain::useConverter()
 {
-    if (!m_converterOffer.isEmpty())
-        switchToPort(m_converterOffer, Reopen::Converter);
+    const QString device = m_converterOffer; // switchToPort clears the offer
+    if (!device.isEmpty())
+        switchToPort(device, Reopen::Converter);
 }
 
 // The buttons under the state line: "Choose port ..." and "Start the demo" while no converter is

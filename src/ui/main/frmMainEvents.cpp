@@ -32,10 +32,12 @@ void frmMain::connectLinkEvents()
 
 void frmMain::AddInfo(const QString &Info, const QColor &Colors)
 {
-    // The demo says itself on every line, so no line of it passes for a detector's.
-    QString text = m_sim ? QStringLiteral("[DEMO] ") + Info : Info;
+    QString text = Info;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    // The demo says itself on every line, so no line of it passes for a detector's.
+    if (m_sim)
+        text = DemoLogTag + text.replace(u'\n', u'\n' + DemoLogTag);
     QTextCursor cursor(m_rtbLog->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
