@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI step for the Debian package: builds it, unpacks it into a scratch root (dpkg -x, no root
 # rights or system changes needed) and runs the installed programs from there: --version of all
-# three, "tq5000ctl --simulate status", and the window program started the way the menu entry
+# three, "tq5000ctl --demo status", and the window program started the way the menu entry
 # starts it, up to its password gate. Checks the package's dependencies, the files it puts in place,
 # the menu entry (desktop-file-validate) and the manual pages. Prints the package and installed
 # sizes. Exit status 0 when everything holds.
@@ -76,9 +76,9 @@ for program in TQ5000AlarmOnOff tq5000ctl tq5000-sim; do
     echo "$version"
 done
 
-status=$(cd "$scratch/work" && tq5000ctl --simulate status)
-[[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --simulate status: $status"
-echo "tq5000ctl --simulate status: ${status//$'\n'/, }"
+status=$(cd "$scratch/work" && tq5000ctl --demo status)
+[[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --demo status: $status"
+echo "tq5000ctl --demo status: ${status//$'\n'/, }"
 
 # The menu entry's command line, run up to the password gate; its files go to the per-user data
 # folder. The installed program has no switch that ends it at the gate or answers it (only the test

@@ -10,9 +10,8 @@
 // substrings, so "-debug", "x-DEBUGy" or "--dir /tmp/-seizo" all count. The options are parsed
 // properly: `--port DEVICE`, `--socket HOST:PORT`, `--demo` (or its older name `--simulate`),
 // `--dir DIR` (also written `--option=value`), `--user-data`. At most one of --port, --socket and
-// --demo may be given, and
-// at most one of --dir and --user-data. `--help` and `--version` ask for the usage text or the
-// version. Any other argument that starts with "-" and holds neither switch is a usage error naming
+// --demo may be given, and at most one of --dir and --user-data. `--help` and `--version` ask for
+// the usage text or the version. Any other argument that starts with "-" and holds neither switch is a usage error naming
 // it; words without a dash are left alone.
 struct StartOptions
 {

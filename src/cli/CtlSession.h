@@ -13,9 +13,9 @@ class SimInstrument;
 enum CtlExit { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitPortError = 3 };
 
 // One run of tq5000ctl: the link, the settings model it fills, and (with --demo) the simulated
-// instrument, whose state is kept between runs. Lifecycle: open() the line, waitConnected() for the connect sequence (model confirmed
-// and the alarm function read), then a command runs operations on link(); the destructor closes
-// the port.
+// instrument, whose state is kept between runs. Lifecycle: open() the line, waitConnected() for the
+// connect sequence (model confirmed and the alarm function read), then a command runs operations
+// on link(); the destructor closes the port (and keeps the demo's state).
 class CtlSession
 {
 public:

@@ -165,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(!shown("cmdUseConverter"));
         QTRY_COMPARE(stateLine(), QStringLiteral("Port %1 does not exist.").arg(device));
         QVERIFY(!cmdON()->isEnabled());
-        QVERIFY(log().contains(QStringLiteral("Demo ended: port %1").arg(device)));
+        QVERIFY(log().contains(
+            QStringLiteral("Demo ended: the instrument is looked for on port %1.").arg(device)));
         QVERIFY(!log().split(u'\n', Qt::SkipEmptyParts).last().startsWith(frmMain::DemoLogTag));
     }
 

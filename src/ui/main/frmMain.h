@@ -186,10 +186,11 @@ private:
     void focusAlarmButtons();
     bool shownInWindow(const QWidget *widget) const;
 
-    // frmMainDemo.cpp: the demo mode and the ways out of a start without converter.
     // How a port that vanished is opened again: not at all (never opened), the same device, or
     // the USB converter found again.
     enum class Reopen { Never, Same, Converter };
+
+    // frmMainDemo.cpp: the demo mode and the ways out of a start without converter.
     void useSimulator();
     void announceDemo();
     void updateTitle();

@@ -101,9 +101,10 @@ void frmMain::switchToPort(const QString &device, Reopen reopen)
     m_link->setPortOpen(true);
     m_portWasOpen = m_link->PortOpen();
     updateTitle();
+    // Whether the port opened, and why not, is the state line's to say.
     const QString line =
-        wasDemo ? QStringLiteral("Demo ended: port %1 open, looking for the instrument.").arg(device)
-                : QStringLiteral("Port %1 open: looking for the instrument.").arg(device);
+        wasDemo ? QStringLiteral("Demo ended: the instrument is looked for on port %1.").arg(device)
+                : QStringLiteral("The instrument is looked for on port %1.").arg(device);
     AddInfo(line, LogColor::Connection);
     m_link->AddLog(line);
     onLinkLost();
