@@ -36,7 +36,7 @@ class tst_frmmain_link : public QObject, MainWindowTestBed
     QString stateLine() const
     {
         const QString text = control<QLabel>("lblLinkState")->text();
-        const QString mark = frmMain::DemoMark + QStringLiteral(": ");
+        const QString mark = frmMain::DemoMark + u'\n';
         if (!w->simulator())
             return text;
         return text.startsWith(mark) ? text.mid(mark.size()) : QStringLiteral("(no demo mark) ") + text;

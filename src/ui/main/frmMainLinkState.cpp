@@ -39,8 +39,8 @@ void frmMain::updateLinkState()
     if (m_sim) {
         // The demo's own colour wins over the state's: it must never look like a detector's state.
         text = m_converterOffer.isEmpty()
-                   ? QStringLiteral("%1: %2").arg(DemoMark, text)
-                   : QStringLiteral("%1: USB IrDA converter found on %2.").arg(DemoMark, m_converterOffer);
+                   ? QStringLiteral("%1\n%2").arg(DemoMark, text)
+                   : QStringLiteral("%1\nUSB IrDA converter found on %2.").arg(DemoMark, m_converterOffer);
         color = DemoColor;
     }
     setLinkStateLine(text, color);
