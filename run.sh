@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program. Arguments go to the program.
-# With no USB IrDA converter attached (and no --port/--socket given) the program starts against
-# the built-in simulated instrument (--simulate).
+# Installs what is missing, builds the three programs (not the tests: ./test.sh does those) and
+# starts the window program. Arguments go to the program, in any of its forms (--port DEV,
+# --port=DEV ...). With no USB IrDA converter attached and no --port, --socket or --demo given, the
+# program starts in its demo mode against a simulated instrument, and says so.
 set -euo pipefail
 # The program's start directory (configuration file, serial log) is where run.sh was called from.
 caller_dir=$PWD
 cd "$(dirname "$0")"
 repo_dir=$PWD
 source scripts/deps.sh
+
+say() { echo "run.sh: $*" >&2; }
+
+say "checking the packages the build needs ..."
 tq_install_deps
-tq_build build
+if [ -x build/bin/TQ5000AlarmOnOff ]; then
+    say "building the programs (only what changed) ..."
+else
+    say "building the programs (the first time takes a few minutes) ..."
+fi
+tq_build_targets build TQ5000AlarmOnOff tq5000ctl tq5000-sim
 
 # The USB IrDA converter: vendor 10c4, product ea60.
 converter_present() {
@@ -23,10 +33,27 @@ converter_present() {
     return 1
 }
 
+# True when the arguments name a way to the instrument (or only ask for help or the version).
+transport_named() {
+    local a
+    for a in "$@"; do
+        case "$a" in
+            --port | --port=* | --socket | --socket=* | --demo | --demo=* | --simulate | --simulate=*) return 0 ;;
+            -h | --help | --version) return 0 ;;
+        esac
+    done
+    return 1
+}
+
 args=("$@")
-case " $* " in
-    *" --port "*|*" --socket "*|*" --simulate "*) ;;
-    *) converter_present || args+=(--simulate) ;;
-esac
+if ! transport_named "$@"; then
+    if converter_present; then
+        say "USB IrDA converter found"
+    else
+        say "no USB IrDA converter found; starting the demo (a simulated instrument, no detector is touched)"
+        args+=(--demo)
+    fi
+fi
+say "starting TQ5000AlarmOnOff ${args[*]}"
 cd "$caller_dir"
 exec "$repo_dir/build/bin/TQ5000AlarmOnOff" "${args[@]}"

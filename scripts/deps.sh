@@ -29,8 +29,27 @@ tq_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# tq_build DIR [cmake options...]: configure once, then build incrementally.
+# tq_build DIR [cmake options...]: configure once, then build everything incrementally.
 tq_build() {
+    tq_configure "$@"
+    cmake --build "$1" -j"$(nproc)"
+    touch "$1/.sources-stamp"
+}
+
+# tq_build_targets DIR TARGET...: configure once, then build only those targets (and what they need).
+tq_build_targets() {
+    local dir=$1
+    shift
+    tq_configure "$dir"
+    local targets=()
+    local t
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+    touch "$dir/.sources-stamp"
+}
+
+# tq_configure DIR [cmake options...]: the first configure of DIR, and the moc time stamps.
+tq_configure() {
     local dir=$1
     shift
     if [ ! -f "$dir/build.ninja" ]; then
@@ -43,6 +62,4 @@ tq_build() {
     if [ ! -f "$stamp" ] || [ -n "$(find . -path ./build\* -prune -o -name CMakeLists.txt -newer "$stamp" -print -quit)" ]; then
         find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
     fi
-    cmake --build "$dir" -j"$(nproc)"
-    touch "$stamp"
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI step for the Debian package: builds it, unpacks it into a scratch root (dpkg -x, no root
 # rights or system changes needed) and runs the installed programs from there: --version of all
-# three, "tq5000ctl --simulate status", and the window program started the way the menu entry
+# three, "tq5000ctl --demo status", and the window program started the way the menu entry
 # starts it, up to its password gate. Checks the package's dependencies, the files it puts in place,
 # the menu entry (desktop-file-validate) and the manual pages. Prints the package and installed
 # sizes. Exit status 0 when everything holds.
@@ -40,12 +40,19 @@ for f in usr/bin/TQ5000AlarmOnOff usr/bin/tq5000ctl usr/bin/tq5000-sim \
     usr/share/icons/hicolor/48x48/apps/tq5000alarmonoff.png \
     usr/share/icons/hicolor/256x256/apps/tq5000alarmonoff.png \
     usr/share/man/man1/TQ5000AlarmOnOff.1.gz usr/share/man/man1/tq5000ctl.1.gz \
-    usr/share/man/man1/tq5000-sim.1.gz usr/share/doc/tq5000alarmonoff/README.md; do
+    usr/share/man/man1/tq5000-sim.1.gz usr/share/doc/tq5000alarmonoff/README.md \
+    usr/share/doc/tq5000alarmonoff/copyright; do
     [ -e "$root/$f" ] || fail "missing in the package: /$f"
 done
 if dpkg -c "$deb" | grep -q -e '/tst_' -e '_bench' -e '-testhost' -e '\.a$'; then
     fail "the package carries test or build files"
 fi
+
+# The package user has no source checkout: the README names none of its files.
+if grep -n -E '\./(run|test|fuzz|package)\.sh|docs/|build/|scripts/|src/' "$root/usr/share/doc/tq5000alarmonoff/README.md"; then
+    fail "the packaged README names files of the source checkout"
+fi
+grep -q "License: MIT" "$root/usr/share/doc/tq5000alarmonoff/copyright" || fail "the copyright file names no licence"
 
 desktop-file-validate "$root/usr/share/applications/tq5000alarmonoff.desktop"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
@@ -69,9 +76,9 @@ for program in TQ5000AlarmOnOff tq5000ctl tq5000-sim; do
     echo "$version"
 done
 
-status=$(cd "$scratch/work" && tq5000ctl --simulate status)
-[[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --simulate status: $status"
-echo "tq5000ctl --simulate status: ${status//$'\n'/, }"
+status=$(cd "$scratch/work" && tq5000ctl --demo status)
+[[ "$status" == *"MODEL: TQ-5000"* && "$status" == *"ALARM: "* ]] || fail "tq5000ctl --demo status: $status"
+echo "tq5000ctl --demo status: ${status//$'\n'/, }"
 
 # The menu entry's command line, run up to the password gate; its files go to the per-user data
 # folder. The installed program has no switch that ends it at the gate or answers it (only the test

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: starts the program under Xvfb in demo mode (--simulate), answers the
+# Takes docs/screenshot.png: starts the program under Xvfb in demo mode (--demo), answers the
 # password gate, waits until the simulated instrument is connected and its alarm state shown, reads
 # its settings, enlarges the window to show every panel and saves it. It runs the program's test host
 # (the same main() with tests/support/WindowSeams.cpp), the copy that takes these variables.
@@ -14,7 +14,7 @@ if ! command -v xvfb-run >/dev/null; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq xvfb xauth >/dev/null
 fi
-tq_build build >/dev/null
+tq_build_targets build TQ5000AlarmOnOff-testhost >/dev/null
 
 out=$(realpath -m "${1:-docs/screenshot.png}")
 work=$(mktemp -d)
@@ -23,5 +23,5 @@ trap 'rm -rf "$work"' EXIT
 # A fixed locale and size keep the picture the same from run to run.
 LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT="$out" TQ_INSTANCE_LOCK="$work/lock" \
     timeout 60 xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
-    ./build/bin/TQ5000AlarmOnOff-testhost --simulate --dir "$work"
+    ./build/bin/TQ5000AlarmOnOff-testhost --demo --dir "$work"
 echo "$out"

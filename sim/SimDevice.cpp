@@ -2,7 +2,9 @@
 
 #include "SimFrame.h"
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +242,52 @@ void SimDevice::factoryReset()
         m_zeroError[i] = kZeroError[i];
     m_zeroResult = "00000";
     applyNoSensor();
+}
+
+namespace {
+constexpr quint32 kStateMagic = 0x54513553; // "TQ5S"
+constexpr qint32 kStateVersion = 1;
+} // namespace
+
+QByteArray SimDevice::saveState() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kStateMagic << kStateVersion << m_fields << m_stations << m_stationId << m_zeroResult
+        << m_noSensor;
+    for (const double e : m_zeroError)
+        out << e;
+    return bytes;
+}
+
+bool SimDevice::restoreState(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    qint32 version = 0;
+    in >> magic >> version;
+    if (magic != kStateMagic || version != kStateVersion)
+        return false;
+    QHash<QByteArray, QByteArray> fields;
+    QList<QByteArray> stations;
+    QByteArray stationId;
+    QByteArray zeroResult;
+    unsigned noSensor = 0;
+    double zeroError[Channels] = {};
+    in >> fields >> stations >> stationId >> zeroResult >> noSensor;
+    for (double &e : zeroError)
+        in >> e;
+    if (in.status() != QDataStream::Ok || stations.size() != Stations || fields.isEmpty())
+        return false;
+    m_fields = fields;
+    m_stations = stations;
+    m_stationId = stationId;
+    m_zeroResult = zeroResult;
+    m_noSensor = noSensor;
+    std::copy(std::begin(zeroError), std::end(zeroError), std::begin(m_zeroError));
+    return true;
 }
 
 void SimDevice::setNoSensor(int channel, bool none)

@@ -29,6 +29,12 @@ public:
     // Restores every stored value to the factory state (what "UX" also does when it finishes).
     void factoryReset();
 
+    // The stored values (answer fields, station names, zero calibration results) as bytes, so a
+    // demo can go on where the last run left it. restoreState() takes such bytes back; bytes it
+    // cannot read (another version, cut short) leave the device as it was and give false.
+    QByteArray saveState() const;
+    bool restoreState(const QByteArray &bytes);
+
     // The model text answered to "RC,R," (the supported model is "TQ-5000").
     void setModel(const QByteArray &model) { m_model = model; }
     QByteArray model() const { return m_model; }

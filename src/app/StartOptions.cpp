@@ -29,18 +29,31 @@ bool isModeSwitch(const QString &argument)
 
 } // namespace
 
+QString StartUsageLine()
+{
+    return QStringLiteral("usage: TQ5000AlarmOnOff [--port DEVICE | --socket HOST:PORT | --demo] "
+                          "[--dir DIR | --user-data] [-DEBUG] [-SEIZO]\n"
+                          "Try \"TQ5000AlarmOnOff --help\" for more.\n");
+}
+
 QString StartUsage()
 {
     return QStringLiteral(
-        "usage: TQ5000AlarmOnOff [--port DEVICE | --socket HOST:PORT | --simulate] [--dir DIR] [-DEBUG] "
-        "[-SEIZO]\n"
+        "usage: TQ5000AlarmOnOff [--port DEVICE | --socket HOST:PORT | --demo] [--dir DIR | --user-data]\n"
+        "                        [-DEBUG] [-SEIZO]\n"
         "  --port DEVICE       serial device of the instrument (default: the USB IrDA converter)\n"
         "  --socket HOST:PORT  talk to the instrument over TCP\n"
-        "  --simulate          run against the built-in simulated instrument\n"
+        "  --demo              demo mode: a simulated instrument, no detector is touched\n"
+        "                      (--simulate is the same)\n"
         "  --dir DIR           folder of TQ5000Config.ini, SerialLog.log and data files\n"
+        "                      (default: the current folder)\n"
+        "  --user-data         use the per-user data folder instead (as the menu entry does)\n"
         "  -DEBUG              show the maintenance commands\n"
         "  -SEIZO              show the factory-only option command\n"
-        "  --help, --version   show this text or the version\n");
+        "  -h, --help          show this text\n"
+        "  --version           show the version\n"
+        "Options also take the form --name=VALUE. Exit status: 0 done, 1 already running,\n"
+        "2 usage error.\n");
 }
 
 StartOptions ParseStartOptions(const QStringList &arguments)
@@ -85,9 +98,9 @@ StartOptions ParseStartOptions(const QStringList &arguments)
                     QStringLiteral("--socket needs HOST:PORT with a port from 1 to 65535, not \"%1\"")
                         .arg(value);
             ++transports;
-        } else if (name == QLatin1String("--simulate")) {
+        } else if (name == QLatin1String("--demo") || name == QLatin1String("--simulate")) {
             if (hasValue)
-                opts.error = QStringLiteral("--simulate takes no value");
+                opts.error = QStringLiteral("%1 takes no value").arg(name);
             opts.simulate = true;
             ++transports;
         } else if (name == QLatin1String("--dir")) {
@@ -107,7 +120,7 @@ StartOptions ParseStartOptions(const QStringList &arguments)
         }
     }
     if (opts.ok() && transports > 1)
-        opts.error = QStringLiteral("give only one of --port, --socket and --simulate");
+        opts.error = QStringLiteral("give only one of --port, --socket and --demo");
     if (opts.ok() && opts.userData && !opts.dir.isEmpty())
         opts.error = QStringLiteral("give only one of --dir and --user-data");
     return opts;

@@ -24,7 +24,8 @@ constexpr GlobalOption GlobalOptions[] = {
     {"port", "DEVICE",
      "serial device of the instrument (/dev/ttyUSB0, COM7); default: the USB IrDA converter"},
     {"socket", "HOST:PORT", "talk to the instrument over TCP"},
-    {"simulate", "", "use the built-in simulated instrument"},
+    {"demo", "", "demo mode: a simulated instrument that keeps its state between runs (also --simulate)"},
+    {"demo-reset", "", "start the demo's simulated instrument afresh (also --simulate-reset)"},
     {"settings", "TEXT", "serial line settings (default 921600,n,8,1)"},
     {"retry", "N", "repeats of an unanswered command, 1-100 (default 3)"},
     {"timeout", "SECONDS", "time for each answer, 1-3276 (default 3)"},
@@ -48,6 +49,9 @@ void addOptions(QCommandLineParser &parser)
         QStringList names{QString::fromLatin1(g.name)};
         if (names.first() == u"help")
             names.prepend(QStringLiteral("h"));
+        // The demo's older names.
+        if (names.first().startsWith(QLatin1String("demo")))
+            names << QString(names.first()).replace(QLatin1String("demo"), QLatin1String("simulate"));
         parser.addOption(
             QCommandLineOption(names, QString::fromLatin1(g.help), QString::fromLatin1(g.valueName)));
     }
@@ -151,12 +155,14 @@ void takeLink(const QCommandLineParser &parser, CtlOptions &o)
         if (o.error.isEmpty())
             parseEndpoint(o, value);
     }
-    if (parser.isSet(QStringLiteral("simulate"))) {
+    const bool reset = parser.isSet(QStringLiteral("demo-reset"));
+    if (parser.isSet(QStringLiteral("demo")) || reset) {
         o.link = CtlOptions::Link::Simulate;
+        o.demoReset = reset;
         ++links;
     }
     if (o.error.isEmpty() && links > 1)
-        o.error = QStringLiteral("give only one of --port, --socket and --simulate");
+        o.error = QStringLiteral("give only one of --port, --socket and --demo");
 }
 
 void takeFiles(const QCommandLineParser &parser, CtlOptions &o)

@@ -6,7 +6,7 @@
 struct CtlCommand;
 
 // The parsed command line of tq5000ctl:
-//   tq5000ctl [--port DEVICE | --socket HOST:PORT | --simulate] [--settings "921600,n,8,1"]
+//   tq5000ctl [--port DEVICE | --socket HOST:PORT | --demo] [--settings "921600,n,8,1"]
 //             [--retry N] [--timeout SECONDS] [--dir DIR] [--log FILE] [--json] COMMAND [ARGS]
 // Options may stand before or after the command, in any order; "--" ends the options. A command's
 // own options (live's --count) are handed to it behind its positional arguments, as "--name" or
@@ -19,6 +19,7 @@ struct CtlOptions
     QString port;       // --port: a device name (/dev/ttyUSB0, /dev/pts/3, COM7)
     QString socketHost; // --socket HOST:PORT
     quint16 socketPort = 0;
+    bool demoReset = false; // --demo-reset: the simulated instrument starts from its factory state
     QString settings = QStringLiteral("921600,n,8,1");
     int retry = 3;
     int timeout = 3; // seconds per answer

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -61,6 +62,40 @@ CtlSession::~CtlSession()
 {
     m_link->setTimerEnabled(false);
     m_link->setPortOpen(false);
+    if (m_sim)
+        saveDemoState();
+}
+
+QString CtlSession::demoStatePath()
+{
+    return defaultLogDirectory() + QStringLiteral("/demo-instrument.state");
+}
+
+// The demo's simulated instrument goes on where the last run left it (alarm function switched off,
+// settings written), so a demo session does not contradict itself. A missing or unreadable file
+// starts from the factory state.
+void CtlSession::startDemo()
+{
+    auto transport = std::make_unique<SimTransport>();
+    m_sim = transport->instrument();
+    m_sim->setPowerOffSilence(TimeSource::interval(5000));
+    m_link->setTransport(std::move(transport));
+    const QString path = demoStatePath();
+    QFile file(path);
+    const bool restored = !m_options.demoReset && file.open(QIODevice::ReadOnly) &&
+                          m_sim->device().restoreState(file.readAll());
+    fail(QStringLiteral("DEMO \u2013 simulated instrument; no detector is read or changed (%1 %2)")
+             .arg(restored ? QStringLiteral("state kept in") : QStringLiteral("fresh state, kept in"),
+                  QDir::toNativeSeparators(path)));
+    m_link->AddLog(QStringLiteral("DEMO - simulated instrument: no line below comes from a detector."));
+}
+
+void CtlSession::saveDemoState() const
+{
+    QSaveFile file(demoStatePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_sim->device().saveState()) < 0 || !file.commit())
+        fail(QStringLiteral("cannot keep the demo's state in %1: %2")
+                 .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
 }
 
 QString CtlSession::defaultLogDirectory()
@@ -123,13 +158,7 @@ int CtlSession::open()
     uclKdif &k = *m_link;
     QString device = m_options.port;
     switch (m_options.link) {
-    case CtlOptions::Link::Simulate: {
-        auto transport = std::make_unique<SimTransport>();
-        m_sim = transport->instrument();
-        m_sim->setPowerOffSilence(TimeSource::interval(5000));
-        k.setTransport(std::move(transport));
-        break;
-    }
+    case CtlOptions::Link::Simulate: startDemo(); break;
     case CtlOptions::Link::Socket:
         k.setSerialComm(false);
         k.setSocketEndpoint(QStringLiteral("%1:%2").arg(m_options.socketHost).arg(m_options.socketPort));
@@ -170,8 +199,9 @@ int CtlSession::open()
         if (why.contains(QLatin1String("access is denied")))
             why += QStringLiteral(" (is the user in the dialout group?)");
 #endif
-        fail(QStringLiteral("cannot open the port %1: %2")
-                 .arg(device.isEmpty() ? k.SocketEndpoint() : device, why));
+        // The reason usually names the port already ("Port /dev/ttyUSB9 does not exist."): once is enough.
+        const QString port = device.isEmpty() ? k.SocketEndpoint() : device;
+        fail(why.contains(port) ? why : QStringLiteral("cannot open the port %1: %2").arg(port, why));
         return ExitPortError;
     }
     return m_options.link == CtlOptions::Link::Socket ? connectSocket() : ExitDone;

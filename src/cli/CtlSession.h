@@ -12,10 +12,10 @@ class SimInstrument;
 // Exit statuses of tq5000ctl.
 enum CtlExit { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitPortError = 3 };
 
-// One run of tq5000ctl: the link, the settings model it fills, and (with --simulate) the simulated
-// instrument. Lifecycle: open() the line, waitConnected() for the connect sequence (model confirmed
-// and the alarm function read), then a command runs operations on link(); the destructor closes
-// the port.
+// One run of tq5000ctl: the link, the settings model it fills, and (with --demo) the simulated
+// instrument, whose state is kept between runs. Lifecycle: open() the line, waitConnected() for the
+// connect sequence (model confirmed and the alarm function read), then a command runs operations
+// on link(); the destructor closes the port (and keeps the demo's state).
 class CtlSession
 {
 public:
@@ -54,6 +54,9 @@ public:
     // The per-user state folder the serial log goes to when neither --dir nor --log is given.
     static QString defaultLogDirectory();
 
+    // Where --demo keeps its simulated instrument's state between runs (the per-user state folder).
+    static QString demoStatePath();
+
     // Prints one error line on stderr, prefixed with the program name.
     static void fail(const QString &line);
     // Progress on stderr, only when it is a terminal.
@@ -62,6 +65,8 @@ public:
 private:
     void catchInterrupt();
     int connectSocket();
+    void startDemo();
+    void saveDemoState() const;
 
     CtlOptions m_options;
     clsInstrument m_model;

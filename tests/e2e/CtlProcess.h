@@ -48,6 +48,16 @@ inline CtlRun RunCtl(const QString &dir, const QStringList &args,
     return r;
 }
 
+// stderr of a run without the one line a demo run (--demo, --simulate) starts with.
+inline QString WithoutDemoNotice(const QString &err)
+{
+    const QString notice = QStringLiteral("tq5000ctl: DEMO ");
+    if (!err.startsWith(notice))
+        return err;
+    const qsizetype end = err.indexOf(u'\n');
+    return end < 0 ? QString() : err.mid(end + 1);
+}
+
 // Starts tq5000-sim on a pseudo-terminal with `args`; returns the device path it printed.
 inline QString StartPtySim(QProcess &sim, const QStringList &args = {},
                            const QString &scale = QStringLiteral("0.1"))

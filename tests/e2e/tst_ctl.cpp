@@ -1,5 +1,7 @@
 #include "CtlProcess.h"
+#include "support/TestFiles.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -126,6 +128,33 @@ private Q_SLOTS:
             QCOMPARE(o.value(QStringLiteral("model")).toString(), QStringLiteral("TQ-5000"));
             QCOMPARE(o.value(QStringLiteral("alarm")).toString(), QStringLiteral("ON"));
         }
+    }
+
+    // The demo says once per run that it is one, and keeps its simulated instrument between runs so
+    // a demo session does not contradict itself; --demo-reset, or a state file that does not read,
+    // starts afresh.
+    void demoKeepsItsState()
+    {
+        QTemporaryDir dir;
+        auto run = [&dir](const QStringList &args) { return RunCtl(dir.path(), args); };
+        const QString on = QStringLiteral("MODEL: TQ-5000\nALARM: ON\n");
+        const QString off = QStringLiteral("MODEL: TQ-5000\nALARM: OFF\n");
+        CtlRun r = run({QStringLiteral("--demo"), QStringLiteral("alarm"), QStringLiteral("off")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.err.count(QStringLiteral("DEMO")), 1);
+        QCOMPARE(run({QStringLiteral("--simulate"), QStringLiteral("status")}).out, off);
+        QCOMPARE(run({QStringLiteral("--demo"), QStringLiteral("status")}).out, off);
+        QCOMPARE(run({QStringLiteral("--demo-reset"), QStringLiteral("status")}).out, on);
+        QCOMPARE(run({QStringLiteral("--demo"), QStringLiteral("alarm"), QStringLiteral("off")}).status, 0);
+
+        QDirIterator it(dir.path(), {QStringLiteral("demo-instrument.state")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        QVERIFY(writeFile(it.next(), "not a state"));
+        r = run({QStringLiteral("--demo"), QStringLiteral("status")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, on);
+        QVERIFY2(r.err.contains(QStringLiteral("fresh state")), qPrintable(r.err));
     }
 };
 

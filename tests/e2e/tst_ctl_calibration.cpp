@@ -44,7 +44,8 @@ private Q_SLOTS:
         QVERIFY2(afterZero.at(2).contains(QStringLiteral(",2,Zero,O2,0.0,")), qPrintable(afterZero.at(2)));
         QVERIFY(afterZero.at(2).endsWith(QStringLiteral(",20.9,Pass"))); // the reading after, as recorded
 
-        const CtlRun span = ctl(dir, {QStringLiteral("--simulate"), QStringLiteral("span"),
+        // A fresh instrument: the one the zero left would hold a history entry of this same second.
+        const CtlRun span = ctl(dir, {QStringLiteral("--demo-reset"), QStringLiteral("span"),
                                       QStringLiteral("1=50"), QStringLiteral("4=100")});
         QVERIFY2(span.status == 0, qPrintable(span.err));
         const QStringList afterSpan = lines(dir.filePath(kHistory));

@@ -4,6 +4,7 @@
 #include "CtlFileTest.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << QStringList{"import", "f.seq"} << "holds no settings";
         QTest::newRow("missing file") << QByteArray() << QStringList{"import", "none.seq"} << "none.seq";
         QTest::newRow("export to a device")
-            << QByteArray() << QStringList{"export", "/dev/null"} << "not a regular file";
+            << QByteArray() << QStringList{"export", "fifo"} << "not a regular file";
         QTest::newRow("bad suffix") << QByteArray() << QStringList{"get-save", "--suffix", "a/b"}
                                     << "cannot be part of a file name";
         // Judged against the instrument's names (one it holds is not written): after the read.
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QTest::newRow("stations without a verb")
             << QByteArray() << QStringList{"stations", "f.csv"} << "stations takes export|import";
         QTest::newRow("dump onto a device")
-            << QByteArray() << QStringList{"dump-list", "/dev/null"} << "/dev/null is not a regular file";
+            << QByteArray() << QStringList{"dump-list", "fifo"} << "fifo is not a regular file";
     }
 
     // Bad input: exit 2, one line saying why, and no write reaches the instrument.
@@ -105,9 +106,13 @@ private Q_SLOTS:
         QProcess sim;
         const QString device =
             StartPtySim(sim, {QStringLiteral("--stats"), path(QStringLiteral("stats.csv"))}, kScale);
+        // "fifo": something that is no regular file, made here rather than the machine's /dev/null.
+        if (args.contains(QStringLiteral("fifo")) && !QFileInfo::exists(path(QStringLiteral("fifo"))) &&
+            !makeFifo(path(QStringLiteral("fifo"))))
+            QSKIP("cannot make a FIFO here");
         QStringList full = args;
         for (QString &a : full)
-            if (a.endsWith(QStringLiteral(".seq")) || a.endsWith(QStringLiteral(".csv")))
+            if (a.endsWith(QStringLiteral(".seq")) || a.endsWith(QStringLiteral(".csv")) || a == u"fifo")
                 a = path(a);
         const CtlRun r = ctl(device, full);
         StopSim(sim);

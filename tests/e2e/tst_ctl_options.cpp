@@ -205,7 +205,7 @@ private Q_SLOTS:
                                              << 1 << "the instrument refused the model query";
         QTest::newRow("missing port")
             << QStringList() << QStringList{"--port", "/dev/tq-no-such-port", "status"} << 3
-            << "cannot open the port /dev/tq-no-such-port: Port /dev/tq-no-such-port does not exist";
+            << "tq5000ctl: Port /dev/tq-no-such-port does not exist.";
         QTest::newRow("live unanswered")
             << QStringList{"--silence", "DN:always"} << QStringList{"live"} << 1
             << "the instrument stopped giving readings: no answer to the reading request";

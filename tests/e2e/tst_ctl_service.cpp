@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY2(r.status == status, qPrintable(r.err));
         QVERIFY2((status == 0 ? r.out : r.err).startsWith(out), qPrintable(r.out + r.err));
         if (status == 0)
-            QCOMPARE(r.err, QString()); // progress goes to stderr only on a terminal
+            QCOMPARE(WithoutDemoNotice(r.err), QString()); // progress goes to stderr only on a terminal
     }
 
     void jsonReadings()

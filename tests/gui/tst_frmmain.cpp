@@ -83,7 +83,7 @@ private Q_SLOTS:
                 w = m;
         }
         QVERIFY(w);
-        QCOMPARE(w->windowTitle(), AppTitle());
+        QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
         SimInstrument *sim = w->simulator();
         QVERIFY(sim);
 
@@ -463,14 +463,16 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
     }
 
-    // Each log entry in its colour and followed by a line break.
+    // Each log entry in its colour and followed by a line break; in the demo each of its lines
+    // carries the demo's tag.
     void addInfoColours()
     {
         QVERIFY(openConnected());
         w->AddInfo(QStringLiteral("first line"), QColor(255, 0, 0));
         w->AddInfo(QStringLiteral("two\r\nparts"), QColor(0, 128, 64));
         auto *rtb = control<QTextEdit>("rtbLog");
-        QVERIFY(rtb->toPlainText().endsWith(QStringLiteral("first line\ntwo\nparts\n")));
+        QVERIFY2(rtb->toPlainText().endsWith(QStringLiteral("[DEMO] first line\n[DEMO] two\n[DEMO] parts\n")),
+                 qPrintable(rtb->toPlainText()));
         const QTextBlock last = rtb->document()->lastBlock();
         QVERIFY(last.text().isEmpty());
         const QTextBlock red =

@@ -1,4 +1,5 @@
 #include "support/MainWindowTestBed.h"
+#include "support/TestFiles.h"
 
 #include "SimDevice.h"
 #include "SimInstrument.h"
@@ -6,7 +7,9 @@
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "app/TimeSource.h"
+#include "app/UsbSerialFinder.h"
 #include "config/DefaultSettings.h"
+#include "link/SerialLog.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
 #include "ui/main/StatusLamp.h"
@@ -29,7 +32,20 @@ class tst_frmmain_link : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
-    QString stateLine() const { return control<QLabel>("lblLinkState")->text(); }
+    // The state line; in the demo without its mark, which it must carry there.
+    QString stateLine() const
+    {
+        const QString text = control<QLabel>("lblLinkState")->text();
+        const QString mark = frmMain::DemoMark + u'\n';
+        if (!w->simulator())
+            return text;
+        return text.startsWith(mark) ? text.mid(mark.size()) : QStringLiteral("(no demo mark) ") + text;
+    }
+    QColor stateLineColor() const
+    {
+        return control<QLabel>("lblLinkState")->palette().color(QPalette::WindowText);
+    }
+    bool shown(const char *button) const { return control<QPushButton>(button)->isVisible(); }
 
 private Q_SLOTS:
     void initTestCase() { setUpProgram(); }
@@ -118,6 +134,63 @@ private Q_SLOTS:
         QTest::mouseClick(cmdOFF(), Qt::LeftButton);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("OFF"));
         QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+    }
+
+    // The demo can never pass for a detector: title, state line (in its own colour), every log line
+    // and the serial log say it. A converter plugged in meanwhile is offered and taken without a
+    // restart; then nothing says demo any more.
+    void demoSaysItselfAndLeavesForConverter()
+    {
+        QVERIFY(openConnected());
+        QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
+        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QCOMPARE(stateLineColor(), frmMain::DemoColor);
+        const QStringList lines = log().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(frmMain::DemoLogTag), qPrintable(line));
+        SerialLog::flushAll(); // lines held since the last answer
+        QVERIFY(readFile(QDir(tmp->path()).filePath(QStringLiteral("SerialLog.log")))
+                    .contains("DEMO - simulated instrument"));
+        QVERIFY(!shown("cmdUseConverter") && !shown("cmdStartDemo") && !shown("cmdChoosePort"));
+
+        const QString device = QStringLiteral("/dev/tq-no-such-converter");
+        w->offerConverter(device);
+        QCOMPARE(stateLine(), QStringLiteral("USB IrDA converter found on %1.").arg(device));
+        QVERIFY(log().contains(QStringLiteral("Press \"Use the converter\"")));
+        QVERIFY(shown("cmdUseConverter"));
+        QTest::mouseClick(control<QPushButton>("cmdUseConverter"), Qt::LeftButton);
+        QVERIFY(!w->simulator());
+        QCOMPARE(w->windowTitle(), AppTitle());
+        QVERIFY(!shown("cmdUseConverter"));
+        QTRY_COMPARE(stateLine(), QStringLiteral("Port %1 does not exist.").arg(device));
+        QVERIFY(!cmdON()->isEnabled());
+        QVERIFY(log().contains(
+            QStringLiteral("Demo ended: the instrument is looked for on port %1.").arg(device)));
+        QVERIFY(!log().split(u'\n', Qt::SkipEmptyParts).last().startsWith(frmMain::DemoLogTag));
+    }
+
+    // Started without converter and without a port (as from the menu): the window offers a port
+    // and the demo instead of command-line advice; the demo starts without a restart.
+    void noConverterOffersPortAndDemo()
+    {
+        if (FindUsbSerialPort().count != 0)
+            QSKIP("a USB IrDA converter is plugged in");
+        w = new frmMain;
+        w->show();
+        QCOMPARE(stateLine(),
+                 QStringLiteral("No USB IrDA converter found: plug it in, choose a port or start "
+                                "the demo."));
+        QVERIFY(!log().contains(QStringLiteral("--")));
+        QVERIFY(shown("cmdChoosePort") && shown("cmdStartDemo"));
+        QCOMPARE(w->windowTitle(), AppTitle());
+
+        QTest::mouseClick(control<QPushButton>("cmdStartDemo"), Qt::LeftButton);
+        QVERIFY(w->simulator());
+        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("ON"));
+        QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
+        QVERIFY(!shown("cmdChoosePort") && !shown("cmdStartDemo"));
     }
 
     // The port vanishes: port lamp red, a log line, commands off; it comes back and the window

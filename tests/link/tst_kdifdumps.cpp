@@ -243,8 +243,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("device node") << "/dev/null"
-                                     << "is not a regular file";
+        QTest::newRow("FIFO") << "fifo"
+                              << "is not a regular file";
         QTest::newRow("folder") << "."
                                 << "is not a regular file";
         QTest::newRow("missing folder") << "no/such/dir/x.dat"
@@ -257,15 +257,17 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         SimRig rig;
         QVERIFY(rig.connect());
-        const QString path = target.startsWith(u'/') ? target : rig.path(target);
+        const QString path = rig.path(target);
+        if (target == u"fifo" && !makeFifo(path))
+            QSKIP("cannot make a FIFO here");
         QVERIFY(!rig.link.GetRomDump2(path));
         QVERIFY2(rig.link.DumpError().contains(reason), qPrintable(rig.link.DumpError()));
         QVERIFY(!rig.link.GetBinDump(path, 0, 1023));
         QVERIFY2(rig.link.DumpError().contains(reason), qPrintable(rig.link.DumpError()));
         QVERIFY(!rig.link.GetBinDump(path, 3, 3));
         QVERIFY(rig.commands.isEmpty());
-        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() &&
-                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+        if (target == u"fifo")
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
     // A garbled block (noise in front of it) and a lost one are asked for again; the image is

@@ -55,6 +55,8 @@ private Q_SLOTS:
                                                  << "localhost" << 5000 << false << "";
         QTest::newRow("--socket [::1]:65535") << QStringList{"--socket=[::1]:65535"} << ""
                                               << "::1" << 65535 << false << "";
+        QTest::newRow("--demo") << QStringList{"--demo"} << ""
+                                << "" << 0 << true << "";
         QTest::newRow("--simulate --dir d") << QStringList{"--simulate", "--dir", "d"} << ""
                                             << "" << 0 << true << "d";
         QTest::newRow("--user-data -debug") << QStringList{"--user-data", "-debug"} << ""

@@ -161,9 +161,18 @@ QGroupBox *frmMain::buildAlarmPanel()
     m_lblLinkState->setWordWrap(true);
     m_Picture1 = new QLabel(panel);
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
+    // Ways on from a start without converter, and out of the demo once one appears.
+    m_cmdChoosePort = button(QStringLiteral("Choose port ..."), QStringLiteral("cmdChoosePort"), panel);
+    m_cmdStartDemo = button(QStringLiteral("Start the demo"), QStringLiteral("cmdStartDemo"), panel);
+    m_cmdUseConverter = button(QStringLiteral("Use the converter"), QStringLiteral("cmdUseConverter"), panel);
+    for (QPushButton *b : {m_cmdChoosePort, m_cmdStartDemo, m_cmdUseConverter})
+        b->setVisible(false);
 
     connect(m_cmdON, &QPushButton::clicked, this, &frmMain::cmdON_Click);
     connect(m_cmdOFF, &QPushButton::clicked, this, &frmMain::cmdOFF_Click);
+    connect(m_cmdChoosePort, &QPushButton::clicked, this, &frmMain::choosePort);
+    connect(m_cmdStartDemo, &QPushButton::clicked, this, &frmMain::startDemo);
+    connect(m_cmdUseConverter, &QPushButton::clicked, this, &frmMain::useConverter);
 
     auto *layout = new QVBoxLayout(panel);
     auto *state = new QHBoxLayout;
@@ -176,6 +185,11 @@ QGroupBox *frmMain::buildAlarmPanel()
     layout->addLayout(buttons, 1);
     layout->addWidget(m_lblMessage);
     layout->addWidget(m_lblLinkState);
+    auto *choice = new QHBoxLayout;
+    choice->addWidget(m_cmdChoosePort);
+    choice->addWidget(m_cmdStartDemo);
+    choice->addWidget(m_cmdUseConverter);
+    layout->addLayout(choice);
     layout->addWidget(m_Picture1);
     return panel;
 }

@@ -66,8 +66,16 @@ public:
 
     uclKdif *link() const { return m_link; }
     clsInstrument &instrument() { return m_instrument; }
-    // The built-in simulated instrument in demo mode (--simulate); null otherwise.
+    // The built-in simulated instrument in demo mode (--demo, or "Start the demo"); null otherwise.
     SimInstrument *simulator() const { return m_sim; }
+    // What the title and the state line carry while the demo runs, what every log line starts with
+    // then, and the state line's colour.
+    static const QString DemoMark;
+    static const QString DemoLogTag;
+    static const QColor DemoColor;
+    // During the demo: a USB IrDA converter appeared on `device`; the window says so and offers
+    // "Use the converter" (the clock tick calls this when it finds one).
+    void offerConverter(const QString &device);
     QString ModelDataPath() const { return m_modelDataPath; }
     bool FirstActivation() const { return m_firstActivation; }
     // Latest live readings (Densty) and whether any arrived.
@@ -178,6 +186,21 @@ private:
     void focusAlarmButtons();
     bool shownInWindow(const QWidget *widget) const;
 
+    // How a port that vanished is opened again: not at all (never opened), the same device, or
+    // the USB converter found again.
+    enum class Reopen { Never, Same, Converter };
+
+    // frmMainDemo.cpp: the demo mode and the ways out of a start without converter.
+    void useSimulator();
+    void announceDemo();
+    void updateTitle();
+    void startDemo();
+    void choosePort();
+    void switchToPort(const QString &device, Reopen reopen);
+    void lookForConverterInDemo();
+    void useConverter();
+    void updateLinkChoice();
+
     // frmMainLayout.cpp: the panels in layouts that follow the window's size, keyboard access.
     void buildBody();
     void fitBody();
@@ -286,9 +309,6 @@ private:
     std::array<float, 5> m_readings{};
     bool m_readingsArrived = false;
     QSize m_fullSize;
-    // How a port that vanished is opened again: not at all (never opened), the same device, or
-    // the USB converter found again.
-    enum class Reopen { Never, Same, Converter };
     static constexpr int ReopenTicks = 20; // clock ticks between two attempts
     Reopen m_reopen = Reopen::Never;
     int m_reopenTicks = 0;
@@ -299,6 +319,12 @@ private:
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).
     QLabel *m_lblLinkState = nullptr;
+    QPushButton *m_cmdChoosePort = nullptr;   // no converter found: pick a serial port
+    QPushButton *m_cmdStartDemo = nullptr;    // no converter found: start the demo instead
+    QPushButton *m_cmdUseConverter = nullptr; // a converter appeared during the demo
+    QString m_converterOffer;                 // its device; empty when none was seen
+    static constexpr int ConverterTicks = 20; // clock ticks between two looks during the demo
+    int m_converterTicks = 0;
     bool m_portWasOpen = false; // the port's state the last time the watch looked
     bool m_portLost = false;    // it closed by itself (unplugged) and is looked for again
     bool m_noResponse = false;  // a round of probes went unanswered since the last connection

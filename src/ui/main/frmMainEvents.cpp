@@ -35,6 +35,15 @@ void frmMain::AddInfo(const QString &Info, const QColor &Colors)
     QString text = Info;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    // The demo says itself on every line, so no line of it passes for a detector's.
+    if (m_sim) {
+        const bool lineBreakAtEnd = text.endsWith(u'\n');
+        if (lineBreakAtEnd)
+            text.chop(1);
+        text = DemoLogTag + text.replace(u'\n', u'\n' + DemoLogTag);
+        if (lineBreakAtEnd)
+            text += u'\n';
+    }
     QTextCursor cursor(m_rtbLog->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;

@@ -35,8 +35,16 @@ void frmMain::updateLinkState()
     m_shpStatus[0]->setLook(open ? StatusLamp::Look::Ok : StatusLamp::Look::Error);
     m_shpStatus[1]->setLook(m_link->Connected() ? StatusLamp::Look::Ok : StatusLamp::Look::Off);
     QColor color;
-    const QString text = linkStateText(&color);
+    QString text = linkStateText(&color);
+    if (m_sim) {
+        // The demo's own colour wins over the state's: it must never look like a detector's state.
+        text = m_converterOffer.isEmpty()
+                   ? QStringLiteral("%1\n%2").arg(DemoMark, text)
+                   : QStringLiteral("%1\nUSB IrDA converter found on %2.").arg(DemoMark, m_converterOffer);
+        color = DemoColor;
+    }
     setLinkStateLine(text, color);
+    updateLinkChoice();
 }
 
 void frmMain::setLinkStateLine(const QString &text, const QColor &color)
@@ -86,8 +94,7 @@ QString frmMain::portProblemText() const
         return QStringLiteral("Port %1 lost: waiting for it to come back ...")
             .arg(device.isEmpty() ? m_link->SocketEndpoint() : device);
     if (m_reopen == Reopen::Converter && device.isEmpty())
-        return QStringLiteral("No USB IrDA converter found: plug it in, or start with --port, --socket or "
-                              "--simulate.");
+        return QStringLiteral("No USB IrDA converter found: plug it in, choose a port or start the demo.");
     return PortDiagnosis::advice(device, m_link->PortError());
 }
 

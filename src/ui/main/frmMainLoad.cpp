@@ -2,7 +2,6 @@
 #include "ui/main/frmMain.h"
 
 #include "SimInstrument.h"
-#include "SimTransport.h"
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
@@ -111,6 +110,8 @@ void frmMain::loadSteps()
     m_clockTag = GeneralDateText(QDateTime::currentDateTime());
     m_fraStatus->setVisible(true);
     prepareSerialLog();
+    if (m_sim)
+        announceDemo();
     m_txtSuffix->setText(Config.FactoryRecordSuffix);
     m_modelDataPath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700.DAT"));
     applyModeVisibility();
@@ -237,12 +238,8 @@ bool frmMain::OpenPort()
     const StartOptions &options = AppStartOptions;
     bool converter = false;
     if (options.simulate) {
-        if (!m_sim) {
-            auto transport = std::make_unique<SimTransport>();
-            m_sim = transport->instrument();
-            m_sim->setPowerOffSilence(TimeSource::interval(5000));
-            m_link->setTransport(std::move(transport));
-        }
+        if (!m_sim)
+            useSimulator();
     } else if (!options.socketHost.isEmpty()) {
         m_link->setSerialComm(false);
         m_link->setSocketEndpoint(QStringLiteral("%1:%2").arg(options.socketHost).arg(options.socketPort));
@@ -263,7 +260,7 @@ bool frmMain::OpenPort()
             m_link->setSerialComm(false);
             m_shpStatus[0]->setLook(StatusLamp::Look::Error);
             AddInfo(QStringLiteral("No USB IrDA converter found. Plug it in (it is looked for every 2 s), "
-                                   "or start with --port DEVICE, --socket HOST:PORT or --simulate."),
+                                   "press \"Choose port ...\" or \"Start the demo\"."),
                     LogColor::Failure);
             m_portWasOpen = false;
             return false;
@@ -391,6 +388,7 @@ void frmMain::runFirstActivation()
 void frmMain::onClockTick()
 {
     reopenVanishedPort();
+    lookForConverterInDemo();
     watchPort();
     updateLinkState();
     probeUntilPoweredOn();
