@@ -445,6 +445,27 @@ bool CommandCatalogue::knows(QStringView code)
     return entryOf(code) != nullptr;
 }
 
+bool CommandCatalogue::echoes(QStringView code)
+{
+    const Entry *e = entryOf(code);
+    if (!e || code.size() < 4 || code.at(3) != u'W')
+        return false;
+    switch (e->layout) {
+    case Layout::Text:
+    case Layout::Dec:
+    case Layout::Dec32:
+    case Layout::Hex:
+    case Layout::Hex32:
+    case Layout::Flag:
+    case Layout::OnOff:
+    case Layout::Date12:
+    case Layout::Levels:
+    case Layout::Constants: return true;
+    default: break;
+    }
+    return false;
+}
+
 QString CommandCatalogue::meaning(QStringView code)
 {
     const Entry *e = entryOf(code);
@@ -475,6 +496,8 @@ QString CommandCatalogue::operation(QStringView code)
     if (!e)
         return QStringLiteral("other");
     const QString op = QLatin1String(e->op);
+    if (code == u"HC,W")
+        return QStringLiteral("clock"); // set on its own, never by the Update
     // Settings are read by the read list and written by the Update sequence.
     if (op == QLatin1String(Read) && code.size() > 3 && code.at(3) == u'W')
         return QLatin1String(Update);

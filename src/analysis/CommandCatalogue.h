@@ -27,6 +27,10 @@ public:
     static QString operation(QStringView code);
     // True for a code the catalogue knows ("A1" with any access letter).
     static bool knows(QStringView code);
+    // True when the instrument answers the write ("A1,W") with an echo of what was written, which
+    // the program checks; false for writes answered by an acknowledgement or a result, or taken
+    // with any answer (gas records, gas list, station names).
+    static bool echoes(QStringView code);
 
     // The fields of a request ("A1,W", {"   10", ...}) and of an answer, named and decoded.
     static QList<LogExchange::Field> requestFields(QStringView code, const QStringList &fields,

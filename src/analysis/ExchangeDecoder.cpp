@@ -1,6 +1,7 @@
 #include "analysis/ExchangeDecoder.h"
 
 #include "app/Messages.h"
+#include "link/LinkGlobals.h"
 #include "protocol/Frame.h"
 
 using Problem = LogExchange::Problem;
@@ -204,8 +205,7 @@ void ExchangeDecoder::onSent(const LogRecord &r)
         else if (first == QChar(Frame::NAK))
             problem(*o, PK::Broken,
                     QStringLiteral("answer frame %1 asked for again (NAK)").arg(o->ex.parts + 1));
-        o->partAnswered = false;
-        o->sendTime = r.time;
+        o->partAnswered = false; // the answer time runs from the command to the last frame
         return;
     }
     onCommand(r, f);
@@ -224,6 +224,7 @@ void ExchangeDecoder::onCommand(const LogRecord &r, const ParsedFrame &f)
         it->answered = false;
         it->judged = false;
         it->partAnswered = true;
+        it->doubtful = false;
         appendRaw(it->ex, r.raw);
         return;
     }
@@ -392,23 +393,28 @@ void ExchangeDecoder::judgeAnswer(Open &o, const LogRecord &r, const ParsedFrame
         o.ex.answer = LogExchange::Answer::Acknowledged;
     } else if (f.status == QChar(Frame::SUB)) {
         o.ex.answer = LogExchange::Answer::Busy;
-    } else if (access == u'W') {
+    } else if (access == u'W' && CommandCatalogue::echoes(o.ex.code)) {
         const QStringList sent = requestFieldsOf(o.ex.command);
-        if (trimmedJoin(f.fields) == trimmedJoin(sent) || f.fields.isEmpty()) {
+        if (trimmedJoin(f.fields) == trimmedJoin(sent)) {
             o.ex.answer = LogExchange::Answer::Echo;
         } else {
+            // Taken for refused, so that the same command sent again counts as its repeat; taken
+            // after all when the program went on to another command.
             o.ex.answer = LogExchange::Answer::Data;
             o.ex.answerFields = CommandCatalogue::answerFields(o.ex.code, f.fields, m_units);
             problem(o, PK::Response,
                     QStringLiteral("the echo differs from the request: \"%1\"").arg(f.text.mid(5)));
-            o.judged = false; // the program's own rule decides whether it is taken
+            o.done = false;
+            o.doubtful = true;
         }
+    } else if (access == u'W' && f.fields.isEmpty()) {
+        o.ex.answer = LogExchange::Answer::Echo;
     } else {
         o.ex.answer = LogExchange::Answer::Data;
         if (o.ex.code == QLatin1String("GJ,R"))
             CommandCatalogue::learnUnits(f.fields, m_units);
         o.ex.answerFields = CommandCatalogue::answerFields(o.ex.code, f.fields, m_units);
-        if (o.ex.code == QLatin1String("RC,R") && f.fields.join(u',') != QLatin1String("TQ-5000"))
+        if (o.ex.code == QLatin1String("RC,R") && f.fields.join(u',') != SupportedModel)
             problem(o, PK::Response, QStringLiteral("an unsupported model: \"%1\"").arg(f.fields.join(u',')));
     }
 }
@@ -432,6 +438,8 @@ void ExchangeDecoder::onNote(const LogRecord &r)
     if (!o)
         return; // nothing of an exchange yet: the line belongs to no exchange
     appendRaw(o->ex, r.raw);
+    if (judgesAnswer)
+        o->doubtful = false; // the program's own verdict
 
     if (text.startsWith(QLatin1String("<<< Checksum error"))) {
         o->done = false;
@@ -501,7 +509,7 @@ bool ExchangeDecoder::onLineNote(const QString &text)
 
 void ExchangeDecoder::finishOpen(Open &o)
 {
-    if (o.done)
+    if (o.done || o.doubtful)
         return;
     if (o.ex.sends > 0)
         closeAttempt(o, -1);

@@ -55,6 +55,7 @@ private:
         bool judged = false;   // a problem was recorded for the latest sending
         bool done = false;     // an accepted final answer
         bool partAnswered = true;
+        bool doubtful = false; // answered with an echo that differs: the program may have refused it
     };
     struct ParsedFrame
     {

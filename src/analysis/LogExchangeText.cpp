@@ -4,6 +4,16 @@
 
 using PK = LogExchange::Problem::Kind;
 
+namespace {
+
+// "1 exchange", "2 exchanges".
+QString count(qint64 n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+} // namespace
+
 namespace LogExchangeText {
 
 QString time(int seconds)
@@ -96,7 +106,9 @@ QString entry(const LogExchange &ex)
     if (!ex.fields.isEmpty())
         text += QStringLiteral("\n    sent: ") + fields(ex.fields);
     if (ex.sends > 1)
-        text += QStringLiteral("\n    sent %1 times (%2 repeats)").arg(ex.sends).arg(ex.repeats());
+        text += QStringLiteral("\n    sent %1 times (%2)")
+                    .arg(ex.sends)
+                    .arg(count(ex.repeats(), "repeat", "repeats"));
     text += QStringLiteral("\n    answer: ") + answerLine(ex);
     for (const LogExchange::Problem &p : ex.problems)
         text += p.send > 0 ? QStringLiteral("\n    send %1: %2").arg(p.send).arg(p.text)
@@ -135,11 +147,11 @@ QJsonObject lineJson(const ExchangeSummary::Line &l, bool operation)
 
 QString lineText(const ExchangeSummary::Line &l, bool operation)
 {
-    QString text = QStringLiteral("  %1  %2 exchanges, %3 repeats, %4 failed")
-                       .arg(operation ? QStringLiteral("%1 (%2 runs)").arg(l.name).arg(l.runs) : l.name)
-                       .arg(l.exchanges)
-                       .arg(l.repeats)
-                       .arg(l.failures);
+    QString text =
+        QStringLiteral("  %1  %2, %3, %4 failed")
+            .arg(operation ? QStringLiteral("%1 (%2)").arg(l.name, count(l.runs, "run", "runs")) : l.name,
+                 count(l.exchanges, "exchange", "exchanges"), count(l.repeats, "repeat", "repeats"))
+            .arg(l.failures);
     if (l.slowest >= 0)
         text += operation
                     ? QStringLiteral(", slowest answer %1 s (%2 at %3)")

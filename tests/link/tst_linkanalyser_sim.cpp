@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("NAK") << int(SimFault::Nak) << a1 << 2 << QStringLiteral("1 refused");
         QTest::newRow("garbage") << int(SimFault::Garbage) << a1 << 1 << QStringLiteral("1 noise");
         QTest::newRow("wrong echo") << int(SimFault::WrongEcho) << QByteArray("AF,W") << 2
-                                    << QStringLiteral("1 response, 1 response");
+                                    << QStringLiteral("1 response");
     }
 
     void namesTheInjectedFault()
