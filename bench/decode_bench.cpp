@@ -56,12 +56,16 @@ QByteArray sessionLog(const QString &dir)
     clsInstrument model;
     uclKdif link;
     link.setLogDirectory(dir);
+    link.setRetry(3);
+    link.setTimeout(1);
     link.setInstrument(&model);
     link.setTransport(std::make_unique<SimTransport>(&sim));
     link.setPortOpen(true);
     link.setStatus(uclKdif::XchgDone);
-    if (!QTest::qWaitFor([&link] { return link.Connected() && link.Status() == uclKdif::XchgDone; }, 10000))
+    if (!QTest::qWaitFor([&link] { return link.Connected() && link.Status() == uclKdif::XchgDone; }, 10000)) {
+        std::printf("the simulated instrument did not connect\n");
         return {};
+    }
     link.GetInstrument(&model);
     model.setUserID(QStringLiteral("BENCH"));
     link.SetInstrument(&model);
@@ -75,10 +79,22 @@ QByteArray sessionLog(const QString &dir)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+#ifdef Q_OS_LINUX
+double childCpuSeconds(const rusage &u)
+{
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+#endif
+
 void runTool(const QStringList &args, const char *what)
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+#endif
     QElapsedTimer wall;
     wall.start();
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tq5000ctl"), args);
@@ -86,14 +102,18 @@ void runTool(const QStringList &args, const char *what)
         std::printf("%s: did not finish\n", what);
         return;
     }
+    const double seconds = double(wall.elapsed()) / 1000.0;
     double peakMb = 0;
+    double cpu = 0;
 #ifdef Q_OS_LINUX
-    rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) == 0)
-        peakMb = double(usage.ru_maxrss) / 1024.0; // the largest child so far: this one
+    rusage after{};
+    if (getrusage(RUSAGE_CHILDREN, &after) == 0) {
+        peakMb = double(after.ru_maxrss) / 1024.0; // the largest child so far: this one
+        cpu = childCpuSeconds(after) - childCpuSeconds(before);
+    }
 #endif
-    std::printf("%-28s %7.2f s, exit %d, peak resident memory of the tool %.1f MB\n", what,
-                double(wall.elapsed()) / 1000.0, p.exitCode(), peakMb);
+    std::printf("%-28s %6.2f s (CPU %.2f s), exit %d, peak resident memory of the tool %.1f MB\n", what,
+                seconds, cpu, p.exitCode(), peakMb);
 }
 
 } // namespace

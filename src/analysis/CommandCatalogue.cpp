@@ -49,7 +49,15 @@ struct Entry
     const char *write = "";
     const char *check = "";
     const char *execute = "";
+    QString unit = {};      // filled from `key`
+    QString operation = {}; // `op` as text
 };
+
+// Two code characters as one number: looked up without building a string.
+quint32 keyOf(QStringView code)
+{
+    return code.size() < 2 ? 0 : (quint32(code.at(0).unicode()) << 16) | code.at(1).unicode();
+}
 
 const char *const Read = "read";
 const char *const Update = "Update";
@@ -62,11 +70,18 @@ QStringList constants(const char *code, std::initializer_list<const char *> name
     return out;
 }
 
-const QHash<QString, Entry> &table()
+const QHash<quint32, Entry> &table()
 {
-    static const QHash<QString, Entry> t = [] {
-        QHash<QString, Entry> h;
-        const auto add = [&h](const char *code, Entry e) { h.insert(QLatin1String(code), e); };
+    static const QHash<quint32, Entry> t = [] {
+        QHash<quint32, Entry> h;
+        const auto add = [&h](const char *code, Entry e) {
+            // The unit of a setting comes from the settings catalogue, once.
+            if (*e.key)
+                if (const SettingsCatalogue::Row *row = SettingsCatalogue::find(QString::fromLatin1(e.key)))
+                    e.unit = QString::fromLatin1(row->unit);
+            e.operation = QString::fromLatin1(e.op);
+            h.insert(keyOf(QString::fromLatin1(code)), e);
+        };
         add("RC", {"model", "connect", Layout::Model, "Model", "", {}, "Ask the instrument's model"});
         add("VP", {"ROM number", Read, Layout::Dec32, "ROM number"});
         add("XZ", {"user ID", Read, Layout::Text, "User ID", "UserID"});
@@ -225,7 +240,7 @@ const QHash<QString, Entry> &table()
 const Entry *entryOf(QStringView code)
 {
     const auto &t = table();
-    const auto it = t.constFind(code.left(2).toString());
+    const auto it = t.constFind(keyOf(code));
     return it == t.constEnd() ? nullptr : &*it;
 }
 
@@ -236,12 +251,9 @@ QString capitalized(QString text)
     return text;
 }
 
-QString unitOf(const Entry &e)
+const QString &unitOf(const Entry &e)
 {
-    if (!*e.key)
-        return {};
-    const SettingsCatalogue::Row *row = SettingsCatalogue::find(QString::fromLatin1(e.key));
-    return row ? QLatin1String(row->unit) : QString();
+    return e.unit;
 }
 
 QString notRead(const QString &field)
@@ -333,7 +345,8 @@ void perChannel(const Entry &e, const QStringList &f, const CommandCatalogue::Un
 {
     const QString prefix = QLatin1String(e.name);
     for (int ch = 0; ch < f.size() && ch < 10; ++ch) {
-        const QString name = QStringLiteral("%1 %2").arg(prefix).arg(ch + 1);
+        const QString name =
+            ch < 9 ? prefix + u' ' + QChar(char16_t(u'1' + ch)) : prefix + QStringLiteral(" 10");
         const QString &field = f.at(ch);
         switch (e.layout) {
         case Layout::Levels: {
@@ -468,6 +481,20 @@ bool CommandCatalogue::echoes(QStringView code)
 
 QString CommandCatalogue::meaning(QStringView code)
 {
+    // The same few texts over and over: made once per code and access.
+    static QHash<quint64, QString> cache;
+    const quint64 key = (quint64(keyOf(code)) << 16) | (code.size() > 3 ? code.at(3).unicode() : 0);
+    if (code.size() == 4 && code.at(2) == u',') {
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+        if (cache.size() < 4096)
+            return cache[key] = meaningOf(code);
+    }
+    return meaningOf(code);
+}
+
+QString CommandCatalogue::meaningOf(QStringView code)
+{
     const Entry *e = entryOf(code);
     const QChar access = code.size() > 3 ? code.at(3) : QChar();
     if (!e)
@@ -495,7 +522,7 @@ QString CommandCatalogue::operation(QStringView code)
     const Entry *e = entryOf(code);
     if (!e)
         return QStringLiteral("other");
-    const QString op = QLatin1String(e->op);
+    const QString &op = e->operation;
     if (code == u"HC,W")
         return QStringLiteral("clock"); // set on its own, never by the Update
     // Settings are read by the read list and written by the Update sequence.

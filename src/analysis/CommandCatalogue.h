@@ -40,4 +40,7 @@ public:
 
     // The units of the channels from the five gas records of a "GJ" request or answer.
     static void learnUnits(const QStringList &records, Units &units);
+
+private:
+    static QString meaningOf(QStringView code);
 };

@@ -26,6 +26,18 @@ QString messageHead(Msg message)
     return at < 0 ? text : text.left(at);
 }
 
+const QString &blockArrivedHead()
+{
+    static const QString head = messageHead(Msg::DumpListDownloadFinishedTime);
+    return head;
+}
+
+const QString &canceledHead()
+{
+    static const QString head = messageHead(Msg::ProcessCanceled);
+    return head;
+}
+
 // Line errors the port reports, as the engine logs them.
 const QStringList &lineEventHeads()
 {
@@ -476,15 +488,13 @@ void ExchangeDecoder::onNote(const LogRecord &r)
         o->done = false;
         problem(*o, PK::Broken,
                 QStringLiteral("the block came garbled (bytes beyond the block on the line)"));
-    } else if (text.startsWith(messageHead(Msg::DumpListDownloadFinishedTime)) &&
-               o->ex.code == QLatin1String("EP,R") && !o->judged) {
+    } else if (text.startsWith(blockArrivedHead()) && o->ex.code == QLatin1String("EP,R") && !o->judged) {
         o->done = true; // the block arrived whole
         o->answered = true;
         o->ex.answer = LogExchange::Answer::Block;
         o->ex.answerSeconds = secondsBetween(o->sendTime, r.time);
     } else if (text.startsWith(QLatin1String("<<< Canceled")) ||
-               text.startsWith(QLatin1String("= User Cancel")) ||
-               text.startsWith(messageHead(Msg::ProcessCanceled))) {
+               text.startsWith(QLatin1String("= User Cancel")) || text.startsWith(canceledHead())) {
         problem(*o, PK::Canceled, QStringLiteral("cancelled by the user"));
     } else {
         onLineNote(text);

@@ -40,10 +40,11 @@ void ExchangeSummary::add(const LogExchange &ex)
     }
     ++m_exchanges;
     Line &op = lineOf(m_opIndex, m_ops, ex.operation);
-    const QString run = ex.source + u'\x01' + ex.operation + u'\x01' + QString::number(ex.operationRun);
-    if (run != m_lastRun) {
+    if (ex.operationRun != m_lastRun || ex.operation != m_lastOperation || ex.source != m_lastSource) {
         ++op.runs;
-        m_lastRun = run;
+        m_lastRun = ex.operationRun;
+        m_lastOperation = ex.operation;
+        m_lastSource = ex.source;
     }
     count(op, ex);
     count(lineOf(m_cmdIndex, m_cmds, ex.code), ex);

@@ -43,7 +43,10 @@ private:
     QList<Line> m_ops;
     QHash<QString, int> m_cmdIndex;
     QList<Line> m_cmds;
-    QString m_lastRun;
+    // The run counted last: a run is counted when its first exchange comes.
+    QString m_lastSource;
+    QString m_lastOperation;
+    int m_lastRun = -1;
     qint64 m_exchanges = 0;
     qint64 m_unreadable = 0;
 };

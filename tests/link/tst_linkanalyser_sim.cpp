@@ -95,6 +95,41 @@ private Q_SLOTS:
         QVERIFY(!hit.first().failed);
     }
 
+    // Faults the link gets over unseen leave nothing to name; an instrument that goes away fails
+    // the exchange it went away in, and nothing before it.
+    void splitAnswersAndUnplugging()
+    {
+        {
+            SimRig rig;
+            QVERIFY(rig.connect());
+            rig.sim.setSplitAnswers(3);
+            QVERIFY(rig.link.GetInstrument(&rig.model));
+            for (const LogExchange &ex : decodeLog(rig))
+                QVERIFY2(!ex.hasProblems(), qPrintable(LogExchangeText::entry(ex)));
+        }
+        SimRig rig;
+        QVERIFY(rig.connect());
+        // Unplugged once the answer to the 20th command is on the line.
+        QObject::connect(&rig.sim, &SimInstrument::bytesToHost, &rig.sim, [&rig] {
+            const QList<SimInstrument::Exchange> xs = rig.sim.exchanges();
+            if (rig.sim.isPlugged() && xs.size() >= 20 && xs.at(19).answerDoneNs >= 0)
+                rig.sim.unplug();
+        });
+        QVERIFY(!rig.link.GetInstrument(&rig.model));
+        const QList<LogExchange> xs = decodeLog(rig);
+        QVERIFY(!xs.isEmpty());
+        for (qsizetype i = 0; i + 1 < xs.size(); ++i)
+            QVERIFY2(!xs.at(i).hasProblems(), qPrintable(LogExchangeText::entry(xs.at(i))));
+        const LogExchange &last = xs.last();
+        QVERIFY2(last.failed, qPrintable(LogExchangeText::entry(last)));
+        QCOMPARE(last.command, rig.link.ReadFailCommand());
+        QVERIFY(!last.problems.isEmpty());
+        for (const LogExchange::Problem &p : last.problems)
+            QVERIFY2(p.kind == LogExchange::Problem::Kind::NoAnswer ||
+                         p.kind == LogExchange::Problem::Kind::NotSent,
+                     qPrintable(LogExchangeText::entry(last)));
+    }
+
     void everyOperationReadsBack()
     {
         SimRig rig;
