@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
+
 // What every command of the instrument means, in the technician's words, and how its fields read:
 // the command catalogue of the protocol as the log reader needs it. Field values are decoded with
 // the encodings the program talks with (FieldCodec), so a value reads here as the program read or
@@ -17,7 +19,7 @@ public:
     // What the channels' values are counted in, learnt from the gas records of the log ("GJ").
     struct Units
     {
-        QString channel[5];
+        std::array<QString, 5> channel;
     };
 
     // "Read warning levels" for "A1,R"; "Command ZZ,R" for a code it does not know.

@@ -227,17 +227,18 @@ void ExchangeDecoder::onCommand(const LogRecord &r, const ParsedFrame &f)
 {
     const QString frame = f.frame.isEmpty() ? r.text : f.frame;
     // The same frame again while it has no accepted answer: a repeat.
-    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
-        if (it->frame != frame || it->done)
+    for (auto i = m_open.size(); i-- > 0;) {
+        Open &o = m_open[i];
+        if (o.frame != frame || o.done)
             continue;
-        closeAttempt(*it, r.time);
-        ++it->ex.sends;
-        it->sendTime = r.time;
-        it->answered = false;
-        it->judged = false;
-        it->partAnswered = true;
-        it->doubtful = false;
-        appendRaw(it->ex, r.raw);
+        closeAttempt(o, r.time);
+        ++o.ex.sends;
+        o.sendTime = r.time;
+        o.answered = false;
+        o.judged = false;
+        o.partAnswered = true;
+        o.doubtful = false;
+        appendRaw(o.ex, r.raw);
         return;
     }
 
@@ -290,7 +291,7 @@ void ExchangeDecoder::assignOperation(Open &o)
         op = m_op;
 
     // An alarm switch asks the model first: the probe before it is no connect of its own.
-    if (code == QLatin1String("AF,W") && op == QLatin1String("alarm switch") && m_open.size() >= 1) {
+    if (code == QLatin1String("AF,W") && op == QLatin1String("alarm switch") && !m_open.empty()) {
         Open &before = m_open.back();
         if (before.ex.code == QLatin1String("RC,R") && before.ex.operation == QLatin1String("connect") &&
             m_op == QLatin1String("connect")) {
