@@ -81,6 +81,20 @@ const QList<CtlCommand> &CtlCommands()
          CheckGetSave,
          {{QStringLiteral("suffix"), QStringLiteral("TEXT"),
            QStringLiteral("suffix of the settings record file name")}}},
+        {QStringLiteral("decode"),
+         QStringLiteral("[LOG...]  read serial logs back as exchanges: command, fields, answer, answer time, "
+                        "repeats and faults, operation (LOG: a file, a folder for all its generations in "
+                        "time order, - for standard input; default: the tool's own log)"),
+         nullptr,
+         false,
+         CheckDecode,
+         {{QStringLiteral("summary"), QString(),
+           QStringLiteral("per operation and per command: exchanges, repeats, failures, slowest answer")},
+          {QStringLiteral("since"), QStringLiteral("TIME"),
+           QStringLiteral("only from this time of day (hh:mm[:ss]) on")},
+          {QStringLiteral("command"), QStringLiteral("CODE"),
+           QStringLiteral("only this command (AF, or AF,W)")}},
+         CmdDecode},
     };
     return commands;
 }

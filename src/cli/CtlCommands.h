@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class CtlSession;
+struct CtlOptions;
 
 // An option of one command (live's "--count N"). It may stand anywhere on the command line; the
 // parser hands it to the command behind the positional arguments as "--name" or "--name VALUE".
@@ -27,6 +28,8 @@ struct CtlCommand
     bool needsConnection = true;
     QString (*check)(const QStringList &args) = nullptr;
     QList<CtlCommandOption> options = {};
+    // A command that opens no line at all (decode): run instead of run(), before any session.
+    int (*runWithoutLine)(const CtlOptions &options) = nullptr;
 };
 
 // Every command, in the order the usage text lists them.
@@ -60,6 +63,8 @@ int CmdExport(CtlSession &session);
 int CmdImport(CtlSession &session);
 int CmdGetSave(CtlSession &session);
 int CmdStations(CtlSession &session);
+// The serial log read back (CmdDecode.cpp); opens no line.
+int CmdDecode(const CtlOptions &options);
 
 // Shared by the file commands: why `path` cannot be written as a whole file ("" when it can),
 // and a full read of the instrument into `model` that names the command it failed at.
@@ -86,3 +91,4 @@ QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
 QString CheckStations(const QStringList &args);
 QString CheckCalibrationReport(const QStringList &args);
+QString CheckDecode(const QStringList &args);

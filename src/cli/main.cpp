@@ -76,6 +76,9 @@ int main(int argc, char *argv[])
             return usageError(error, command);
     }
 
+    if (command->runWithoutLine)
+        return command->runWithoutLine(options);
+
     CtlSession session(options);
     if (const int status = session.open(); status != ExitDone)
         return status;

@@ -5,6 +5,7 @@
 #include "model/clsInstrument.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -63,6 +64,8 @@ public:
     // Sets up the link's transport and opens it: --simulate, --socket, --port, else the USB IrDA
     // converter. Returns true when the USB converter was found.
     bool OpenPort();
+    // Opens the Serial Log viewer on the link's log (Ctrl+L), or raises the one already open.
+    void showSerialLog();
 
     uclKdif *link() const { return m_link; }
     clsInstrument &instrument() { return m_instrument; }
@@ -296,6 +299,7 @@ private:
 
     // Link and model.
     uclKdif *m_link = nullptr;
+    QPointer<QDialog> m_serialLogViewer;
     clsInstrument m_instrument;
     SimInstrument *m_sim = nullptr;
 

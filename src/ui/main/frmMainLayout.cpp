@@ -1,6 +1,10 @@
 // frmMain: the panels in layouts, the window's size, keyboard access and the look of the state box.
 #include "ui/main/frmMain.h"
 
+#include "link/uclKdif.h"
+#include "ui/dialogs/frmSerialLog.h"
+
+#include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -118,6 +122,23 @@ void frmMain::setKeyboardAccess()
         k.button->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(k.tip),
                                                            sequence.toString(QKeySequence::NativeText)));
     }
+    auto *serialLog = new QAction(QStringLiteral("Serial Log viewer"), this);
+    serialLog->setObjectName(QStringLiteral("actSerialLog"));
+    serialLog->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(serialLog, &QAction::triggered, this, &frmMain::showSerialLog);
+    addAction(serialLog);
+    m_rtbLog->setToolTip(QStringLiteral("Message log; Ctrl+L opens the Serial Log viewer"));
+}
+
+void frmMain::showSerialLog()
+{
+    if (!m_serialLogViewer) {
+        SerialLog::flushAll(); // lines held since the last answer belong in what it shows
+        m_serialLogViewer = new frmSerialLog(m_link->LogFile(), this);
+    }
+    m_serialLogViewer->show();
+    m_serialLogViewer->raise();
+    m_serialLogViewer->activateWindow();
 }
 
 // The state box is a display: flat on the panel's background, no frame, no caret, so it does not
