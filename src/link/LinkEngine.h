@@ -227,8 +227,11 @@ public:
     void addRules(Part *part,
                   std::initializer_list<std::pair<const char *, bool (Part::*)(const LinkAnswer &)>> rules)
     {
-        for (const auto &[code, rule] : rules)
-            addRule(QLatin1String(code), [part, rule](const LinkAnswer &a) { return (part->*rule)(a); });
+        for (const auto &entry : rules) {
+            const auto rule = entry.second;
+            addRule(QLatin1String(entry.first),
+                    [part, rule](const LinkAnswer &a) { return (part->*rule)(a); });
+        }
     }
     // Commands whose answer confirms them with ACK in the status character.
     void addAckRules(std::initializer_list<const char *> codes);
