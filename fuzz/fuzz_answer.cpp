@@ -19,7 +19,7 @@
 class AnswerDecoderFuzz
 {
 public:
-    static bool decode(uclKdif &link, const QString &frame) { return link.decode(frame); }
+    static bool decode(uclKdif &link, const QString &frame) { return link.engine().decode(frame); }
 };
 
 namespace {

@@ -1,7 +1,9 @@
-// The write operation of uclKdif: the changed settings groups go to the instrument in a fixed
-// order, one write command per group.
+// The write operation: the changed settings groups go to the instrument in a fixed order, one
+// write command per group.
 
-#include "link/uclKdif.h"
+#include "link/LinkWriting.h"
+
+#include "link/LinkEngine.h"
 
 #include "app/Messages.h"
 #include "model/clsInstrument.h"
@@ -22,7 +24,7 @@ using FieldCodec::writeText;
 class WriteRun
 {
 public:
-    explicit WriteRun(uclKdif *link, QStringList *plan = nullptr) : m_link(link), m_plan(plan) { }
+    explicit WriteRun(LinkEngine *link, QStringList *plan = nullptr) : m_link(link), m_plan(plan) { }
 
     // Sends one write if the run is still good; true when it was confirmed (Done).
     bool step(const QString &text)
@@ -35,10 +37,10 @@ public:
             m_written = true;
             return true;
         }
-        m_link->setStatus(uclKdif::XchgWaitWrite);
+        m_link->setStatus(ExchangeState::WaitWrite);
         m_link->DataSend(Frame::build(text), true);
-        m_link->waitWhile(uclKdif::XchgWaitWrite);
-        if (m_link->Status() == uclKdif::XchgDone)
+        m_link->waitWhile(ExchangeState::WaitWrite);
+        if (m_link->Status() == ExchangeState::Done)
             m_written = true;
         else
             m_ok = false;
@@ -64,7 +66,7 @@ public:
     bool written() const { return m_written; }
 
 private:
-    uclKdif *m_link;
+    LinkEngine *m_link;
     QStringList *m_plan;
     bool m_ok = true;
     bool m_written = false;
@@ -245,28 +247,38 @@ void runPlan(WriteRun &run, clsInstrument &m)
 
 } // namespace
 
-bool uclKdif::SetInstrument(clsInstrument *Instrument)
+LinkWriting::LinkWriting(LinkEngine &link, QObject *parent) : QObject(parent), m_link(link)
+{
+    addRules();
+}
+
+clsInstrument &LinkWriting::model() const
+{
+    return *m_link.Instrument();
+}
+
+bool LinkWriting::SetInstrument(clsInstrument *Instrument)
 {
     if (!Instrument)
         return false;
-    setCancel(false);
-    m_result = true;
-    setInstrument(Instrument);
+    m_link.setCancel(false);
+    m_link.setInstrument(Instrument);
     QElapsedTimer clock;
     clock.start();
-    AddLog(LoadMessage(Msg::InstrumentUploadStartedDate, {generalDate()}));
+    m_link.AddLog(LoadMessage(Msg::InstrumentUploadStartedDate, {LinkEngine::generalDate()}));
 
-    WriteRun run(this);
+    WriteRun run(&m_link);
     runPlan(run, *Instrument);
 
     if (run.ok())
-        AddLog(LoadMessage(Msg::InstrumentUploadFinished, {generalDate(), elapsedText(clock)}));
+        m_link.AddLog(
+            LoadMessage(Msg::InstrumentUploadFinished, {LinkEngine::generalDate(), elapsedText(clock)}));
     else
-        AddLog(LoadMessage(Msg::InstrumentUploadFailedDate, {generalDate()}));
+        m_link.AddLog(LoadMessage(Msg::InstrumentUploadFailedDate, {LinkEngine::generalDate()}));
     return run.written() && run.ok();
 }
 
-QStringList uclKdif::WritePlan(const clsInstrument &model)
+QStringList LinkWriting::WritePlan(const clsInstrument &model)
 {
     clsInstrument copy = model;
     QStringList texts;

@@ -1,6 +1,8 @@
-// Memory dumps of uclKdif: the raw flash image ("EP,R," blocks) and the memory listing ("EF,R,").
+// Memory dumps: the raw flash image ("EP,R," blocks) and the memory listing ("EF,R,").
 
-#include "link/uclKdif.h"
+#include "link/LinkDumps.h"
+
+#include "link/LinkEngine.h"
 
 #include "app/Messages.h"
 #include "link/Transport.h"
@@ -128,16 +130,80 @@ QString dataLine(qint32 address, const QString &hex)
 
 } // namespace
 
+LinkDumps::LinkDumps(LinkEngine &link, QObject *parent) : QObject(parent), m_link(link)
+{
+    m_link.setBinaryHooks({[this](const QByteArray &bytes) { return interceptBytes(bytes); },
+                           [this](const QByteArray &bytes) { storeDumpBytes(bytes); }});
+    m_link.addRules<LinkDumps>(
+        this, {{"EF,R", &LinkDumps::answerListing_R}, {"ES,R", &LinkDumps::answerListing_R}});
+    m_link.addAcceptRules({"EP,R"});
+}
+
 // --- Flash image ---------------------------------------------------------------------------------
 
-bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
+// Bytes that are no answer: the rest of a garbled block, and the block sent ahead arriving before
+// the dump took it over (a nested loop ran).
+bool LinkDumps::interceptBytes(const QByteArray &bytes)
 {
-    setCancel(false);
+    if (m_dumpDraining)
+        return true;
+    if (m_link.aheadSent() && m_dumpFile && m_link.Status() != ExchangeState::Binary) {
+        m_dumpEarly += bytes;
+        return true;
+    }
+    return false;
+}
+
+void LinkDumps::storeDumpBytes(const QByteArray &bytes)
+{
+    // A raw block carries no checksum: it is gathered whole and goes into the image only when
+    // exactly one block arrived. Bytes beyond a block mean noise on the line (in front of the block
+    // or behind it); the block is then asked for again and nothing of it reaches the image.
+    const qint32 room = qMax(0, m_dumpExpected - m_dumpReceived);
+    if (bytes.size() > room)
+        m_dumpGarbled = true;
+    m_dumpBlock.append(bytes.constData(), qMin<qsizetype>(room, bytes.size()));
+    m_dumpReceived = static_cast<qint32>(m_dumpBlock.size());
+    if (m_dumpReceived < m_dumpExpected)
+        return;
+    if (!m_dumpGarbled) { // a garbled block is asked for again by the dump
+        // The next block's command goes out first: the instrument sends while this one is stored.
+        // Not after a failed write, which ends the dump.
+        if (m_dumpError.isEmpty())
+            m_link.sendAheadNow();
+        writePendingBlock(); // (already written unless a nested loop let two blocks in)
+        m_dumpPending.swap(m_dumpBlock);
+        m_dumpPendingPosition = m_dumpPosition;
+    }
+    m_link.setStatus(ExchangeState::Done);
+}
+
+// Writes the last complete block into the image; false (with the error logged) when it cannot be
+// stored, which ends the dump: nothing is gained by asking again for a block that cannot be kept.
+bool LinkDumps::writePendingBlock()
+{
+    if (m_dumpPendingPosition < 0)
+        return true;
+    const qint32 position = std::exchange(m_dumpPendingPosition, -1);
+    QFile *file = m_dumpFile.get();
+    if (file && (file->pos() == position || file->seek(position)) &&
+        file->write(m_dumpPending) == m_dumpPending.size())
+        return true;
+    if (m_dumpError.isEmpty()) {
+        m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+    }
+    return false;
+}
+
+bool LinkDumps::GetBinDump(const QString &FilePath, int sb, int eb)
+{
+    m_link.setCancel(false);
     m_dumpError.clear();
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
     m_dumpExpected = BlockBytes;
     if (sb < 0 || eb >= FlashBlocks || sb > eb || FilePath.isEmpty()) {
-        AddLog(QStringLiteral("<<< Invalid dump range %1-%2 >>>").arg(sb).arg(eb));
+        m_link.AddLog(QStringLiteral("<<< Invalid dump range %1-%2 >>>").arg(sb).arg(eb));
         emit Beep();
         return false;
     }
@@ -148,7 +214,7 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     const bool full = sb == 0 && eb == FlashBlocks - 1;
     m_dumpError = targetProblem(FilePath, full);
     if (!m_dumpError.isEmpty()) {
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         emit Beep();
         return false;
     }
@@ -170,16 +236,15 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     if (!prepared) {
         m_dumpFile.reset();
         m_dumpError = error;
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
         emit Beep();
         return false;
     }
 
     emit DumpMessage(QStringLiteral("Get FLASH Image"));
-    AddLog(LoadMessage(Msg::DumpListDownloadStarted, {generalDate()}));
-    m_result = true;
+    m_link.AddLog(LoadMessage(Msg::DumpListDownloadStarted, {LinkEngine::generalDate()}));
     setBinDumpPath(work);
-    setBinaryRetry(false);
+    m_link.setBinaryRetry(false);
     m_dumpPendingPosition = -1;
     bool ok = dumpBlocks(sb, eb);
     ok = writePendingBlock() && ok; // the last block received
@@ -187,7 +252,7 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     // Buffered writes meet the disk here; an error on the way fails the dump.
     if (!m_dumpFile->flush() && ok) {
         m_dumpError = m_dumpFile->errorString();
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         ok = false;
     }
     m_dumpFile.reset();
@@ -195,36 +260,36 @@ bool uclKdif::GetBinDump(const QString &FilePath, int sb, int eb)
     if (fullOverExisting) {
         if (ok && !replaceImage(work, FilePath, &error)) {
             m_dumpError = error;
-            AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
+            m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
             ok = false;
         }
         if (!ok) {
             QFile::remove(work);
-            AddLog(QStringLiteral("<<< Dump incomplete: the previous image is kept >>>"));
+            m_link.AddLog(QStringLiteral("<<< Dump incomplete: the previous image is kept >>>"));
         }
     }
     if (!ok) {
-        setStatus(XchgIdle);
+        m_link.setStatus(ExchangeState::Idle);
         emit Beep();
     }
     return ok;
 }
 
-bool uclKdif::dumpBlocks(int sb, int eb)
+bool LinkDumps::dumpBlocks(int sb, int eb)
 {
     bool done = true;
     for (int i = sb; i <= eb && done; ++i)
         done = dumpBlock(i, i < eb ? i + 1 : -1);
-    if (m_ahead.sent)
+    if (m_link.aheadSent())
         drainLine(); // a block asked for ahead of a stop: its bytes must not meet the next command
-    m_ahead = {};
+    m_link.disarmAhead();
     m_dumpEarly.clear();
-    return done && m_result;
+    return done;
 }
 
 // One block, asked for again while it times out or arrives garbled, up to Retry more times.
 // BinaryRetry is left set when a time-out ended the last try.
-bool uclKdif::dumpBlock(int block, int next)
+bool LinkDumps::dumpBlock(int block, int next)
 {
     const QString text = FieldCodec::writeHex4(block);
     const QString nextCommand = next < 0 ? QString() : QStringLiteral("EP,R,") + FieldCodec::writeHex4(next);
@@ -233,84 +298,84 @@ bool uclKdif::dumpBlock(int block, int next)
         m_dumpReceived = 0;
         m_dumpBlock.clear();
         m_dumpGarbled = false;
-        setBinaryRetry(false);
+        m_link.setBinaryRetry(false);
         // The state is set before sending: a frame that cannot leave fails the block at once.
-        setStatus(XchgBinary);
-        DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
-        armAhead(nextCommand);
+        m_link.setStatus(ExchangeState::Binary);
+        m_link.DataSend(Frame::build(QStringLiteral("EP,R,") + text), true);
+        m_link.armAhead(nextCommand);
         // The block before goes into the image while this one is on its way; a failure ends the
         // dump after this exchange, so no answer is left on the line.
         writePendingBlock();
         if (!m_dumpEarly.isEmpty())
             storeDumpBytes(std::exchange(m_dumpEarly, {}));
-        waitWhileNotCanceled(XchgBinary);
+        m_link.waitWhileNotCanceled(ExchangeState::Binary);
         emit DumpMessage(QStringLiteral("Get FLASH Image ") + text);
         // The block's log line changes once a second with the date: formatted only then.
         thread_local QString date;
         thread_local QString line;
-        if (const QString now = generalDate(); now != date) {
+        if (const QString now = LinkEngine::generalDate(); now != date) {
             date = now;
             line = LoadMessage(Msg::DumpListDownloadFinishedTime, {date});
         }
-        AddLog(line);
-        if (m_cancel || !m_dumpError.isEmpty())
+        m_link.AddLog(line);
+        if (m_link.Cancel() || !m_dumpError.isEmpty())
             return false;
-        const bool lineFault = m_binaryRetry || m_dumpGarbled;
-        if (m_status == XchgDone && !m_dumpGarbled)
+        const bool lineFault = m_link.BinaryRetry() || m_dumpGarbled;
+        if (m_link.Status() == ExchangeState::Done && !m_dumpGarbled)
             return true;
-        if (!lineFault || !m_dumpError.isEmpty() || attempt >= m_retryLimit)
+        if (!lineFault || !m_dumpError.isEmpty() || attempt >= m_link.Retry())
             return false;
-        AddLog(QStringLiteral("<<< Block %1 %2: asked for again >>>")
-                   .arg(text, m_dumpGarbled ? QStringLiteral("garbled") : QStringLiteral("not answered")));
+        m_link.AddLog(
+            QStringLiteral("<<< Block %1 %2: asked for again >>>")
+                .arg(text, m_dumpGarbled ? QStringLiteral("garbled") : QStringLiteral("not answered")));
         drainLine(); // the rest of a garbled answer is not taken for data
     }
 }
 
 // Lets what is still on its way pass and drops it, so it is not taken for the next answer.
-void uclKdif::drainLine()
+void LinkDumps::drainLine()
 {
     m_dumpDraining = true;
-    pause(100, true);
-    activeTransport()->readAll();
+    m_link.pause(100, true);
+    m_link.activeTransport()->readAll();
     m_dumpDraining = false;
-    m_reader.clear();
+    m_link.clearReader();
 }
 
 // --- Memory listing -----------------------------------------------------------------------------
 
-bool uclKdif::GetRomDump2(const QString &FileNames)
+bool LinkDumps::GetRomDump2(const QString &FileNames)
 {
-    AddLog(LoadMessage(Msg::DumpListDownloadStarted, {generalDate()}));
+    m_link.AddLog(LoadMessage(Msg::DumpListDownloadStarted, {LinkEngine::generalDate()}));
     QElapsedTimer clock;
     clock.start();
 
     m_dumpError = targetProblem(FileNames, true);
     if (!m_dumpError.isEmpty()) {
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         return false;
     }
     QSaveFile file(FileNames);
     if (!file.open(QIODevice::WriteOnly)) {
         m_dumpError = file.errorString();
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
         return false;
     }
     m_listingFile = &file;
     writeListing(QStringLiteral(";\tTQ-5000  Data Logger Program"));
-    writeListing(QStringLiteral(";\tFlush ROM Dump (EF) List ") + generalDate());
+    writeListing(QStringLiteral(";\tFlush ROM Dump (EF) List ") + LinkEngine::generalDate());
     writeListing(QStringLiteral(";\tTovel Varda Co.,Ltd."));
     writeListing(QString());
     m_listCount = 0;
     m_listAddress.fill(0);
     m_listText.fill(QString());
 
-    m_result = true;
     m_listingEnded = false;
-    setCancel(false);
-    exchange(QStringLiteral("EF,R,"), XchgListing);
+    m_link.setCancel(false);
+    m_link.exchange(QStringLiteral("EF,R,"), ExchangeState::Listing);
     // Done alone is not enough: a lost line also ends the wait with Done. Only the instrument's
     // own last frame makes the listing whole.
-    const bool done = m_status == XchgDone && m_result && m_listingEnded && !m_cancel;
+    const bool done = m_link.Status() == ExchangeState::Done && m_listingEnded && !m_link.Cancel();
 
     // Lines of an unfinished block are padded with erased bytes so the block prints whole.
     if (m_listCount > 0) {
@@ -329,20 +394,20 @@ bool uclKdif::GetRomDump2(const QString &FileNames)
     if (!done) {
         // A cut listing would pass for the memory's content: the earlier file stays instead.
         file.cancelWriting();
-        AddLog(QStringLiteral("<<< Dump list incomplete: %1 is not replaced >>>").arg(FileNames));
-        setStatus(XchgIdle);
+        m_link.AddLog(QStringLiteral("<<< Dump list incomplete: %1 is not replaced >>>").arg(FileNames));
+        m_link.setStatus(ExchangeState::Idle);
         return false;
     }
     if (!file.commit()) {
         m_dumpError = file.errorString();
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
-        setStatus(XchgIdle);
+        m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
+        m_link.setStatus(ExchangeState::Idle);
         return false;
     }
     return true;
 }
 
-void uclKdif::addListingLine(qint32 address, const QString &hex)
+void LinkDumps::addListingLine(qint32 address, const QString &hex)
 {
     m_listAddress[static_cast<size_t>(m_listCount)] = address;
     m_listText[static_cast<size_t>(m_listCount)] = hex;
@@ -352,7 +417,7 @@ void uclKdif::addListingLine(qint32 address, const QString &hex)
     }
 }
 
-void uclKdif::printListingBlock()
+void LinkDumps::printListingBlock()
 {
     writeListing(
         QStringLiteral("Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   "));
@@ -366,8 +431,37 @@ void uclKdif::printListingBlock()
 
 // One CR LF line into the open listing; nothing when no listing is open. Write errors are kept by
 // the file and reported when it is committed.
-void uclKdif::writeListing(const QString &line)
+void LinkDumps::writeListing(const QString &line)
 {
     if (m_listingFile)
         m_listingFile->write((line + QStringLiteral("\r\n")).toLatin1());
+}
+
+// One frame of the memory listing: field 1 is the frame number b (from 1), field 3 the bytes as
+// hex digits. Each 32 digits make a line at (b - 1) × 128 + 16 × k; a short last piece is padded
+// with "F" and ends the frame. Every listing answer is accepted.
+bool LinkDumps::answerListing_R(const LinkAnswer &a)
+{
+    // A refusal is no part of the listing; it is repeated and, if it persists, fails the listing.
+    if (a.status == QChar(Frame::NAK))
+        return false;
+    if (!a.frame.endsWith(QChar(Frame::ETB)))
+        m_listingEnded = true;
+    bool ok = false;
+    const qint32 number = a.field(1).trimmed().toInt(&ok);
+    const QString hex = a.field(3);
+    // Six hex digits of address hold 131072 frames of 128 bytes.
+    if (!ok || number < 1 || number > 131072 || hex.isEmpty())
+        return true;
+    constexpr int LineDigits = 32;
+    for (qsizetype k = 0; k * LineDigits < hex.size(); ++k) {
+        QString piece = hex.mid(k * LineDigits, LineDigits);
+        const bool shortPiece = piece.size() < LineDigits;
+        if (shortPiece)
+            piece = piece.leftJustified(LineDigits, u'F');
+        addListingLine((number - 1) * 128 + 16 * static_cast<qint32>(k), piece);
+        if (shortPiece)
+            break;
+    }
+    return true;
 }

@@ -1,7 +1,9 @@
-// Read operations of uclKdif: the read list and the operations that fill a settings model from
-// the instrument. The answers themselves are decoded by the rules in uclKdifReadRules.cpp.
+// Read operations: the read list and the operations that fill a settings model from the
+// instrument. The answers themselves are decoded by the rules in LinkReadRules.cpp.
 
-#include "link/uclKdif.h"
+#include "link/LinkReading.h"
+
+#include "link/LinkEngine.h"
 
 #include "model/clsInstrument.h"
 #include "protocol/Frame.h"
@@ -13,7 +15,7 @@ namespace {
 
 QStringList buildReadList()
 {
-    QStringList list(uclKdif::ReadListSlots);
+    QStringList list(LinkReading::ReadListSlots);
     const auto put = [&list](int first, std::initializer_list<const char *> texts) {
         int slot = first;
         for (const char *text : texts)
@@ -44,7 +46,21 @@ constexpr int RomNoSlots = 5;
 
 } // namespace
 
-const QStringList &uclKdif::ReadList()
+LinkReading::LinkReading(LinkEngine &link, QObject *parent) : QObject(parent), m_link(link)
+{
+    addRules();
+    connect(&m_link, &LinkEngine::ticked, this, [this] {
+        if (m_relay.model)
+            relayMessage(m_relay.model, m_relay.relay);
+    });
+}
+
+clsInstrument &LinkReading::model() const
+{
+    return *m_link.Instrument();
+}
+
+const QStringList &LinkReading::ReadList()
 {
     static const QStringList list = buildReadList();
     return list;
@@ -52,29 +68,28 @@ const QStringList &uclKdif::ReadList()
 
 // STEL, TWA and auto-zero: not every instrument answers them. Without them the values stay "not
 // used" (unknown), and the rest of the instrument is still worth reading.
-bool uclKdif::IsOptionalRead(const QString &text)
+bool LinkReading::IsOptionalRead(const QString &text)
 {
     return text == u"AS,R," || text == u"AW,R," || text == u"SJ,R,";
 }
 
-bool uclKdif::GetInstrument(clsInstrument *model)
+bool LinkReading::GetInstrument(clsInstrument *model)
 {
     return readSlots(model, ReadListSlots, true);
 }
 
-bool uclKdif::GetRomNo(clsInstrument *model)
+bool LinkReading::GetRomNo(clsInstrument *model)
 {
     return readSlots(model, RomNoSlots, false);
 }
 
-// The cancel and result flags are reset but not consulted: a read stops only on a failed command.
-bool uclKdif::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
+// The cancel flag is reset but not consulted: a read stops only on a failed command.
+bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
 {
     if (!model)
         return false;
-    m_cancel = false;
-    m_result = true;
-    m_instrument = model;
+    m_link.setCancel(false);
+    m_link.setInstrument(model);
     if (clearFirst)
         model->ClearDatas();
     model->setFailLine(QString());
@@ -91,31 +106,30 @@ bool uclKdif::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
     for (int slot = nextSlot(0); slot < end; slot = nextSlot(slot + 1)) {
         const QString &text = list.at(slot);
         const int next = nextSlot(slot + 1);
-        if (readOne(model, text, &uclKdif::InstMessage, next < end ? list.at(next) : QString()))
+        if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString()))
             continue;
         if (IsOptionalRead(text)) {
-            AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
+            m_link.AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
             continue;
         }
         m_readFailCommand = text; // Status stays as the engine left it
         done = false;
         break;
     }
-    m_ahead = {};
+    m_link.disarmAhead();
     return done;
 }
 
-bool uclKdif::ReadCommands(clsInstrument *model, const QStringList &texts)
+bool LinkReading::ReadCommands(clsInstrument *model, const QStringList &texts)
 {
     if (!model)
         return false;
-    m_cancel = false;
-    m_result = true;
-    m_instrument = model;
+    m_link.setCancel(false);
+    m_link.setInstrument(model);
     model->setFailLine(QString());
     m_readFailCommand.clear();
     for (const QString &text : texts) {
-        if (!readOne(model, text, &uclKdif::InstMessage)) {
+        if (!readOne(model, text, &LinkReading::InstMessage)) {
             m_readFailCommand = text;
             return false;
         }
@@ -123,34 +137,32 @@ bool uclKdif::ReadCommands(clsInstrument *model, const QStringList &texts)
     return true;
 }
 
-bool uclKdif::GetLatestHistory(clsInstrument *model)
+bool LinkReading::GetLatestHistory(clsInstrument *model)
 {
     if (!model)
         return false;
-    m_instrument = model;
-    m_result = true;
-    if (!readOne(model, QStringLiteral("SO,R,"), &uclKdif::InterMessage) || !m_result) {
-        setStatus(XchgIdle);
+    m_link.setInstrument(model);
+    if (!readOne(model, QStringLiteral("SO,R,"), &LinkReading::InterMessage)) {
+        m_link.setStatus(ExchangeState::Idle);
         return false;
     }
     return true;
 }
 
-bool uclKdif::GetGasInfo(clsInstrument *model)
+bool LinkReading::GetGasInfo(clsInstrument *model)
 {
     if (!model)
         return false;
-    clsInstrument *const previous = m_instrument;
-    m_instrument = model;
-    m_result = true;
-    m_cancel = false;
+    clsInstrument *const previous = m_link.Instrument();
+    m_link.setInstrument(model);
+    m_link.setCancel(false);
     model->setFailLine(QString());
-    const bool done = readOne(model, QStringLiteral("GJ,R,"), &uclKdif::InstMessage);
-    m_instrument = previous;
-    if (done && m_result)
+    const bool done = readOne(model, QStringLiteral("GJ,R,"), &LinkReading::InstMessage);
+    m_link.setInstrument(previous);
+    if (done)
         return true;
     // The dialogs show channels they know nothing about as without sensor.
-    setStatus(XchgIdle);
+    m_link.setStatus(ExchangeState::Idle);
     for (int i = 0; i < clsInstrument::Channels; ++i)
         model->ApplyGasRecord(i, GasRecord::noSensor());
     return false;
@@ -158,37 +170,29 @@ bool uclKdif::GetGasInfo(clsInstrument *model)
 
 // One read exchange; true when it ended Done. `next`, the read that follows, is armed to go out as
 // soon as this answer is whole (sendAhead).
-bool uclKdif::readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next)
+bool LinkReading::readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next)
 {
-    setStatus(XchgWaitRead);
-    DataSend(Frame::build(text), true);
-    armAhead(next);
+    m_link.setStatus(ExchangeState::WaitRead);
+    m_link.DataSend(Frame::build(text), true);
+    m_link.armAhead(next);
     waitRelaying(model, relay);
-    return m_status == XchgDone;
+    return m_link.Status() == ExchangeState::Done;
 }
 
-// The command that goes out as soon as the exchange in progress has its answer ("": none). Built
-// while the answer is awaited, so nothing is left to do then but write it.
-void uclKdif::armAhead(const QString &text)
-{
-    m_ahead.frame = text.isEmpty() ? QString() : Frame::build(text);
-    m_ahead.bytes = m_ahead.frame.toLatin1();
-}
-
-// Waits while XchgWaitRead; a progress text the model receives meanwhile is relayed on the next
-// tick (onTick), so waiting stays idle. The relay is a member rather than a connection made per
+// Waits while WaitRead; a progress text the model receives meanwhile is relayed on the next
+// tick, so waiting stays idle. The relay is a member rather than a connection made per
 // read: connecting and disconnecting cost more than the rest between an answer and the next read.
-void uclKdif::waitRelaying(clsInstrument *model, Relay relay)
+void LinkReading::waitRelaying(clsInstrument *model, Relay relay)
 {
     relayMessage(model, relay);
     const RelayTarget outer = m_relay;
     m_relay = {model, relay};
-    waitWhile(XchgWaitRead);
+    m_link.waitWhile(ExchangeState::WaitRead);
     m_relay = outer;
     relayMessage(model, relay);
 }
 
-void uclKdif::relayMessage(clsInstrument *model, Relay relay)
+void LinkReading::relayMessage(clsInstrument *model, Relay relay)
 {
     const QString text = model->MessageString();
     if (text.isEmpty())

@@ -1,6 +1,6 @@
-// The exchange engine of uclKdif: transport events, frame cutting, the 100 ms tick.
+// The exchange engine: transport events, frame cutting, the 100 ms tick.
 
-#include "link/uclKdif.h"
+#include "link/LinkEngine.h"
 
 #include "app/Messages.h"
 #include "link/LinkGlobals.h"
@@ -9,7 +9,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 
 #include <utility>
@@ -21,7 +20,7 @@ constexpr qint32 ProbeWaitTicks = 10;
 
 } // namespace
 
-QString uclKdif::generalDate()
+QString LinkEngine::generalDate()
 {
     // Formatting the local date and time (which also looks up the time zone) costs more than the
     // log line it goes into, and a dump writes one per block: it is formatted once a second.
@@ -39,13 +38,13 @@ QString uclKdif::generalDate()
 
 // --- Transport events ---------------------------------------------------------------------------
 
-void uclKdif::attachTransport(Transport *transport)
+void LinkEngine::attachTransport(Transport *transport)
 {
     connect(transport, &Transport::commEvent, this,
             [this, transport](CommEvent code) { onTransportEvent(transport, code); });
 }
 
-void uclKdif::onTransportEvent(Transport *transport, CommEvent code)
+void LinkEngine::onTransportEvent(Transport *transport, CommEvent code)
 {
     // Each transport's events are handled by the rules of its kind, whether or not it is the
     // active one.
@@ -55,7 +54,7 @@ void uclKdif::onTransportEvent(Transport *transport, CommEvent code)
         onLineEvent(transport, code);
 }
 
-void uclKdif::onLineEvent(Transport *transport, CommEvent code)
+void LinkEngine::onLineEvent(Transport *transport, CommEvent code)
 {
     if (!transport->isOpen())
         return;
@@ -65,37 +64,37 @@ void uclKdif::onLineEvent(Transport *transport, CommEvent code)
     case CommEvent::Dsr:
         m_retryCount = 0;
         if (transport->cts() || transport->dsr()) {
-            setLinkStatus(LinkUp);
+            setLinkStatus(LinkState::Up);
         } else {
-            setLinkStatus(LinkDown);
+            setLinkStatus(LinkState::Down);
             m_restTicks = 0; // lines off: nobody is there until they come back on
             m_lineLost = true;
             // An exchange in flight did not happen: its wait ends as failed, never as done. The
             // second line of the pair reports the same loss and must not turn that into done.
             if (exchangeInFlight()) {
-                setStatus(XchgFailed);
-            } else if (m_status != XchgFailed) {
-                setStatus(XchgDone);
+                setStatus(ExchangeState::Failed);
+            } else if (m_status != ExchangeState::Failed) {
+                setStatus(ExchangeState::Done);
             }
             emit LinkLost();
         }
         break;
     case CommEvent::Break: lineError(Msg::BreakSignalFoundDate, m_status); break;
-    case CommEvent::Framing: lineError(Msg::FlameErrorDate, XchgFailed); break;
-    case CommEvent::Overrun: lineError(Msg::PortOverRunDate, XchgFailed); break;
-    case CommEvent::RxOverflow: lineError(Msg::ReceiveBufferOverFlowDate, XchgFailed); break;
-    case CommEvent::Parity: lineError(Msg::ParityErrorDate, XchgFailed); break;
+    case CommEvent::Framing: lineError(Msg::FlameErrorDate, ExchangeState::Failed); break;
+    case CommEvent::Overrun: lineError(Msg::PortOverRunDate, ExchangeState::Failed); break;
+    case CommEvent::RxOverflow: lineError(Msg::ReceiveBufferOverFlowDate, ExchangeState::Failed); break;
+    case CommEvent::Parity: lineError(Msg::ParityErrorDate, ExchangeState::Failed); break;
     case CommEvent::TxFull:
         // Probing fills the buffer of a line with nobody listening; that is not an error.
-        if (m_linkStatus != LinkUp)
-            lineError(Msg::SendBufferOverFlowDate, XchgDone);
+        if (m_linkStatus != LinkState::Up)
+            lineError(Msg::SendBufferOverFlowDate, ExchangeState::Done);
         break;
-    case CommEvent::DeviceControl: lineError(Msg::DeviceControlMemoryErrorDate, XchgDone); break;
+    case CommEvent::DeviceControl: lineError(Msg::DeviceControlMemoryErrorDate, ExchangeState::Done); break;
     default: break;
     }
 }
 
-void uclKdif::onSocketEvent(Transport *transport, CommEvent code)
+void LinkEngine::onSocketEvent(Transport *transport, CommEvent code)
 {
     switch (code) {
     case CommEvent::Data:
@@ -103,24 +102,24 @@ void uclKdif::onSocketEvent(Transport *transport, CommEvent code)
         emit StsIdle();
         break;
     case CommEvent::LinkEstablished:
-        if (m_linkStatus != LinkDown)
+        if (m_linkStatus != LinkState::Down)
             break;
         AddLog(LoadMessage(Msg::ConnectedDate, {generalDate()}));
         m_retryCount = 0;
         m_reader.clear();
         m_tickCount = 0;
-        setLinkStatus(LinkUp);
+        setLinkStatus(LinkState::Up);
         break;
     case CommEvent::SocketError: {
         const int number = transport->lastError();
-        setStatus(XchgFailed);
+        setStatus(ExchangeState::Failed);
         ++m_lineErrors;
         AddLog(QStringLiteral("Soket Error[%1](%2)").arg(generalDate()).arg(number));
         emit IrDAError(static_cast<qint16>(number));
         break;
     }
     default:
-        setStatus(XchgFailed);
+        setStatus(ExchangeState::Failed);
         ++m_lineErrors;
         AddLog(QStringLiteral("IrDA Error[%1][%2] (%3)")
                    .arg(generalDate())
@@ -130,20 +129,20 @@ void uclKdif::onSocketEvent(Transport *transport, CommEvent code)
     }
 }
 
-bool uclKdif::exchangeInFlight() const
+bool LinkEngine::exchangeInFlight() const
 {
-    return m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
-           m_status == XchgBinary;
+    return m_status == ExchangeState::WaitRead || m_status == ExchangeState::WaitWrite ||
+           m_status == ExchangeState::Listing || m_status == ExchangeState::Binary;
 }
 
-void uclKdif::lineError(Msg message, ExchangeState newStatus)
+void LinkEngine::lineError(Msg message, ExchangeState newStatus)
 {
     ++m_lineErrors;
     AddLog(LoadMessage(message, {generalDate()}));
     setStatus(newStatus);
 }
 
-void uclKdif::receiveData(Transport *transport)
+void LinkEngine::receiveData(Transport *transport)
 {
     // From here to the next command the log is held: its lines are written after that command
     // left (or when the thread is about to wait), so no file write delays the instrument.
@@ -152,13 +151,9 @@ void uclKdif::receiveData(Transport *transport)
     AnswerSeen = true;
     m_lineErrors = 0;
     const QByteArray bytes = transport->readAll();
-    if (m_dumpDraining)
-        return; // the rest of a garbled dump block: no answer, nothing to store
-    if (m_ahead.sent && m_dumpFile && m_status != XchgBinary) {
-        m_dumpEarly += bytes; // the block sent ahead, before the dump took it over (a nested loop ran)
-        return;
-    }
-    if (m_status != XchgBinary) {
+    if (m_binary.intercepts && m_binary.intercepts(bytes))
+        return; // a dump's bytes that are no answer
+    if (m_status != ExchangeState::Binary) {
         m_reader.feed(QLatin1String(bytes.constData(), bytes.size()));
         // An answer that came in whole lets the next read go out from here, before it is cut: the
         // cut that follows logs it and the command behind it.
@@ -166,12 +161,13 @@ void uclKdif::receiveData(Transport *transport)
             m_ahead.beforeCut = sendAhead(m_reader.wholeAnswer(), false);
     }
     if (m_cancel) {
-        setStatus(XchgCanceled);
+        setStatus(ExchangeState::Canceled);
         m_reader.clear();
         return;
     }
-    if (m_status == XchgBinary) {
-        storeDumpBytes(bytes);
+    if (m_status == ExchangeState::Binary) {
+        if (m_binary.store)
+            m_binary.store(bytes);
         return;
     }
 
@@ -182,50 +178,6 @@ void uclKdif::receiveData(Transport *transport)
         queueCutting();
 }
 
-void uclKdif::storeDumpBytes(const QByteArray &bytes)
-{
-    // A raw block carries no checksum: it is gathered whole and goes into the image only when
-    // exactly one block arrived. Bytes beyond a block mean noise on the line (in front of the block
-    // or behind it); the block is then asked for again and nothing of it reaches the image.
-    const qint32 room = qMax(0, m_dumpExpected - m_dumpReceived);
-    if (bytes.size() > room)
-        m_dumpGarbled = true;
-    m_dumpBlock.append(bytes.constData(), qMin<qsizetype>(room, bytes.size()));
-    m_dumpReceived = static_cast<qint32>(m_dumpBlock.size());
-    if (m_dumpReceived < m_dumpExpected)
-        return;
-    if (!m_dumpGarbled) { // a garbled block is asked for again by the dump
-        // The next block's command goes out first: the instrument sends while this one is stored.
-        // Not after a failed write, which ends the dump.
-        if (!m_ahead.frame.isEmpty() && !m_ahead.sent && !m_cancel && m_dumpError.isEmpty()) {
-            m_ahead.written = transmitBytes(m_ahead.bytes);
-            m_ahead.sent = true;
-        }
-        writePendingBlock(); // (already written unless a nested loop let two blocks in)
-        m_dumpPending.swap(m_dumpBlock);
-        m_dumpPendingPosition = m_dumpPosition;
-    }
-    setStatus(XchgDone);
-}
-
-// Writes the last complete block into the image; false (with the error logged) when it cannot be
-// stored, which ends the dump: nothing is gained by asking again for a block that cannot be kept.
-bool uclKdif::writePendingBlock()
-{
-    if (m_dumpPendingPosition < 0)
-        return true;
-    const qint32 position = std::exchange(m_dumpPendingPosition, -1);
-    QFile *file = m_dumpFile.get();
-    if (file && (file->pos() == position || file->seek(position)) &&
-        file->write(m_dumpPending) == m_dumpPending.size())
-        return true;
-    if (m_dumpError.isEmpty()) {
-        m_dumpError = file ? file->errorString() : QStringLiteral("no image open");
-        AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(m_dumpError));
-    }
-    return false;
-}
-
 // --- Frame cutting ------------------------------------------------------------------------------
 
 // An event loop that starts above a wait (a modal dialog opened by a slot meanwhile) would keep
@@ -233,7 +185,7 @@ bool uclKdif::writePendingBlock()
 // thread is about to block with text still uncut, the cut is handed to whichever loop runs. The
 // wait itself never blocks with text uncut, so this costs nothing there. Held log lines are
 // written at the same moment.
-void uclKdif::watchNestedLoops()
+void LinkEngine::watchNestedLoops()
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -243,7 +195,7 @@ void uclKdif::watchNestedLoops()
         });
 }
 
-void uclKdif::queueCutting()
+void LinkEngine::queueCutting()
 {
     // Cutting runs from the event loop or a wait, never inside the transport's receive signal: the
     // decoder may start a nested exchange and wait, and a receive signal must not re-enter itself.
@@ -260,7 +212,7 @@ void uclKdif::queueCutting()
         Qt::QueuedConnection);
 }
 
-void uclKdif::cutFrames()
+void LinkEngine::cutFrames()
 {
     m_cutPending = false;
     // The reader and the state are read afresh on every pass: decoding may send (which empties the
@@ -304,24 +256,24 @@ void uclKdif::cutFrames()
         if (frame.endsWith(QChar(Frame::ETB)))
             DataSend(Frame::ack(m_lastSent), true);
         else
-            setStatus(XchgDone);
+            setStatus(ExchangeState::Done);
     }
 }
 
 // The answer to a command sent ahead came before its read took the command over (a nested loop
 // ran meanwhile): it stays in the reader until then, so that read finds it (see DataSend).
-bool uclKdif::answerOfCommandAheadEarly() const
+bool LinkEngine::answerOfCommandAheadEarly() const
 {
-    return m_ahead.sent && !m_ahead.owed && m_status != XchgWaitRead;
+    return m_ahead.sent && !m_ahead.owed && m_status != ExchangeState::WaitRead;
 }
 
 // Sends the armed next read at once when `answer` is the whole, sound answer of the read in
 // progress (final, not refused, its own code, checksum right): the instrument then works on the
 // next command while this answer is decoded and stored. True when the frame went out.
 // `clearReader`: the answer was cut already, and what follows it in the reader is noise.
-bool uclKdif::sendAhead(const QString &answer, bool clearReader)
+bool LinkEngine::sendAhead(const QString &answer, bool clearReader)
 {
-    if (m_ahead.frame.isEmpty() || m_ahead.sent || m_status != XchgWaitRead || m_cancel)
+    if (m_ahead.frame.isEmpty() || m_ahead.sent || m_status != ExchangeState::WaitRead || m_cancel)
         return false;
     if (answer.size() < 15 || answer.back() != QChar(Frame::EOT) || answer.at(10) == QChar(Frame::NAK) ||
         QStringView(answer).mid(5, 4) != QStringView(m_lastSent).mid(5, 4) || !Frame::checksumValid(answer))
@@ -331,7 +283,7 @@ bool uclKdif::sendAhead(const QString &answer, bool clearReader)
     return true;
 }
 
-void uclKdif::brokenAnswer()
+void LinkEngine::brokenAnswer()
 {
     if (m_retryCount < m_retryLimit) {
         ++m_retryCount;
@@ -340,11 +292,11 @@ void uclKdif::brokenAnswer()
         DataSend(m_lastSent, false);
         return;
     }
-    setStatus(XchgFailed);
+    setStatus(ExchangeState::Failed);
     m_reader.clear();
 }
 
-bool uclKdif::isUnrepeatedWrite(const QString &frame)
+bool LinkEngine::isUnrepeatedWrite(const QString &frame)
 {
     // Long-running writes: the instrument is still busy when it rejects, so telling it again would
     // start the action twice. The time-out decides instead.
@@ -355,14 +307,14 @@ bool uclKdif::isUnrepeatedWrite(const QString &frame)
     return false;
 }
 
-void uclKdif::answerRejected()
+void LinkEngine::answerRejected()
 {
     if (m_retryCount >= m_retryLimit) {
-        setStatus(XchgFailed);
+        setStatus(ExchangeState::Failed);
         return;
     }
     ++m_retryCount;
-    if (m_status == XchgWaitRead || m_status == XchgWaitWrite) {
+    if (m_status == ExchangeState::WaitRead || m_status == ExchangeState::WaitWrite) {
         if (!isUnrepeatedWrite(m_lastSent))
             DataSend(m_lastSent, false);
     } else {
@@ -372,32 +324,31 @@ void uclKdif::answerRejected()
 
 // --- The tick -----------------------------------------------------------------------------------
 
-void uclKdif::onTick()
+void LinkEngine::onTick()
 {
     ++m_tickCount;
-    if (m_linkStatus == LinkUp) {
+    if (m_linkStatus == LinkState::Up) {
         probeTick();
-    } else if (m_linkStatus == LinkConnected) {
+    } else if (m_linkStatus == LinkState::Connected) {
         m_noResponseReported = false; // a later spell without answers is reported again
         timeoutTick();
     } else {
         if (m_restTicks > 0)
             restTick();
         // An operation started on a link that is down still times out instead of waiting forever.
-        if (m_status == XchgWaitRead || m_status == XchgWaitWrite || m_status == XchgListing ||
-            m_status == XchgBinary)
+        if (m_status == ExchangeState::WaitRead || m_status == ExchangeState::WaitWrite ||
+            m_status == ExchangeState::Listing || m_status == ExchangeState::Binary)
             timeoutTick();
     }
     pollTransport();
-    if (m_relay.model)
-        relayMessage(m_relay.model, m_relay.relay);
+    emit ticked();
 }
 
-void uclKdif::probeTick()
+void LinkEngine::probeTick()
 {
-    if (m_status == XchgWaitRead) {
+    if (m_status == ExchangeState::WaitRead) {
         if (m_tickCount > ProbeWaitTicks) {
-            setStatus(XchgReset); // unanswered: the next tick sends the next probe
+            setStatus(ExchangeState::Reset); // unanswered: the next tick sends the next probe
             m_lineErrors = 0;
             m_tickCount = 0;
         }
@@ -409,12 +360,12 @@ void uclKdif::probeTick()
         ++m_retryCount;
         if (m_retryCount % 5 == 0 && m_retryCount > 1)
             emit ConnectRetry(static_cast<qint16>(m_retryCount / 5));
-        setStatus(XchgWaitRead);
+        setStatus(ExchangeState::WaitRead);
         DataSend(Frame::build(QStringLiteral("RC,R,")), false);
         return;
     }
-    setStatus(XchgReset);
-    setLinkStatus(LinkDown);
+    setStatus(ExchangeState::Reset);
+    setLinkStatus(LinkState::Down);
     m_lineErrors = 0;
     m_restTicks = m_probeRest;
     if (!m_noResponseReported) {
@@ -425,24 +376,25 @@ void uclKdif::probeTick()
 
 // Between two rounds of probes: an instrument switched on or laid on the converter later must
 // still be found, so after the rest a new round starts on an open, idle line.
-void uclKdif::restTick()
+void LinkEngine::restTick()
 {
     if (--m_restTicks > 0)
         return;
     if (!activeTransport()->isOpen())
         return; // a reopened port reports its lines and brings the link up itself
-    if (m_status != XchgReset && m_status != XchgIdle && m_status != XchgDone && m_status != XchgFailed &&
-        m_status != XchgCanceled) {
+    if (m_status != ExchangeState::Reset && m_status != ExchangeState::Idle &&
+        m_status != ExchangeState::Done && m_status != ExchangeState::Failed &&
+        m_status != ExchangeState::Canceled) {
         m_restTicks = 1; // an operation waits on the line: probe once it is over
         return;
     }
     m_retryCount = 0;
     m_tickCount = 0;
     m_lineErrors = 0;
-    setLinkStatus(LinkUp);
+    setLinkStatus(LinkState::Up);
 }
 
-void uclKdif::timeoutTick()
+void LinkEngine::timeoutTick()
 {
     if (m_timeoutCountdown > 0) {
         --m_timeoutCountdown;
@@ -451,36 +403,36 @@ void uclKdif::timeoutTick()
     if (m_retryCount < m_retryLimit) {
         ++m_retryCount;
         switch (m_status) {
-        case XchgListing:
+        case ExchangeState::Listing:
             DataSend(m_lastSent.endsWith(QChar(Frame::EOT)) ? m_lastSent : Frame::nak(m_lastSent), false);
             break;
-        case XchgWaitRead:
-        case XchgWaitWrite:
+        case ExchangeState::WaitRead:
+        case ExchangeState::WaitWrite:
             if (!isUnrepeatedWrite(m_lastSent))
                 DataSend(m_lastSent, false);
             break;
-        case XchgBinary:
+        case ExchangeState::Binary:
             // The block is over; the dump decides whether to ask for it again.
             AddLog(QStringLiteral("= timeout ="));
             m_binaryRetry = true;
-            setStatus(XchgFailed);
+            setStatus(ExchangeState::Failed);
             break;
         default: break;
         }
         return;
     }
     switch (m_status) {
-    case XchgIdle:
-    case XchgDone: break;
-    case XchgCanceled: setStatus(XchgIdle); break;
+    case ExchangeState::Idle:
+    case ExchangeState::Done: break;
+    case ExchangeState::Canceled: setStatus(ExchangeState::Idle); break;
     default:
-        setStatus(XchgFailed);
+        setStatus(ExchangeState::Failed);
         AnswerSeen = false;
         break;
     }
 }
 
-void uclKdif::pollTransport()
+void LinkEngine::pollTransport()
 {
     Transport *t = activeTransport();
     if (t->kind() != Transport::Socket) {

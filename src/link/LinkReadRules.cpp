@@ -1,11 +1,13 @@
-// Answer rules of uclKdif for read answers, status polls and acknowledged commands.
+// Answer rules of read answers.
 //
 // A read rule checks the fields, stores them through the model's setters (which raise the change
 // flags) and then clears the flag of every group or index it stored, so that freshly read values
 // count as unchanged. Conversions go through FieldCodec; a rule returns false to reject the answer,
 // which the engine then repeats.
 
-#include "link/uclKdif.h"
+#include "link/LinkReading.h"
+
+#include "link/LinkEngine.h"
 
 #include "app/NumberText.h"
 #include "app/OleDate.h"
@@ -147,61 +149,95 @@ bool allNumeric(const QString &text, std::initializer_list<int> starts)
 
 } // namespace
 
-bool uclKdif::formatError()
+void LinkReading::addRules()
 {
-    AddLog(QStringLiteral("<<< Format error >>>"));
+    using L = LinkReading;
+    m_link.addRules<L>(this, {
+                                 {"VP,R", &L::answerScalar_R},       {"XZ,R", &L::answerScalar_R},
+                                 {"XS,R", &L::answerXS_R},           {"IN,R", &L::answerScalar_R},
+                                 {"HN,R", &L::answerScalar_R},       {"HC,R", &L::answerHC_R},
+                                 {"AP,R", &L::answerScalar_R},       {"XP,R", &L::answerScalar_R},
+                                 {"SD,R", &L::answerScalar_R},       {"SM,R", &L::answerScalar_R},
+                                 {"SC,R", &L::answerScalar_R},       {"XB,R", &L::answerScalar_R},
+                                 {"XW,R", &L::answerScalar_R},       {"XT,R", &L::answerScalar_R},
+                                 {"HF,R", &L::answerScalar_R},       {"GJ,R", &L::answerGJ_R},
+                                 {"A1,R", &L::answerLevels_R},       {"A2,R", &L::answerLevels_R},
+                                 {"HA,R", &L::answerHA_R},           {"VS,R", &L::answerScalar_R},
+                                 {"AT,R", &L::answerScalar_R},       {"SG,R", &L::answerScalar_R},
+                                 {"CP,R", &L::answerScalar_R},       {"UQ,R", &L::answerScalar_R},
+                                 {"BS,R", &L::answerScalar_R},       {"LP,R", &L::answerScalar_R},
+                                 {"AM,R", &L::answerScalar_R},       {"LS,R", &L::answerLS_R},
+                                 {"LI,R", &L::answerLI_R},           {"CN,R", &L::answerCN_R},
+                                 {"SO,R", &L::answerSO_R},           {"BU,R", &L::answerBU_R},
+                                 {"WB,R", &L::answerWB_R},           {"UJ,R", &L::answerUJ_R},
+                                 {"UZ,R", &L::answerChannelFlags_R}, {"AO,R", &L::answerChannelFlags_R},
+                             });
+    // Calibration constants and sensor identity.
+    for (const char *code :
+         {"C1,R", "C2,R", "C8,R", "C5,R", "CW,R", "CV,R", "CB,R", "CC,R", "CA,R", "C3,R", "C4,R",
+          "CY,R", "CX,R", "CE,R", "CK,R", "CF,R", "CM,R", "CD,R", "CL,R", "OG,R", "VG,R", "V2,R"})
+        m_link.addRule(QLatin1String(code), [this](const LinkAnswer &a) { return answerCalib_R(a); });
+    // STEL, TWA and auto-zero: not every instrument has them (IsOptionalRead).
+    m_link.addRule(
+        QStringLiteral("AS,R"), [this](const LinkAnswer &a) { return answerLevels_R(a); },
+        LinkEngine::Refusal::LeavesUnread);
+    m_link.addRule(
+        QStringLiteral("AW,R"), [this](const LinkAnswer &a) { return answerLevels_R(a); },
+        LinkEngine::Refusal::LeavesUnread);
+    m_link.addRule(
+        QStringLiteral("SJ,R"), [this](const LinkAnswer &a) { return answerScalar_R(a); },
+        LinkEngine::Refusal::LeavesUnread);
+}
+
+bool LinkReading::formatError()
+{
+    m_link.AddLog(QStringLiteral("<<< Format error >>>"));
     return false;
 }
 
-bool uclKdif::responseError()
-{
-    AddLog(QStringLiteral("<<< Response error >>>"));
-    return false;
-}
-
-bool uclKdif::answerScalar_R(const Answer &a)
+bool LinkReading::answerScalar_R(const LinkAnswer &a)
 {
     const StoreField store = oneFieldReads().value(a.code);
-    return store && store(*m_instrument, a.field(0));
+    return store && store(model(), a.field(0));
 }
 
 // "****" and the station ID, or a station number (hex) and its name kept as received.
-bool uclKdif::answerXS_R(const Answer &a)
+bool LinkReading::answerXS_R(const LinkAnswer &a)
 {
     if (a.field(0) == QLatin1String("****")) {
-        m_instrument->setStationID(readText(a.field(1)));
-        m_instrument->setChange_StationID(false);
+        model().setStationID(readText(a.field(1)));
+        model().setChange_StationID(false);
         return true;
     }
     const auto n = readHex16(a.field(0));
     if (!n || *n < 0 || *n >= clsInstrument::Stations)
         return false;
-    m_instrument->setStationList(*n, a.field(1));
-    m_instrument->setChange_StationList(*n, false);
+    model().setStationList(*n, a.field(1));
+    model().setChange_StationList(*n, false);
     return true;
 }
 
 // The instrument clock "YYMMDDhhnnss". A twelve-character text that is no date makes the read
 // fail with FailLine "HC,R", so the windows can ask for the clock to be set.
-bool uclKdif::answerHC_R(const Answer &a)
+bool LinkReading::answerHC_R(const LinkAnswer &a)
 {
     const QString field = a.field(0);
     if (field.size() != 12)
         return false;
     const auto date = readDate12(field);
     if (!date) {
-        m_instrument->setFailLine(QStringLiteral("HC,R"));
-        AddLog(QStringLiteral("<<< improper date at HC >>> ") + field);
+        model().setFailLine(QStringLiteral("HC,R"));
+        m_link.AddLog(QStringLiteral("<<< improper date at HC >>> ") + field);
         return false;
     }
-    m_instrument->setSysDate(*date);
-    m_instrument->setSysDateOffset(OleDate(*date - OleDate::fromDateTime(QDateTime::currentDateTime())));
+    model().setSysDate(*date);
+    model().setSysDateOffset(OleDate(*date - OleDate::fromDateTime(QDateTime::currentDateTime())));
     return true;
 }
 
 // Five gas records. All five must read before any is stored. Only Change_GasEnable is cleared:
 // Change_GasPoint, raised by storing the point count, stays set for the settings dialog.
-bool uclKdif::answerGJ_R(const Answer &a)
+bool LinkReading::answerGJ_R(const LinkAnswer &a)
 {
     if (a.tokens.size() != clsInstrument::Channels)
         return formatError();
@@ -213,15 +249,15 @@ bool uclKdif::answerGJ_R(const Answer &a)
         records[static_cast<size_t>(i)] = *r;
     }
     for (int i = 0; i < clsInstrument::Channels; ++i) {
-        m_instrument->ApplyGasRecord(i, records[static_cast<size_t>(i)]);
-        m_instrument->setChange_GasEnable(i, false);
+        model().ApplyGasRecord(i, records[static_cast<size_t>(i)]);
+        model().setChange_GasEnable(i, false);
     }
     return true;
 }
 
 // Five levels ("A1" warning, "A2" alarm, "AS" STEL, "AW" TWA). A field that is neither a number nor
 // "*****" rejects the answer; the good channels are stored all the same.
-bool uclKdif::answerLevels_R(const Answer &a)
+bool LinkReading::answerLevels_R(const LinkAnswer &a)
 {
     if (a.tokens.size() != clsInstrument::Channels)
         return false;
@@ -244,26 +280,26 @@ bool uclKdif::answerLevels_R(const Answer &a)
             accepted = false;
             continue;
         }
-        (m_instrument->*set)(i, readLevel(a.field(i)));
-        (m_instrument->*clear)(i, false);
+        (model().*set)(i, readLevel(a.field(i)));
+        (model().*clear)(i, false);
     }
     return accepted;
 }
 
 // Analog values: stored while the fields are hex numbers; always accepted.
-bool uclKdif::answerHA_R(const Answer &a)
+bool LinkReading::answerHA_R(const LinkAnswer &a)
 {
     for (int i = 0; i < clsInstrument::AnalogValues && i < a.tokens.size(); ++i) {
         const auto v = readHex16(a.field(i));
         if (!v)
             break;
-        m_instrument->setAnalogValue(i, *v);
+        model().setAnalogValue(i, *v);
     }
     return true;
 }
 
 // Two entries of seven fields; both must read before either is stored.
-bool uclKdif::answerLS_R(const Answer &a)
+bool LinkReading::answerLS_R(const LinkAnswer &a)
 {
     if (a.tokens.size() != 14)
         return formatError();
@@ -275,14 +311,14 @@ bool uclKdif::answerLS_R(const Answer &a)
         entries[static_cast<size_t>(e)] = *entry;
     }
     for (int e = 0; e < clsInstrument::LSEntries; ++e) {
-        m_instrument->ApplyLSEntry(e, entries[static_cast<size_t>(e)]);
-        m_instrument->setChange_LSData(e, false);
+        model().ApplyLSEntry(e, entries[static_cast<size_t>(e)]);
+        model().setChange_LSData(e, false);
     }
     return true;
 }
 
 // A block number (hex) and two entries of six fields, going to indexes block and block + 15.
-bool uclKdif::answerLI_R(const Answer &a)
+bool LinkReading::answerLI_R(const LinkAnswer &a)
 {
     if (a.tokens.size() != 13)
         return formatError();
@@ -297,13 +333,13 @@ bool uclKdif::answerLI_R(const Answer &a)
         entries[static_cast<size_t>(e)] = *entry;
     }
     for (int e = 0; e < 2; ++e)
-        m_instrument->ApplyLIEntry(*block + 15 * e, entries[static_cast<size_t>(e)]);
+        model().ApplyLIEntry(*block + 15 * e, entries[static_cast<size_t>(e)]);
     return true;
 }
 
 // Calibration constants and sensor identity: texts stored exactly as received, the group's flag
 // cleared. The single-field spans must be numbers.
-bool uclKdif::answerCalib_R(const Answer &a)
+bool LinkReading::answerCalib_R(const LinkAnswer &a)
 {
     const QString code = a.code.left(2);
     const int count = clsInstrument::CalibFieldCount(code);
@@ -313,25 +349,25 @@ bool uclKdif::answerCalib_R(const Answer &a)
         return formatError();
     if (count == 1 && !IsNumeric(a.field(0)))
         return false;
-    m_instrument->setCalibFields(code, a.tokens);
-    m_instrument->setChange_Calib(code, false);
+    model().setCalibFields(code, a.tokens);
+    model().setChange_Calib(code, false);
     return true;
 }
 
 // Two characters: the IR sensor code and the O2 sensor code.
-bool uclKdif::answerCN_R(const Answer &a)
+bool LinkReading::answerCN_R(const LinkAnswer &a)
 {
     const QString field = a.field(0);
     if (field.size() != 2)
         return false;
-    m_instrument->setCalibFields(QStringLiteral("CN"), {field.left(1), field.mid(1, 1)});
+    model().setCalibFields(QStringLiteral("CN"), {field.left(1), field.mid(1, 1)});
     return true;
 }
 
 // Latest calibration per channel: 22 characters, "YYMMDDhhnnss", the value before (5) and the
 // value after (5). Every channel of the right length is stored; the answer is accepted only when
 // all five were.
-bool uclKdif::answerSO_R(const Answer &a)
+bool LinkReading::answerSO_R(const LinkAnswer &a)
 {
     if (a.tokens.size() != clsInstrument::Channels)
         return false;
@@ -349,71 +385,53 @@ bool uclKdif::answerSO_R(const Answer &a)
                 OleDate when = *date;
                 if (allNumeric(f, {6, 8, 10}))
                     when = when.addTime(f.mid(6, 2).toInt(), f.mid(8, 2).toInt(), f.mid(10, 2).toInt());
-                m_instrument->setCalibDate(i, when);
+                model().setCalibDate(i, when);
             }
         }
-        m_instrument->setCalibBefore(i, historyValue(f.mid(12, 5)));
-        m_instrument->setCalibAfter(i, historyValue(f.mid(17, 5)));
+        model().setCalibBefore(i, historyValue(f.mid(12, 5)));
+        model().setCalibAfter(i, historyValue(f.mid(17, 5)));
     }
     return accepted;
 }
 
-// Live readings: a numeric field replaces the channel's value, the others keep theirs.
-// Live readings. A channel whose value did not come is missing (-101), never the value before; a
-// refused reading is missing on every channel.
-bool uclKdif::answerDN_R(const Answer &a)
-{
-    if (a.status == QChar(Frame::NAK)) {
-        readingMissing(QStringLiteral("the instrument refused the reading request (NAK)"));
-        return true;
-    }
-    for (int i = 0; i < clsInstrument::Channels; ++i) {
-        const auto v = readReal(a.field(i));
-        m_instrument->setLimitValue(i, v ? *v : FieldCodec::NoValue);
-    }
-    emit Densty(m_instrument->LimitValue(0), m_instrument->LimitValue(1), m_instrument->LimitValue(2),
-                m_instrument->LimitValue(3), m_instrument->LimitValue(4));
-    return true;
-}
-
 // Bump test settings; each is stored only within its range. Accepted when there are four fields.
-bool uclKdif::answerBU_R(const Answer &a)
+bool LinkReading::answerBU_R(const LinkAnswer &a)
 {
     using M = clsInstrument;
     if (a.tokens.size() != 4)
         return false;
-    storeInRange<&M::setBumpTime, &M::setChange_BumpTime>(*m_instrument, a.field(0), 3);
-    storeInRange<&M::setBumpThreshold, &M::setChange_BumpThreshold>(*m_instrument, a.field(1), 4);
-    storeInRange<&M::setBumpFailCalTime, &M::setChange_BumpFailCalTime>(*m_instrument, a.field(2), 2);
-    storeInRange<&M::setBumpFailAfter, &M::setChange_BumpFailAfter>(*m_instrument, a.field(3), 1);
+    storeInRange<&M::setBumpTime, &M::setChange_BumpTime>(model(), a.field(0), 3);
+    storeInRange<&M::setBumpThreshold, &M::setChange_BumpThreshold>(model(), a.field(1), 4);
+    storeInRange<&M::setBumpFailCalTime, &M::setChange_BumpFailCalTime>(model(), a.field(2), 2);
+    storeInRange<&M::setBumpFailAfter, &M::setChange_BumpFailAfter>(model(), a.field(3), 1);
     return true;
 }
 
 // Backlight mode, backlight time and buzzer; each is stored only within its range.
-bool uclKdif::answerWB_R(const Answer &a)
+bool LinkReading::answerWB_R(const LinkAnswer &a)
 {
     using M = clsInstrument;
     if (a.tokens.size() != 3)
         return formatError();
-    storeInRange<&M::setLcBhMode, &M::setChange_LcBhMode>(*m_instrument, a.field(0), 3);
-    storeInRange<&M::setBhTime, &M::setChange_BhTime>(*m_instrument, a.field(1), 2);
-    storeInRange<&M::setLcBuzzer, &M::setChange_LcBuzzer>(*m_instrument, a.field(2), 1);
+    storeInRange<&M::setLcBhMode, &M::setChange_LcBhMode>(model(), a.field(0), 3);
+    storeInRange<&M::setBhTime, &M::setChange_BhTime>(model(), a.field(1), 2);
+    storeInRange<&M::setLcBuzzer, &M::setChange_LcBuzzer>(model(), a.field(2), 1);
     return true;
 }
 
-bool uclKdif::answerUJ_R(const Answer &a)
+bool LinkReading::answerUJ_R(const LinkAnswer &a)
 {
     const QString v = a.field(0);
     if (v != QLatin1String("0") && v != QLatin1String("1") && v != QLatin1String("2"))
         return false;
-    m_instrument->setSpecType(v);
-    m_instrument->setChange_SpecType(false);
+    model().setSpecType(v);
+    model().setChange_SpecType(false);
     return true;
 }
 
 // "UZ" zero and "AO" over-scale: one character per channel 0..3, "1" on, another digit off. A
 // character that is no digit leaves its channel and rejects the answer.
-bool uclKdif::answerChannelFlags_R(const Answer &a)
+bool LinkReading::answerChannelFlags_R(const LinkAnswer &a)
 {
     const QString field = a.field(0);
     if (field.size() != 4)
@@ -428,36 +446,12 @@ bool uclKdif::answerChannelFlags_R(const Answer &a)
         }
         const qint16 on = c == u'1' ? 1 : 0;
         if (zero) {
-            m_instrument->setZero(i, on);
-            m_instrument->setChange_Zero(i, false);
+            model().setZero(i, on);
+            model().setChange_Zero(i, false);
         } else {
-            m_instrument->setOverScale(i, on);
-            m_instrument->setChange_OverScale(i, false);
+            model().setOverScale(i, on);
+            model().setChange_OverScale(i, false);
         }
     }
     return accepted;
-}
-
-// "SZ,R" and "S1,R": four fields, nothing stored.
-bool uclKdif::answerFourFields_R(const Answer &a)
-{
-    return a.tokens.size() == 4 || formatError();
-}
-
-// Completion polls of long actions: always accepted; ACK says the action has finished.
-bool uclKdif::answerStatus_C(const Answer &a)
-{
-    m_actionComplete = a.status == QChar(Frame::ACK);
-    return true;
-}
-
-bool uclKdif::answerAck(const Answer &a)
-{
-    return a.status == QChar(Frame::ACK) || responseError();
-}
-
-// Any answer but a refusal.
-bool uclKdif::answerAlways(const Answer &a)
-{
-    return a.status != QChar(Frame::NAK) || refused(a);
 }
