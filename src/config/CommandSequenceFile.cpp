@@ -1,13 +1,14 @@
 #include "config/CommandSequenceFile.h"
 
+#include "app/InputFile.h"
+#include "app/OutputFile.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
 #include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 #include <functional>
@@ -266,17 +267,18 @@ QList<QPair<QString, QString>> fileTexts(const clsInstrument &m)
     return texts;
 }
 
-// The lines of a file: CR LF or LF ends; nothing after the last line end counts as a line.
+// The lines of a file: CR LF, LF or a lone CR ends one; nothing after the last line end counts as
+// a line.
 QStringList splitLines(const QByteArray &bytes)
 {
-    QStringList lines = QString::fromLatin1(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
+    QStringList lines;
+    for (const QByteArray &line : InputFile::lines(bytes))
+        lines << QString::fromLatin1(line);
     return lines;
 }
+
+// Twenty lines of a few hundred characters; room enough for comments.
+constexpr InputFile::Kind FileKind{"a settings file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
 } // namespace
 
@@ -320,16 +322,10 @@ bool CommandSequenceFile::write(const QString &path, const clsInstrument &model,
 {
     if (const QString why = unwritableText(model); !why.isEmpty()) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
     }
-    QSaveFile file(path);
-    const QByteArray bytes = contents(model);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return OutputFile::replace(path, contents(model), error);
 }
 
 CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &bytes, clsInstrument &model)
@@ -400,21 +396,20 @@ QList<CommandSequenceFile::Problem> CommandSequenceFile::refusals(const ReadResu
     return out;
 }
 
+InputFile::Result CommandSequenceFile::load(const QString &path)
+{
+    return InputFile::read(path, FileKind);
+}
+
 CommandSequenceFile::ReadResult CommandSequenceFile::read(const QString &path, clsInstrument &model)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const InputFile::Result file = load(path);
+    if (!file.ok()) {
         ReadResult r;
-        r.error = file.errorString();
+        r.error = file.error;
         return r;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ReadResult r;
-        r.error = file.errorString();
-        return r;
-    }
-    return parse(bytes, model);
+    return parse(file.bytes, model);
 }
 
 void CommandSequenceFile::clearUnchangedFlags(const clsInstrument &before, clsInstrument &after)
