@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class CtlSession;
+struct CtlOptions;
 
 // An option of one command (live's "--count N"). It may stand anywhere on the command line; the
 // parser hands it to the command behind the positional arguments as "--name" or "--name VALUE".
@@ -27,6 +28,10 @@ struct CtlCommand
     bool needsConnection = true;
     QString (*check)(const QStringList &args) = nullptr;
     QList<CtlCommandOption> options = {};
+    // When given, checks after check() and still before any port is opened what needs no
+    // instrument: the files the command reads (whole, as it will read them) and the files it
+    // writes. Prints one line per problem; false ends the run with exit 2.
+    bool (*checkFiles)(const CtlOptions &options) = nullptr;
 };
 
 // Every command, in the order the usage text lists them.
@@ -61,7 +66,8 @@ int CmdImport(CtlSession &session);
 int CmdGetSave(CtlSession &session);
 int CmdStations(CtlSession &session);
 
-// Shared by the file commands: why `path` cannot be written as a whole file ("" when it can),
+// Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
+// can; see OutputFile),
 // and a full read of the instrument into `model` that names the command it failed at.
 QString CtlUnwritable(const QString &path);
 bool CtlReadInstrument(CtlSession &session, class clsInstrument &model);
@@ -86,3 +92,13 @@ QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
 QString CheckStations(const QStringList &args);
 QString CheckCalibrationReport(const QStringList &args);
+
+// File checks run before the port is opened (see CtlCommand::checkFiles).
+bool CheckFilesDump(const CtlOptions &options);
+bool CheckFilesCalibration(const CtlOptions &options);
+bool CheckFilesCalibrationReport(const CtlOptions &options);
+bool CheckFilesWrite(const CtlOptions &options);
+bool CheckFilesExport(const CtlOptions &options);
+bool CheckFilesImport(const CtlOptions &options);
+bool CheckFilesStations(const CtlOptions &options);
+bool CheckFilesGetSave(const CtlOptions &options);
