@@ -33,6 +33,13 @@ bool singleFileArgument(CtlSession &s, const QString &usage, QString *file)
     return true;
 }
 
+// A line of a file as a message shows it: the start of a long one.
+QString shortLine(const QString &text)
+{
+    constexpr qsizetype Shown = 60;
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+}
+
 // The problems of a file, one line each; past the first twenty they are counted.
 void failLines(const QStringList &lines)
 {
@@ -57,7 +64,10 @@ bool checkSequenceFile(const QString &file, QByteArray *bytes)
     const CommandSequenceFile::ReadResult r = CommandSequenceFile::parse(*bytes, scratch);
     QStringList problems;
     for (const CommandSequenceFile::Problem &p : r.unknown)
-        problems << QStringLiteral("%1 line %2: unknown command \"%3\"").arg(file).arg(p.line).arg(p.text);
+        problems << QStringLiteral("%1 line %2: unknown command \"%3\"")
+                        .arg(file)
+                        .arg(p.line)
+                        .arg(shortLine(p.text));
     for (const CommandSequenceFile::Problem &p : r.malformed)
         problems << QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason);
     failLines(problems);

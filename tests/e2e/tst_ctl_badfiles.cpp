@@ -1,6 +1,7 @@
 // tq5000ctl against bad files of every kind, as input and as output: each run ends with exit 2 and
 // a line naming the file and the reason, before any port is opened. So a port that cannot be
 // opened changes nothing, and the simulated instrument, asked the same, hears not one command.
+// And a termination request in the middle of a dump leaves no partial file behind.
 
 #include "CtlFileTest.h"
 #include "support/SpecialFiles.h"
@@ -174,6 +175,34 @@ private Q_SLOTS:
             QVERIFY2(r.err.count(u'\n') == 1, qPrintable(r.err)); // one line
         for (const QChar c : r.err)
             QVERIFY2(c >= u' ' || c == u'\n', qPrintable(r.err)); // shown escaped, never raw
+    }
+
+    // SIGTERM is taken as Ctrl+C: the dump is cancelled, its ".part" file removed, the earlier
+    // image kept, exit 1.
+    void terminationDuringDump()
+    {
+        QProcess slow;
+        const QString slowDevice =
+            StartPtySim(slow, {QStringLiteral("--baud"), QStringLiteral("9600")}, kScale);
+        QVERIFY(slowDevice.startsWith(QStringLiteral("/dev/")));
+        const QByteArray old(512 * 1024, 'o');
+        QVERIFY(writeFile(QStringLiteral("image.bin"), old));
+        QProcess ctlProcess;
+        QProcessEnvironment env = ScaledEnvironment(kScale);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
+        ctlProcess.setProcessEnvironment(env);
+        ctlProcess.start(QStringLiteral(TQ_CTL_HOST_PATH),
+                         {QStringLiteral("--port"), slowDevice, QStringLiteral("--dir"), tmp.path(),
+                          QStringLiteral("dump-flash"), path(QStringLiteral("image.bin"))});
+        const QString part = path(QStringLiteral("image.bin.part"));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(part); }, 20000));
+        ctlProcess.terminate(); // SIGTERM
+        QVERIFY(ctlProcess.waitForFinished(20000));
+        StopSim(slow);
+        QCOMPARE(ctlProcess.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ctlProcess.exitCode(), 1);
+        QVERIFY(!QFile::exists(part));
+        QCOMPARE(readFile(QStringLiteral("image.bin")), old);
     }
 
     void cleanupTestCase()
