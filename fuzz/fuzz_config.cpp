@@ -11,6 +11,7 @@
 #include "config/DefaultSettings.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -27,9 +28,10 @@ QByteArray withoutCount(const QByteArray &file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::ensureApp();
+    const QDateTime now(QDate(2024, 1, 15), QTime(9, 30, 12));
     ResetAppGlobals();
     ResetAppConfig();
-    const QDateTime now(QDate(2024, 1, 15), QTime(9, 30, 12));
+    static const QByteArray defaults = ConfigFile::contents(now);
     const ConfigFile::ReadResult first = ConfigFile::parse(Fuzz::bytes(data, size));
     FUZZ_CHECK(first.outcome == ConfigFile::ReadResult::Complete ||
                first.outcome == ConfigFile::ReadResult::Stopped ||
@@ -39,11 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray saved = ConfigFile::contents(now);
     if (first.outcome == ConfigFile::ReadResult::Unreadable) {
         FUZZ_CHECK(!first.reason.isEmpty());
-        ResetAppGlobals();
-        ResetAppConfig();
-        FUZZ_CHECK(ConfigFile::contents(now) == saved); // a refused file changed nothing
+        FUZZ_CHECK(saved == defaults); // a refused file changed nothing
     }
 
+    // Most inputs leave most values at their defaults, so the same file comes out again and again:
+    // each one is checked once (by its hash), which keeps the run fast.
+    static QSet<size_t> checked;
+    if (checked.contains(qHash(saved)))
+        return 0;
+    if (checked.size() < 100000)
+        checked.insert(qHash(saved));
     const ConfigFile::ReadResult again = ConfigFile::parse(saved);
     if (again.outcome != ConfigFile::ReadResult::Complete)
         std::fprintf(stderr, "re-read stopped at line %d: %s\n", again.line, qPrintable(again.reason));

@@ -277,6 +277,18 @@ QStringList splitLines(const QByteArray &bytes)
     return lines;
 }
 
+// Why value `number` (1-based, after the "W") cannot be taken for a control character in it, or "".
+QString controlCharacterIn(const QString &field, int number)
+{
+    for (const QChar c : field) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("value %1 holds the control character [%2]")
+                .arg(number)
+                .arg(QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper());
+    }
+    return {};
+}
+
 // Twenty lines of a few hundred characters; room enough for comments.
 constexpr InputFile::Kind FileKind{"a settings file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
@@ -359,9 +371,16 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
             continue;
         }
         QStringList values;
-        for (int i = 2; i < count; ++i)
+        QString reason;
+        for (int i = 2; i < count; ++i) {
             values << tokens.Tokens(i);
-        const QString reason = kind->store(values, work);
+            // The reader trims blanks and tabs around a field, so a tab inside a text field would
+            // not come back from a file written from it; no instrument text holds a control character.
+            if (reason.isEmpty())
+                reason = controlCharacterIn(values.constLast(), i - 1);
+        }
+        if (reason.isEmpty())
+            reason = kind->store(values, work);
         if (!reason.isEmpty())
             result.malformed.append({lineNo, text, reason});
         else {
