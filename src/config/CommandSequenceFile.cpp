@@ -16,9 +16,6 @@
 
 namespace {
 
-using FieldCodec::writeDec;
-using FieldCodec::writeHex;
-
 using Getter = std::function<QStringList(const clsInstrument &)>;
 // Reads the value tokens (those after "W") into the model; returns the reason when they do not read.
 using Setter = std::function<QString(const QStringList &values, clsInstrument &)>;
