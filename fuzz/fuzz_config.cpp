@@ -1,5 +1,7 @@
-// The configuration file reader over any file. The input is the file "TQ5000Config.ini".
-// Invariants: the reading ends (complete, or stopped at a line with a reason) and never throws;
+// The configuration file reader over any file. The input is the bytes of "TQ5000Config.ini", read
+// from memory as the reader reads a file (decoding and checks included), with no file in between.
+// Invariants: the reading ends (complete, stopped at a line with a reason, or the whole file refused
+// with a reason and nothing changed) and never throws;
 // the file written afterwards from what was read reads back completely and writes again byte for
 // byte the same (but for the count of writes), so saving never turns a readable configuration into a broken one.
 
@@ -9,16 +11,9 @@
 #include "config/DefaultSettings.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QSet>
 
 namespace {
-
-bool writeInput(const QByteArray &bytes)
-{
-    QFile file(ConfigFile::path());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The file without its "Execute Count" line, which counts the writes and so goes up by one.
 QByteArray withoutCount(const QByteArray &file)
@@ -33,24 +28,30 @@ QByteArray withoutCount(const QByteArray &file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::ensureApp();
-    static QTemporaryDir dir;
+    const QDateTime now(QDate(2024, 1, 15), QTime(9, 30, 12));
     ResetAppGlobals();
     ResetAppConfig();
-    StartDirectory = dir.path();
-    if (!writeInput(Fuzz::bytes(data, size)))
-        return 0;
-
-    const ConfigFile::ReadResult first = ConfigFile::read();
+    static const QByteArray defaults = ConfigFile::contents(now);
+    const ConfigFile::ReadResult first = ConfigFile::parse(Fuzz::bytes(data, size));
     FUZZ_CHECK(first.outcome == ConfigFile::ReadResult::Complete ||
-               first.outcome == ConfigFile::ReadResult::Stopped);
+               first.outcome == ConfigFile::ReadResult::Stopped ||
+               first.outcome == ConfigFile::ReadResult::Unreadable);
     if (first.outcome == ConfigFile::ReadResult::Stopped)
         FUZZ_CHECK(first.line >= 1 && !first.reason.isEmpty());
-
-    const QDateTime now(QDate(2024, 1, 15), QTime(9, 30, 12));
     const QByteArray saved = ConfigFile::contents(now);
-    if (!writeInput(saved))
+    if (first.outcome == ConfigFile::ReadResult::Unreadable) {
+        FUZZ_CHECK(!first.reason.isEmpty());
+        FUZZ_CHECK(saved == defaults); // a refused file changed nothing
+    }
+
+    // Most inputs leave most values at their defaults, so the same file comes out again and again:
+    // each one is checked once (by its hash), which keeps the run fast.
+    static QSet<size_t> checked;
+    if (checked.contains(qHash(saved)))
         return 0;
-    const ConfigFile::ReadResult again = ConfigFile::read();
+    if (checked.size() < 100000)
+        checked.insert(qHash(saved));
+    const ConfigFile::ReadResult again = ConfigFile::parse(saved);
     if (again.outcome != ConfigFile::ReadResult::Complete)
         std::fprintf(stderr, "re-read stopped at line %d: %s\n", again.line, qPrintable(again.reason));
     FUZZ_CHECK(again.outcome == ConfigFile::ReadResult::Complete);

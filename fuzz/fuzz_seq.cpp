@@ -5,16 +5,15 @@
 
 #include "FuzzSupport.h"
 #include "config/CommandSequenceFile.h"
-#include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
-
-#include <QJsonObject>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::ensureApp();
+    // A model starts the same every run, so its file text stands for all it holds that a line can
+    // change (cheaper than the whole settings JSON, which dominated the run time).
     clsInstrument model;
-    const QJsonObject before = SettingsJson::toJson(model);
+    static const QByteArray before = CommandSequenceFile::contents(model);
     CommandSequenceFile::ReadResult r;
     try {
         r = CommandSequenceFile::parse(Fuzz::bytes(data, size), model);
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(r.readable);
     if (!r.malformed.isEmpty()) {
         FUZZ_CHECK(!r.ok());
-        FUZZ_CHECK(SettingsJson::toJson(model) == before);
+        FUZZ_CHECK(CommandSequenceFile::contents(model) == before);
         return 0;
     }
     for (const CommandSequenceFile::Problem &p : r.unknown)

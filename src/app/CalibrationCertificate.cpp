@@ -1,5 +1,7 @@
 #include "app/CalibrationCertificate.h"
 
+#include "app/OutputFile.h"
+
 #include <QDir>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -105,6 +107,11 @@ bool CalibrationCertificate::writePdf(const QString &path, const Instrument &ins
         if (error)
             *error = QStringLiteral("no calibration recorded for serial number %1")
                          .arg(instrument.serialNo.trimmed());
+        return false;
+    }
+    if (const QString why = OutputFile::problem(path); !why.isEmpty()) {
+        if (error)
+            *error = why;
         return false;
     }
     QSaveFile file(path);

@@ -1,13 +1,18 @@
 #include "app/CalibrationRecord.h"
 
+#include "app/InputFile.h"
+#include "app/OutputFile.h"
+
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int Columns = 10;
+// Years of calibrations take a few megabytes at most.
+constexpr InputFile::Kind FileKind{"a calibration record", qint64(64) << 20, InputFile::Encoding::Latin1};
 
 } // namespace
 
@@ -72,31 +77,12 @@ QString CalibrationRecord::csvField(const QString &text)
 
 bool CalibrationRecord::append(const QString &path, const QList<Row> &rows, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) {
-        if (error)
-            *error =
-                QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
     QByteArray block;
-    const qint64 size = f.size();
-    if (size == 0) {
+    if (QFileInfo(path).size() == 0)
         block += headerLine().toLatin1() + "\r\n";
-    } else {
-        // A last line without its line end (a write cut short) is closed, so it cannot swallow the
-        // first new row.
-        f.seek(size - 1);
-        if (f.read(1) != "\n")
-            block += "\r\n";
-    }
     for (const Row &r : rows)
         block += csvLine(r).toLatin1() + "\r\n";
-    f.seek(size);
-    const bool ok = f.write(block) == block.size() && f.flush();
-    if (!ok && error)
-        *error = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-    return ok;
+    return OutputFile::append(path, block, error);
 }
 
 QStringList CalibrationRecord::splitCsv(const QString &line)
@@ -154,17 +140,13 @@ bool CalibrationRecord::parseRow(const QString &line, Row &row)
 bool CalibrationRecord::read(const QString &path, QList<Row> &rows, QString *error)
 {
     rows.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const InputFile::Result file = InputFile::read(path, FileKind);
+    if (!file.ok()) {
         if (error)
-            *error =
-                QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.error);
         return false;
     }
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArray &line : InputFile::lines(file.bytes)) {
         Row r;
         if (parseRow(QString::fromLatin1(line), r))
             rows.append(r);

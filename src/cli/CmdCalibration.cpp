@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -360,6 +361,29 @@ int CmdLive(CtlSession &s)
         return ExitFailed;
     }
     return ExitDone;
+}
+
+// The record of a calibration goes to the start directory: it must be a writable folder before
+// anything is calibrated.
+bool CheckFilesCalibration(const CtlOptions &options)
+{
+    const QString dir = options.dir.isEmpty() ? QDir::currentPath() : options.dir;
+    const QFileInfo folder(dir);
+    if (folder.isDir() && folder.isWritable())
+        return true;
+    CtlSession::fail(QStringLiteral("the calibration record cannot be written: the folder %1 %2")
+                         .arg(QDir::toNativeSeparators(dir), folder.isDir()
+                                                                 ? QStringLiteral("is not writable")
+                                                                 : QStringLiteral("does not exist")));
+    return false;
+}
+
+bool CheckFilesCalibrationReport(const CtlOptions &options)
+{
+    const QString why = CtlUnwritable(QFileInfo(options.args.first()).absoluteFilePath());
+    if (!why.isEmpty())
+        CtlSession::fail(why);
+    return why.isEmpty();
 }
 
 QString CheckCalibrationReport(const QStringList &args)

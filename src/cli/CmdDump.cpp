@@ -34,17 +34,6 @@ bool parseRange(const QStringList &args, int *first, int *last, QString *error)
     return true;
 }
 
-// Why `file` cannot take a dump, or "": only a regular file or a new name in an existing folder.
-QString targetProblem(const QString &file)
-{
-    const QFileInfo info(file);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("%1 is not a regular file").arg(file);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
-    return {};
-}
-
 // The failure line of a dump: the file's reason when the file was the problem.
 QString dumpFailure(const uclKdif &k, const QString &what)
 {
@@ -73,6 +62,15 @@ QString CheckDumpList(const QStringList &args)
                           : QStringLiteral("dump-list takes one FILE");
 }
 
+// The dump's target (checked again by the link when the dump starts).
+bool CheckFilesDump(const CtlOptions &options)
+{
+    const QString why = CtlUnwritable(QFileInfo(options.args.first()).absoluteFilePath());
+    if (!why.isEmpty())
+        CtlSession::fail(why);
+    return why.isEmpty();
+}
+
 int CmdDumpFlash(CtlSession &s)
 {
     const QStringList &args = s.options().args;
@@ -84,10 +82,6 @@ int CmdDumpFlash(CtlSession &s)
         return ExitUsage;
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
-    if (const QString why = targetProblem(file); !why.isEmpty()) {
-        CtlSession::fail(why);
-        return ExitUsage;
-    }
     uclKdif &k = s.link();
     const auto progress =
         QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });
@@ -121,10 +115,6 @@ int CmdDumpList(CtlSession &s)
         return ExitUsage;
     }
     const QString file = QFileInfo(args.first()).absoluteFilePath();
-    if (const QString why = targetProblem(file); !why.isEmpty()) {
-        CtlSession::fail(why);
-        return ExitUsage;
-    }
     uclKdif &k = s.link();
     const auto progress =
         QObject::connect(&k, &uclKdif::DumpMessage, [](const QString &m) { CtlSession::progress(m); });

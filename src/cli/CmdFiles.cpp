@@ -4,6 +4,8 @@
 // Each command checks its arguments and files before it waits for the instrument, so bad input
 // ends with exit 2 and nothing sent.
 
+#include "app/InputFile.h"
+#include "app/OutputFile.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
 #include "config/CommandSequenceFile.h"
@@ -14,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,26 +33,44 @@ bool singleFileArgument(CtlSession &s, const QString &usage, QString *file)
     return true;
 }
 
-// Checks the file on a scratch model: every line must be one of the file's commands and read.
+// A line of a file as a message shows it: the start of a long one.
+QString shortLine(const QString &text)
+{
+    constexpr qsizetype Shown = 60;
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("...");
+}
+
+// The problems of a file, one line each; past the first twenty they are counted.
+void failLines(const QStringList &lines)
+{
+    constexpr qsizetype Shown = 20;
+    for (qsizetype i = 0; i < lines.size() && i < Shown; ++i)
+        CtlSession::fail(lines.at(i));
+    if (lines.size() > Shown)
+        CtlSession::fail(QStringLiteral("... and %1 more lines like these").arg(lines.size() - Shown));
+}
+
+// Reads the file the one safe way and checks it on a scratch model: every line must be one of the
+// file's commands and read.
 bool checkSequenceFile(const QString &file, QByteArray *bytes)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(file, f.errorString()));
+    const InputFile::Result read = CommandSequenceFile::load(file);
+    if (!read.ok()) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(file, read.error));
         return false;
     }
-    *bytes = f.read(1 << 20);
-    if (!f.atEnd()) {
-        CtlSession::fail(QStringLiteral("%1: too large for a settings file").arg(file));
-        return false;
-    }
+    *bytes = read.bytes;
     clsInstrument scratch;
     const CommandSequenceFile::ReadResult r = CommandSequenceFile::parse(*bytes, scratch);
+    QStringList problems;
     for (const CommandSequenceFile::Problem &p : r.unknown)
-        CtlSession::fail(
-            QStringLiteral("%1 line %2: unknown command \"%3\"").arg(file).arg(p.line).arg(p.text));
+        problems << QStringLiteral("%1 line %2: unknown command \"%3\"")
+                        .arg(file)
+                        .arg(p.line)
+                        .arg(shortLine(p.text));
     for (const CommandSequenceFile::Problem &p : r.malformed)
-        CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason));
+        problems << QStringLiteral("%1 line %2: %3").arg(file).arg(p.line).arg(p.reason);
+    failLines(problems);
     if (!r.unknown.isEmpty() || !r.malformed.isEmpty()) {
         CtlSession::fail(QStringLiteral("%1 was not applied; nothing was sent").arg(file));
         return false;
@@ -77,18 +96,62 @@ QStringList differingLines(const clsInstrument &a, const clsInstrument &b)
 
 } // namespace
 
-// Why `path` cannot be written as a whole file, or "".
 QString CtlUnwritable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("%1 is not a regular file").arg(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
-    if (!folder.isWritable())
-        return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
+    return OutputFile::problem(path);
+}
+
+namespace {
+
+bool targetWritable(const QString &path)
+{
+    const QString why = CtlUnwritable(path);
+    if (!why.isEmpty())
+        CtlSession::fail(why);
+    return why.isEmpty();
+}
+
+// "--suffix TEXT" of get-save, or "" without it.
+QString suffixOf(const QStringList &args)
+{
+    return args.size() == 2 ? args.at(1) : QString();
+}
+
+QString suffixProblem(const QString &suffix)
+{
+    for (const QChar c : suffix) {
+        if (QStringLiteral("\\/:|<>*?\"").contains(c) || c < u' ')
+            return QStringLiteral("--suffix: \"%1\" cannot be part of a file name").arg(c);
+    }
     return {};
+}
+
+QString recordFile(const CtlOptions &options)
+{
+    const QString dir = options.dir.isEmpty() ? QDir::currentPath() : options.dir;
+    return SettingsRecord::fileName(dir, suffixOf(options.args));
+}
+
+} // namespace
+
+bool CheckFilesExport(const CtlOptions &options)
+{
+    return targetWritable(QFileInfo(options.args.first()).absoluteFilePath());
+}
+
+bool CheckFilesImport(const CtlOptions &options)
+{
+    QByteArray bytes;
+    return checkSequenceFile(options.args.first(), &bytes);
+}
+
+bool CheckFilesGetSave(const CtlOptions &options)
+{
+    if (const QString why = suffixProblem(suffixOf(options.args)); !why.isEmpty()) {
+        CtlSession::fail(why);
+        return false;
+    }
+    return targetWritable(recordFile(options));
 }
 
 bool CtlReadInstrument(CtlSession &s, clsInstrument &model)
@@ -105,9 +168,11 @@ bool CtlWriteAndReadBack(CtlSession &s, clsInstrument &model, clsInstrument &che
 {
     uclKdif &k = s.link();
     if (!k.SetInstrument(&model)) {
+        // Unanswered or garbled, a write may still have taken: the outcome is not known.
         CtlSession::fail(
-            QStringLiteral("the write failed; the instrument did not confirm every %1 (see SerialLog.log)")
-                .arg(what));
+            QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
+                           "new %2s (see SerialLog.log)")
+                .arg(s.failureCause(), what));
         return false;
     }
     CtlSession::progress(QStringLiteral("reading back..."));
@@ -132,16 +197,14 @@ int CmdExport(CtlSession &s)
     if (!singleFileArgument(s, QStringLiteral("usage: export FILE.seq"), &file))
         return ExitUsage;
     file = QFileInfo(file).absoluteFilePath();
-    if (const QString why = CtlUnwritable(file); !why.isEmpty()) {
-        CtlSession::fail(why);
+    if (!targetWritable(file))
         return ExitUsage;
-    }
     clsInstrument &model = s.model();
     if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
         return status;
     QString error;
     if (!CommandSequenceFile::write(file, model, &error)) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
+        CtlSession::fail(error);
         return ExitFailed;
     }
     CtlPrint(s,
@@ -235,20 +298,11 @@ int CmdGetSave(CtlSession &s)
         CtlSession::fail(QStringLiteral("usage: get-save [--suffix TEXT]"));
         return ExitUsage;
     }
-    if (args.size() == 2)
-        suffix = args.at(1);
-    for (const QChar c : suffix) {
-        if (QStringLiteral("\\/:|<>*?\"").contains(c) || c < u' ') {
-            CtlSession::fail(QStringLiteral("--suffix: \"%1\" cannot be part of a file name").arg(c));
-            return ExitUsage;
-        }
-    }
-    const QString dir = s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
-    const QString file = SettingsRecord::fileName(dir, suffix);
-    if (const QString why = CtlUnwritable(file); !why.isEmpty()) {
-        CtlSession::fail(why);
+    suffix = suffixOf(args);
+    if (!CheckFilesGetSave(s.options()))
         return ExitUsage;
-    }
+    const QString dir = s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
+    const QString file = recordFile(s.options());
     clsInstrument &model = s.model();
     if (const int status = CtlConnectAndRead(s, model); status != ExitDone)
         return status;
@@ -256,7 +310,7 @@ int CmdGetSave(CtlSession &s)
     QString error;
     if (!SettingsRecord::append(dir, suffix, model, SettingsRecord::Kind::Read, InstrumentModel,
                                 QDateTime::currentDateTime(), &error)) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(file, error));
+        CtlSession::fail(error);
         return ExitFailed;
     }
     CtlPrint(s, QStringLiteral("GET-SAVE: a \"Read\" row appended to %1").arg(file),

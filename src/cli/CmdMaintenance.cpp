@@ -18,25 +18,32 @@ bool noArguments(const QString &command, const CtlSession &s)
     return false;
 }
 
-int report(CtlSession &s, bool ok, const QString &what, const QString &failure)
+// The outcome of an action: done, refused (not done), or unknown. An action whose answer did not
+// come or came garbled may well have been carried out, so that is said, not "not done".
+int report(CtlSession &s, bool ok, const QString &done, const QString &action)
 {
-    if (!ok) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(failure, s.failureCause()));
-        return ExitFailed;
+    if (ok) {
+        CtlPrint(s, done, QJsonObject{{QStringLiteral("result"), done}});
+        return ExitDone;
     }
-    CtlPrint(s, what, QJsonObject{{QStringLiteral("result"), what}});
-    return ExitDone;
+    const QString cause = s.failureCause();
+    if (cause.startsWith(QLatin1String("the instrument refused")))
+        CtlSession::fail(QStringLiteral("%1 was not done: %2").arg(action, cause));
+    else
+        CtlSession::fail(
+            QStringLiteral("%1 was not confirmed (%2); whether it was done is not known").arg(action, cause));
+    return ExitFailed;
 }
 
 // A command that runs one operation without arguments.
 int simple(CtlSession &s, const QString &command, bool (uclKdif::*operation)(), const QString &done,
-           const QString &failure, const QString &waiting = {})
+           const QString &action, const QString &waiting = {})
 {
     if (!noArguments(command, s))
         return ExitUsage;
     if (!waiting.isEmpty())
         CtlSession::progress(waiting);
-    return report(s, (s.link().*operation)(), done, failure);
+    return report(s, (s.link().*operation)(), done, action);
 }
 
 } // namespace
@@ -91,21 +98,20 @@ int CmdPump(CtlSession &s)
 int CmdCheckData(CtlSession &s)
 {
     return simple(s, QStringLiteral("check-data"), &uclKdif::SetCheckData,
-                  QStringLiteral("check data written"),
-                  QStringLiteral("the instrument refused the check data"));
+                  QStringLiteral("check data written"), QStringLiteral("writing the check data"));
 }
 
 int CmdClearData(CtlSession &s)
 {
     return simple(s, QStringLiteral("clear-data"), &uclKdif::BodyDataClear,
-                  QStringLiteral("data log cleared"), QStringLiteral("the data log was not cleared"),
+                  QStringLiteral("data log cleared"), QStringLiteral("clearing the data log"),
                   QStringLiteral("clearing the data log..."));
 }
 
 int CmdClearPowerLog(CtlSession &s)
 {
     return simple(s, QStringLiteral("clear-power-log"), &uclKdif::PowerDataClear,
-                  QStringLiteral("power log cleared"), QStringLiteral("the power log was not cleared"),
+                  QStringLiteral("power log cleared"), QStringLiteral("clearing the power log"),
                   QStringLiteral("clearing the power log..."));
 }
 
@@ -113,7 +119,7 @@ int CmdDefaults(CtlSession &s)
 {
     return simple(s, QStringLiteral("defaults"), &uclKdif::DefaultInstrument,
                   QStringLiteral("factory defaults restored"),
-                  QStringLiteral("the factory defaults were not restored"),
+                  QStringLiteral("restoring the factory defaults"),
                   QStringLiteral("restoring the factory defaults..."));
 }
 

@@ -35,8 +35,10 @@ QString badLineReason(const StationCsv::ReadResult &r, int line)
 
 void refuseLines(const QString &file, const StationCsv::ReadResult &r, const QList<int> &lines)
 {
-    for (int line : lines)
-        CtlSession::fail(QStringLiteral("%1 line %2: %3").arg(file).arg(line).arg(badLineReason(r, line)));
+    constexpr qsizetype Shown = 20;
+    for (qsizetype i = 0; i < lines.size() && i < Shown; ++i)
+        CtlSession::fail(
+            QStringLiteral("%1 line %2: %3").arg(file).arg(lines.at(i)).arg(badLineReason(r, lines.at(i))));
     CtlSession::fail(QStringLiteral("%1 was not applied (%2); nothing was sent")
                          .arg(file, StationCsv::describeBadLines(lines)));
 }
@@ -172,6 +174,21 @@ QString CheckStations(const QStringList &args)
     const bool ok = args.size() == 2 && (args.first() == u"export" || args.first() == u"import") &&
                     !args.at(1).startsWith(u'-');
     return ok ? QString() : QStringLiteral("stations takes export|import and one FILE.csv");
+}
+
+// The file to import read whole and its lines checked, or the export's target.
+bool CheckFilesStations(const CtlOptions &options)
+{
+    const QString file = QFileInfo(options.args.at(1)).absoluteFilePath();
+    if (options.args.first() == u"import") {
+        StationCsv::ReadResult read;
+        QList<int> judgedLater;
+        return readStationFile(file, &read, &judgedLater);
+    }
+    const QString why = CtlUnwritable(file);
+    if (!why.isEmpty())
+        CtlSession::fail(why);
+    return why.isEmpty();
 }
 
 int CmdStations(CtlSession &s)

@@ -21,6 +21,19 @@ int printState(CtlSession &s, const QString &state)
     return ExitDone;
 }
 
+// What the instrument says its alarm function is now, read back after a switch that was not
+// confirmed (the write may have taken all the same).
+QString stateNow(CtlSession &s)
+{
+    if (s.interrupted() || !s.link().PortOpen())
+        return QStringLiteral("its state is not known");
+    s.clearOnOff();
+    s.link().setCancel(false);
+    if (!s.link().ReadAlarmFunction() || !s.alarmStateKnown())
+        return QStringLiteral("its state is not known: it did not answer \"AF,R\" either");
+    return QStringLiteral("it now reports the alarm function %1").arg(s.lastOnOff());
+}
+
 } // namespace
 
 QString CheckAlarm(const QStringList &args)
@@ -55,8 +68,12 @@ int CmdAlarm(CtlSession &s)
         return ExitFailed;
     }
     if (!done || s.lastOnOff() != want) {
-        CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1: %2")
-                             .arg(want, done ? QStringLiteral("it echoed another state") : s.failureCause()));
+        const QString why = done ? QStringLiteral("it echoed another state")
+                            : s.link().LastFailure() == uclKdif::Failure::Unconfirmed
+                                ? QStringLiteral("its answer did not confirm the write")
+                                : s.failureCause();
+        CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1 (%2); %3")
+                             .arg(want, why, stateNow(s)));
         return ExitFailed;
     }
     return printState(s, s.lastOnOff());

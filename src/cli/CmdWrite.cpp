@@ -1,5 +1,6 @@
 // write: settings from a JSON file (the keys of "read --json") into the instrument.
 
+#include "app/InputFile.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
 #include "cli/WriteCheck.h"
@@ -7,14 +8,12 @@
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
-// One readable file holding a JSON object (and the --dry-run switch); its settings are checked in
-// full when the command runs, before anything is sent.
+// One file (and the --dry-run switch); the file itself is checked by CheckFilesWrite.
 QString CheckWrite(const QStringList &args)
 {
     QStringList files = args;
@@ -22,16 +21,20 @@ QString CheckWrite(const QStringList &args)
     if (files.size() != 1 || files.first().startsWith(u'-'))
         return files.isEmpty() ? QStringLiteral("write needs the FILE.json to write")
                                : QStringLiteral("write takes one FILE.json");
-    QFile file(files.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(files.first(), file.errorString());
-    QJsonParseError parseError;
-    if (!QJsonDocument::fromJson(file.readAll(), &parseError).isObject())
-        return QStringLiteral("%1: not a JSON object (%2)").arg(files.first(), parseError.errorString());
     return {};
 }
 
 namespace {
+
+// "read --json" gives a few kilobytes.
+constexpr InputFile::Kind JsonKind{"a settings JSON file", qint64(1) << 20, InputFile::Encoding::Utf8};
+
+QString jsonTypeName(const QJsonDocument &doc)
+{
+    if (doc.isArray())
+        return QStringLiteral("an array");
+    return QStringLiteral("a single value");
+}
 
 struct WriteArgs
 {
@@ -52,17 +55,25 @@ bool parseArgs(const QStringList &args, WriteArgs &out)
     return !out.file.isEmpty();
 }
 
+// The file read the one safe way (see InputFile) and parsed; false with the reason said.
 bool loadJson(const QString &path, QJsonObject &out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CtlSession::fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const InputFile::Result file = InputFile::read(path, JsonKind);
+    if (!file.ok()) {
+        CtlSession::fail(QStringLiteral("%1: %2").arg(path, file.error));
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        CtlSession::fail(QStringLiteral("%1: not JSON: %2 at character %3")
+                             .arg(path, parseError.errorString())
+                             .arg(parseError.offset));
+        return false;
+    }
     if (!doc.isObject()) {
-        CtlSession::fail(QStringLiteral("%1: not a JSON object (%2)").arg(path, parseError.errorString()));
+        CtlSession::fail(
+            QStringLiteral("%1: the JSON holds %2, not an object of settings").arg(path, jsonTypeName(doc)));
         return false;
     }
     out = doc.object();
@@ -96,6 +107,24 @@ int readBack(CtlSession &s, const QJsonObject &json, const QStringList &changed)
 }
 
 } // namespace
+
+// The whole file, with every setting checked against its rules, before the port opens.
+bool CheckFilesWrite(const CtlOptions &options)
+{
+    WriteArgs args;
+    QJsonObject json;
+    if (!parseArgs(options.args, args) || !loadJson(args.file, json))
+        return false;
+    if (const QStringList problems = WriteCheck::checkFile(json); !problems.isEmpty()) {
+        refuse(args.file, problems, QStringLiteral("nothing was sent"));
+        return false;
+    }
+    if (json.isEmpty()) {
+        CtlSession::fail(QStringLiteral("%1 names no setting").arg(args.file));
+        return false;
+    }
+    return true;
+}
 
 // The file is checked before the instrument is reached; then the instrument is read, so that a
 // group the file only partly names (one channel of the warning levels, one gas record) is written
@@ -153,8 +182,10 @@ int CmdWrite(CtlSession &s)
 
     CtlSession::progress(QStringLiteral("writing %1 settings...").arg(changed.size()));
     if (!k.SetInstrument(&model)) {
-        CtlSession::fail(QStringLiteral(
-            "the write failed; the instrument did not confirm every setting (see SerialLog.log)"));
+        CtlSession::fail(
+            QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
+                           "new settings (see SerialLog.log)")
+                .arg(s.failureCause()));
         return ExitFailed;
     }
     CtlSession::progress(QStringLiteral("reading the written settings back..."));

@@ -1,5 +1,6 @@
 #include "cli/CtlCommands.h"
 
+#include "app/ShownText.h"
 #include "cli/CtlSession.h"
 
 #include <QJsonDocument>
@@ -40,14 +41,29 @@ const QList<CtlCommand> &CtlCommands()
          true,
          CheckDumpFlash,
          {{QStringLiteral("first"), QStringLiteral("N"), QStringLiteral("first block (default 0)")},
-          {QStringLiteral("last"), QStringLiteral("N"), QStringLiteral("last block (default 1023)")}}},
-        {QStringLiteral("dump-list"), QStringLiteral("FILE  write the memory listing"), CmdDumpList, true,
-         CheckDumpList},
-        {QStringLiteral("zero"), QStringLiteral("zero calibration of every channel"), CmdZero, true,
-         CheckNoArguments},
+          {QStringLiteral("last"), QStringLiteral("N"), QStringLiteral("last block (default 1023)")}},
+         CheckFilesDump},
+        {QStringLiteral("dump-list"),
+         QStringLiteral("FILE  write the memory listing"),
+         CmdDumpList,
+         true,
+         CheckDumpList,
+         {},
+         CheckFilesDump},
+        {QStringLiteral("zero"),
+         QStringLiteral("zero calibration of every channel"),
+         CmdZero,
+         true,
+         CheckNoArguments,
+         {},
+         CheckFilesCalibration},
         {QStringLiteral("span"),
          QStringLiteral("CH=VALUE ...  span calibration of channels 1-5 with the span gas concentrations"),
-         CmdSpan, true, CheckSpan},
+         CmdSpan,
+         true,
+         CheckSpan,
+         {},
+         CheckFilesCalibration},
         {QStringLiteral("live"),
          QStringLiteral("live readings of channels 1-5 once a second"),
          CmdLive,
@@ -56,31 +72,49 @@ const QList<CtlCommand> &CtlCommands()
          {{QStringLiteral("count"), QStringLiteral("N"), QStringLiteral("number of readings (default 10)")}}},
         {QStringLiteral("calibration-report"),
          QStringLiteral("FILE.pdf  the calibration certificate from this instrument's calibration history"),
-         CmdCalibrationReport, true, CheckCalibrationReport},
+         CmdCalibrationReport,
+         true,
+         CheckCalibrationReport,
+         {},
+         CheckFilesCalibrationReport},
         {QStringLiteral("write"),
          QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"),
          CmdWrite,
          false, // opens the line itself: a file refused after the read sends nothing
          CheckWrite,
-         {{QStringLiteral("dry-run"), QString(), QStringLiteral("print the write commands and send none")}}},
+         {{QStringLiteral("dry-run"), QString(), QStringLiteral("print the write commands and send none")}},
+         CheckFilesWrite},
         {QStringLiteral("export"),
-         QStringLiteral("FILE.seq  read the instrument and write its settings file"), CmdExport, false,
-         CheckExport},
+         QStringLiteral("FILE.seq  read the instrument and write its settings file"),
+         CmdExport,
+         false,
+         CheckExport,
+         {},
+         CheckFilesExport},
         {QStringLiteral("import"),
          QStringLiteral("FILE.seq  write the settings of the file that differ from the instrument's, then "
                         "read them back"),
-         CmdImport, false, CheckImport},
+         CmdImport,
+         false,
+         CheckImport,
+         {},
+         CheckFilesImport},
         {QStringLiteral("stations"),
          QStringLiteral("export|import FILE.csv  the 128 station names: write them to a station file, or "
                         "write the names of the file that differ, then read them back"),
-         CmdStations, false, CheckStations},
+         CmdStations,
+         false,
+         CheckStations,
+         {},
+         CheckFilesStations},
         {QStringLiteral("get-save"),
          QStringLiteral("read the instrument and add a \"Read\" row to the settings record CSV"),
          CmdGetSave,
          false,
          CheckGetSave,
          {{QStringLiteral("suffix"), QStringLiteral("TEXT"),
-           QStringLiteral("suffix of the settings record file name")}}},
+           QStringLiteral("suffix of the settings record file name")}},
+         CheckFilesGetSave},
         {QStringLiteral("decode"),
          QStringLiteral("[LOG...]  read serial logs back as exchanges: command, fields, answer, answer time, "
                         "repeats and faults, operation (LOG: a file, a folder for all its generations in "
@@ -94,6 +128,7 @@ const QList<CtlCommand> &CtlCommands()
            QStringLiteral("only from this time of day (hh:mm[:ss]) on")},
           {QStringLiteral("command"), QStringLiteral("CODE"),
            QStringLiteral("only this command (AF, or AF,W)")}},
+         nullptr,
          CmdDecode},
     };
     return commands;
@@ -117,6 +152,6 @@ void CtlPrint(const CtlSession &session, const QString &text, const QJsonObject 
     if (session.options().json)
         std::fputs(QJsonDocument(json).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
     else
-        std::fputs(qPrintable(text + u'\n'), stdout);
+        std::fputs(qPrintable(ShownText(text, true) + u'\n'), stdout);
     std::fflush(stdout);
 }

@@ -28,6 +28,10 @@ struct CtlCommand
     bool needsConnection = true;
     QString (*check)(const QStringList &args) = nullptr;
     QList<CtlCommandOption> options = {};
+    // When given, checks after check() and still before any port is opened what needs no
+    // instrument: the files the command reads (whole, as it will read them) and the files it
+    // writes. Prints one line per problem; false ends the run with exit 2.
+    bool (*checkFiles)(const CtlOptions &options) = nullptr;
     // A command that opens no line at all (decode): run instead of run(), before any session.
     int (*runWithoutLine)(const CtlOptions &options) = nullptr;
 };
@@ -66,7 +70,8 @@ int CmdStations(CtlSession &session);
 // The serial log read back (CmdDecode.cpp); opens no line.
 int CmdDecode(const CtlOptions &options);
 
-// Shared by the file commands: why `path` cannot be written as a whole file ("" when it can),
+// Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
+// can; see OutputFile),
 // and a full read of the instrument into `model` that names the command it failed at.
 QString CtlUnwritable(const QString &path);
 bool CtlReadInstrument(CtlSession &session, class clsInstrument &model);
@@ -91,4 +96,14 @@ QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
 QString CheckStations(const QStringList &args);
 QString CheckCalibrationReport(const QStringList &args);
+
+// File checks run before the port is opened (see CtlCommand::checkFiles).
+bool CheckFilesDump(const CtlOptions &options);
+bool CheckFilesCalibration(const CtlOptions &options);
+bool CheckFilesCalibrationReport(const CtlOptions &options);
+bool CheckFilesWrite(const CtlOptions &options);
+bool CheckFilesExport(const CtlOptions &options);
+bool CheckFilesImport(const CtlOptions &options);
+bool CheckFilesStations(const CtlOptions &options);
+bool CheckFilesGetSave(const CtlOptions &options);
 QString CheckDecode(const QStringList &args);

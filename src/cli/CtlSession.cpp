@@ -3,6 +3,7 @@
 #include "SimInstrument.h"
 #include "SimTransport.h"
 #include "app/AppGlobals.h"
+#include "app/ShownText.h"
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
 #include "link/SocketTransport.h"
@@ -144,13 +145,14 @@ QString CtlSession::failureCause() const
 
 void CtlSession::fail(const QString &line)
 {
-    std::fprintf(stderr, "tq5000ctl: %s\n", qPrintable(line.trimmed()));
+    // File lines and instrument answers may hold any byte: control characters are shown escaped.
+    std::fprintf(stderr, "tq5000ctl: %s\n", qPrintable(ShownText(line.trimmed())));
 }
 
 void CtlSession::progress(const QString &line)
 {
     if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fprintf(stderr, "%s\n", qPrintable(ShownText(line)));
 }
 
 int CtlSession::open()

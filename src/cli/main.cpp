@@ -24,9 +24,13 @@ bool needsGui(int argc, char *argv[])
     return false;
 }
 
-} // namespace
-
-namespace {
+// Qt's own diagnostics (a missing runtime folder, font and platform notes) are no result of the
+// tool and would mix with its one-line errors: only critical ones are shown.
+void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tq5000ctl: %s\n", qPrintable(text));
+}
 
 void print(const QString &text, FILE *stream)
 {
@@ -47,6 +51,7 @@ int usageError(const QString &error, const CtlCommand *command)
 int main(int argc, char *argv[])
 {
     UseQtEventLoop();
+    qInstallMessageHandler(qtMessages);
     std::unique_ptr<QCoreApplication> app;
     if (needsGui(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -75,6 +80,8 @@ int main(int argc, char *argv[])
         if (const QString error = command->check(options.args); !error.isEmpty())
             return usageError(error, command);
     }
+    if (command->checkFiles && !command->checkFiles(options))
+        return ExitUsage;
 
     if (command->runWithoutLine)
         return command->runWithoutLine(options);

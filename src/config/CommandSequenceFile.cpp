@@ -1,22 +1,20 @@
 #include "config/CommandSequenceFile.h"
 
+#include "app/InputFile.h"
+#include "app/OutputFile.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
 #include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace {
-
-using FieldCodec::writeDec;
-using FieldCodec::writeHex;
 
 using Getter = std::function<QStringList(const clsInstrument &)>;
 // Reads the value tokens (those after "W") into the model; returns the reason when they do not read.
@@ -266,17 +264,30 @@ QList<QPair<QString, QString>> fileTexts(const clsInstrument &m)
     return texts;
 }
 
-// The lines of a file: CR LF or LF ends; nothing after the last line end counts as a line.
+// The lines of a file: CR LF, LF or a lone CR ends one; nothing after the last line end counts as
+// a line.
 QStringList splitLines(const QByteArray &bytes)
 {
-    QStringList lines = QString::fromLatin1(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
+    QStringList lines;
+    for (const QByteArray &line : InputFile::lines(bytes))
+        lines << QString::fromLatin1(line);
     return lines;
 }
+
+// Why value `number` (1-based, after the "W") cannot be taken for a control character in it, or "".
+QString controlCharacterIn(const QString &field, int number)
+{
+    for (const QChar c : field) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("value %1 holds the control character [%2]")
+                .arg(number)
+                .arg(QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper());
+    }
+    return {};
+}
+
+// Twenty lines of a few hundred characters; room enough for comments.
+constexpr InputFile::Kind FileKind{"a settings file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
 } // namespace
 
@@ -320,16 +331,10 @@ bool CommandSequenceFile::write(const QString &path, const clsInstrument &model,
 {
     if (const QString why = unwritableText(model); !why.isEmpty()) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
     }
-    QSaveFile file(path);
-    const QByteArray bytes = contents(model);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return OutputFile::replace(path, contents(model), error);
 }
 
 CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &bytes, clsInstrument &model)
@@ -363,9 +368,16 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
             continue;
         }
         QStringList values;
-        for (int i = 2; i < count; ++i)
+        QString reason;
+        for (int i = 2; i < count; ++i) {
             values << tokens.Tokens(i);
-        const QString reason = kind->store(values, work);
+            // The reader trims blanks and tabs around a field, so a tab inside a text field would
+            // not come back from a file written from it; no instrument text holds a control character.
+            if (reason.isEmpty())
+                reason = controlCharacterIn(values.constLast(), i - 1);
+        }
+        if (reason.isEmpty())
+            reason = kind->store(values, work);
         if (!reason.isEmpty())
             result.malformed.append({lineNo, text, reason});
         else {
@@ -400,21 +412,20 @@ QList<CommandSequenceFile::Problem> CommandSequenceFile::refusals(const ReadResu
     return out;
 }
 
+InputFile::Result CommandSequenceFile::load(const QString &path)
+{
+    return InputFile::read(path, FileKind);
+}
+
 CommandSequenceFile::ReadResult CommandSequenceFile::read(const QString &path, clsInstrument &model)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const InputFile::Result file = load(path);
+    if (!file.ok()) {
         ReadResult r;
-        r.error = file.errorString();
+        r.error = file.error;
         return r;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ReadResult r;
-        r.error = file.errorString();
-        return r;
-    }
-    return parse(bytes, model);
+    return parse(file.bytes, model);
 }
 
 void CommandSequenceFile::clearUnchangedFlags(const clsInstrument &before, clsInstrument &after)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/InputFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,7 +11,7 @@ class clsInstrument;
 
 // The command-sequence settings file (".seq"): the instrument's user settings as twenty write
 // commands of the instrument protocol, one per line ("AP,W,1,"), each field followed by ",".
-// Latin-1, CR LF. Export writes it from a settings model; import reads it back into one, after
+// Latin-1, CR LF (LF or a lone CR read as line ends too). Export writes it from a settings model; import reads it back into one, after
 // which the ordinary write sends the settings to an instrument.
 //
 // Lines, in order: BS the type number (SpecNo), GJ the five gas records, AP, SD, SM, XB, XW, XT, UQ, AF, CP,
@@ -44,7 +46,8 @@ public:
     static QStringList lines(const clsInstrument &model);
     // The whole file: the lines, each ended by CR LF, in Latin-1.
     static QByteArray contents(const clsInstrument &model);
-    // Replaces `path` as a whole with the file for `model`; false with the reason in `error`. A model
+    // Replaces `path` as a whole with the file for `model`; false with the reason, naming the file, in `error`
+    // (a target that is not a regular file is refused, see OutputFile). A model
     // with a text the file cannot carry (see unwritableText) is refused and the file left as it was.
     static bool write(const QString &path, const clsInstrument &model, QString *error = nullptr);
     // Why a text of `model` that the file holds (type number, gas names and units of fitted
@@ -62,7 +65,10 @@ public:
     static QList<Problem> refusals(const ReadResult &result, const clsInstrument &before,
                                    const clsInstrument &after);
 
-    // parse() on the file's bytes; a file that cannot be read changes nothing.
+    // The file's text, read the one safe way (see InputFile): a regular file of at most 1 MiB,
+    // text only, in Latin-1 unless a byte-order mark says otherwise.
+    static InputFile::Result load(const QString &path);
+    // parse() on the file's text; a file that cannot be read or is refused changes nothing.
     static ReadResult read(const QString &path, clsInstrument &model);
 
     // Lowers the change flag of every group whose line reads the same for `before` and `after`,

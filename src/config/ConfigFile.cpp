@@ -3,16 +3,17 @@
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Conversions.h"
+#include "app/InputFile.h"
 #include "app/NumberText.h"
+#include "app/OutputFile.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
 #include "config/DefaultSettings.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <charconv>
@@ -387,19 +388,18 @@ void readEntry(const QString &key, const Entry &e)
     }
 }
 
-// The file's lines, Latin-1, split at LF with a CR before it dropped, so CR LF and LF files read
-// alike. A last line without a line end is still a line.
+// The file's lines, Latin-1: CR LF, LF and a lone CR each end a line. A last line without a line
+// end is still a line.
 QStringList splitLines(const QByteArray &bytes)
 {
-    QStringList lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
+    QStringList lines;
+    for (const QByteArray &line : InputFile::lines(bytes))
+        lines << QString::fromLatin1(line);
     return lines;
 }
+
+// The file the program writes is about 10 KB.
+constexpr InputFile::Kind FileKind{"the configuration file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
 } // namespace
 
@@ -419,38 +419,41 @@ QByteArray ConfigFile::contents(const QDateTime &now)
 
 bool ConfigFile::write(QString *errorText)
 {
-    const QByteArray bytes = contents(QDateTime::currentDateTime());
-    QSaveFile file(path());
-    const auto fail = [&](const QString &reason) {
-        if (errorText)
-            *errorText = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.fileName()), reason);
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return OutputFile::replace(path(), contents(QDateTime::currentDateTime()), errorText);
 }
 
 ConfigFile::ReadResult ConfigFile::read()
 {
     ReadResult result;
-    QFile file(path());
-    if (!file.exists())
+    if (!QFileInfo::exists(path()))
         return result;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whole and checked before any line applies: a file that is no text, too large or not a
+    // regular file changes nothing.
+    const InputFile::Result file = InputFile::read(path(), FileKind);
+    if (!file.ok()) {
         result.outcome = ReadResult::Unreadable;
-        result.reason = file.errorString();
+        result.reason = file.error;
         return result;
     }
-    const QStringList lines = splitLines(file.readAll());
-    file.close();
+    return readLines(file.bytes);
+}
+
+ConfigFile::ReadResult ConfigFile::parse(const QByteArray &raw)
+{
+    const InputFile::Result file = InputFile::decode(raw, FileKind);
+    if (!file.ok()) {
+        ReadResult result;
+        result.outcome = ReadResult::Unreadable;
+        result.reason = file.error;
+        return result;
+    }
+    return readLines(file.bytes);
+}
+
+ConfigFile::ReadResult ConfigFile::readLines(const QByteArray &text)
+{
+    ReadResult result;
+    const QStringList lines = splitLines(text);
 
     clsToken tokens;
     tokens.ClearDelimiters();

@@ -5,7 +5,8 @@
 
 // The configuration file "TQ5000Config.ini" in the start directory: a list of lines, each a
 // comment (";" to the end of the line, outside quotes), an empty line, or a key followed by fields,
-// all separated by tabs. Texts in single quotes may hold tabs and semicolons. Latin-1, CR LF.
+// all separated by tabs. Texts in single quotes may hold tabs and semicolons. Latin-1, CR LF (LF and
+// a lone CR read as line ends too; a byte-order mark decodes UTF-8 or UTF-16).
 //
 // The file holds Config (src/app/AppConfig.h), DefaultSettings, AppFont() and the scrambled
 // AppPassword. The main window writes it when it unloads; its power-off command writes it, resets
@@ -18,7 +19,8 @@ public:
     {
         enum Outcome {
             Missing,    // no file: nothing changed
-            Unreadable, // the file exists but could not be opened: nothing changed
+            Unreadable, // the file exists but was refused or could not be read (see InputFile): nothing
+                        // changed
             Complete,   // every line was read
             Stopped,    // an error stopped the reading; lines before `line` were applied
         };
@@ -46,4 +48,10 @@ public:
     // channel or entry number outside its table, a damaged password field, a line of more than 256
     // fields. A missing file changes nothing.
     static ReadResult read();
+    // read() on the file's bytes already in memory (as the fuzz target feeds them): decoded and
+    // checked as a file would be (see InputFile), without its size limit.
+    static ReadResult parse(const QByteArray &raw);
+
+private:
+    static ReadResult readLines(const QByteArray &text);
 };

@@ -1,19 +1,17 @@
 #include "config/StationCsv.h"
 
+#include "app/InputFile.h"
+#include "app/OutputFile.h"
 #include "app/TqError.h"
 #include "app/clsToken.h"
 #include "model/SettingsCatalogue.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 namespace StationCsv {
 
 namespace {
 
-// A station file is a few kilobytes; reading stops here so a wrong, huge file cannot eat memory.
-// A line cut at this mark lies far beyond the 128 lines that count, or is far too long anyway.
-constexpr qint64 ReadLimit = 1 << 20;
+// A station file is a few kilobytes; a larger one is refused before it is read.
+constexpr InputFile::Kind FileKind{"a station file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
 QString nameOfLine(clsToken &token, const QString &line, bool *tooManyFields)
 {
@@ -56,13 +54,9 @@ ReadResult parse(const QByteArray &bytes)
     clsToken token;
     token.AddDelimiters(QStringLiteral(","));
     token.AddDelimiters(QStringLiteral("\t"));
-    QList<QByteArray> lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the end of the last line, not a line of its own
-    for (const QByteArray &raw : lines) {
+    for (const QByteArray &line : InputFile::lines(bytes)) {
         if (result.names.size() == MaxLines)
             break;
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
         bool tooManyFields = false;
         const QString name = nameOfLine(token, QString::fromLatin1(line), &tooManyFields);
         if (tooManyFields || !isValidName(name))
@@ -76,29 +70,18 @@ ReadResult parse(const QByteArray &bytes)
 
 ReadResult readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const InputFile::Result file = InputFile::read(path, FileKind);
+    if (!file.ok()) {
         ReadResult result;
-        result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        result.error = file.error;
         return result;
     }
-    const QByteArray bytes = file.read(ReadLimit);
-    if (file.error() != QFileDevice::NoError) {
-        ReadResult result;
-        result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    return parse(bytes);
+    return parse(file.bytes);
 }
 
 bool writeFile(const QString &path, const QStringList &names, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = format(names);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error)
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return ok;
+    return OutputFile::replace(path, format(names), error);
 }
 
 QString describeBadLines(const QList<int> &lines)

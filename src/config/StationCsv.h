@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // The station list file ("Station.csv"): one station per line, "<number>,<name>", CR LF, Latin-1.
-// On reading, the number is ignored and the line's position decides the station; the name is the
+// Read as every input file is (see InputFile: a regular text file of at most 1 MiB; CR LF, LF or a
+// lone CR end a line). On reading, the number is ignored and the line's position decides the station; the name is the
 // second field and every further field joined with ",", so a name holding commas comes back whole
 // (a tab counts as a field separator too; empty fields are dropped) and is then refused, a comma
 // being no station character. Only the first 128 lines count.
@@ -28,9 +29,11 @@ struct ReadResult
 
 // Reads the names from the file's bytes; nothing is rejected silently: every bad line is named.
 ReadResult parse(const QByteArray &bytes);
-// parse() on the file; a file that cannot be opened or read gives `error`.
+// parse() on the file; a file that cannot be read or is refused gives `error`, the reason
+// to follow "PATH: ".
 ReadResult readFile(const QString &path);
-// Replaces `path` as a whole with format(names); false with the reason in `error`.
+// Replaces `path` as a whole with format(names); false with the reason in `error`
+// (a target that is not a regular file is refused).
 bool writeFile(const QString &path, const QStringList &names, QString *error = nullptr);
 
 // True when `name` may be stored as a station name: at most 16 station-name characters.

@@ -3,13 +3,12 @@
 #include "app/Messages.h"
 #include "app/NumberText.h"
 #include "app/OleDate.h"
+#include "app/OutputFile.h"
 #include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -135,34 +134,6 @@ QByteArray csvLine(const QStringList &fields)
     return (out.join(u',') + QStringLiteral("\r\n")).toLatin1();
 }
 
-bool createWith(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
-}
-
-// Appends `bytes`; a write that fails part-way is cut off again so the file keeps its old content.
-bool appendTo(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const qint64 oldSize = file.size();
-    if (file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    if (error)
-        *error = file.errorString();
-    file.resize(oldSize);
-    return false;
-}
-
 } // namespace
 
 QString SettingsRecord::fileName(const QString &dir, const QString &suffix)
@@ -241,7 +212,8 @@ bool SettingsRecord::append(const QString &dir, const QString &suffix, const cls
 {
     const QString path = fileName(dir, suffix);
     const QByteArray line = csvLine(row(model, kind, instrumentModel, now));
+    // A new file is written whole (header and first row) or not at all.
     if (!QFileInfo::exists(path))
-        return createWith(path, csvLine(header()) + line, error);
-    return appendTo(path, line, error);
+        return OutputFile::replace(path, csvLine(header()) + line, error);
+    return OutputFile::append(path, line, error);
 }

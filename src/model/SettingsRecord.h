@@ -15,7 +15,8 @@ class clsInstrument;
 //
 // Appending never loses what the file held: a new file is written whole (header and first row) or
 // not at all, and a row that cannot be written completely is cut off again, so the file is left as
-// it was before the call.
+// it was before the call. A last line left without a line end is closed before the new row, and a
+// path that is not a regular file is refused (see OutputFile).
 class SettingsRecord
 {
 public:

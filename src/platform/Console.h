@@ -9,7 +9,8 @@
 // Linux, the console control handler on Windows; the rest of the code stays portable.
 
 enum class InterruptMode {
-    // Ctrl+C calls the handler once; a second Ctrl+C ends the process at once (status 130).
+    // Ctrl+C or a request to end (SIGTERM) calls the handler once; a second one ends the process
+    // at once (status 130, or the default action of SIGTERM).
     SecondEndsProcess,
     // Ctrl+C and every request to end (SIGTERM, the console window closing) call the handler.
     EndRequests,

@@ -40,9 +40,9 @@ bool CatchConsoleInterrupt(QObject *context, std::function<void()> handler, Inte
     sa.sa_flags = SA_RESTART;
     if (mode == InterruptMode::SecondEndsProcess)
         sa.sa_flags |= SA_RESETHAND; // the first Ctrl+C puts the default action back
-    if (::sigaction(SIGINT, &sa, nullptr) != 0)
-        return false;
-    return mode != InterruptMode::EndRequests || ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    // A termination request is caught as Ctrl+C is, so that a running operation ends cleanly (a
+    // dump removes its partial file) instead of the process vanishing mid-write.
+    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
 }
 
 bool StandardErrorIsTerminal()

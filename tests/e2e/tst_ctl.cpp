@@ -42,9 +42,16 @@ private Q_SLOTS:
         QTest::newRow("other model") << QStringList{"--model", "TQ-9999"} << QList<QStringList>{{"status"}}
                                      << QList<int>{1} << ""
                                      << "not a supported model: TQ-9999";
-        QTest::newRow("alarm write unanswered") << QStringList{"--silence", "AF,W:always"}
-                                                << QList<QStringList>{{"alarm", "off"}} << QList<int>{1} << ""
-                                                << "did not confirm the alarm function OFF";
+        QTest::newRow("alarm write unanswered")
+            << QStringList{"--silence", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}}
+            << QList<int>{1} << ""
+            << "did not confirm the alarm function OFF (the instrument did not "
+               "answer \"AF,W\"); it now reports the alarm function ON";
+        // An answer that is not the echo: said so, and the state read back is named.
+        QTest::newRow("alarm echo changed")
+            << QStringList{"--wrong-echo", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}}
+            << QList<int>{1} << ""
+            << "(its answer did not confirm the write); it now reports the alarm function ON";
         QTest::newRow("silent instrument")
             << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}} << QList<int>{1} << ""
             << "does not answer";

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
         QVERIFY(QFile::exists(path(QStringLiteral("stats.csv"))));
         if (args.first() == u"dump-list")
-            QVERIFY(heard().contains(QStringLiteral("RC,R,"))); // the statistics do list what came
+            QVERIFY(heard().isEmpty()); // the target is judged before the port opens
         const bool afterRead = QByteArray(QTest::currentDataTag()) == "bad station name";
         for (const QString &c : heard())
             QVERIFY2(afterRead ? c.mid(2, 3) == u",R," || c.startsWith(QStringLiteral("RC,R"))

@@ -120,8 +120,6 @@ private Q_SLOTS:
             << "--first 9 is behind --last 2";
         QTest::newRow("write two files")
             << port + QStringList{"write", "a.json", "b.json"} << "write takes one FILE";
-        QTest::newRow("write missing file")
-            << port + QStringList{"write", "no-such.json"} << "no-such.json: No such file or directory";
         QTest::newRow("empty port") << QStringList{"--port", "", "status"} << "option --port needs a value";
         QTest::newRow("port without value")
             << QStringList{"status", "--port"} << "option --port needs a value";

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!CalibrationCertificate::writePdf(
             dir.filePath(QStringLiteral("no/dir/c.pdf")), {QString(), QStringLiteral("X"), 90},
             {row(QStringLiteral("X"), 1, QStringLiteral("Zero"), QStringLiteral("CH4"), true, 1)}, &error));
-        QVERIFY(error.startsWith(QStringLiteral("cannot write")));
+        QVERIFY2(error.contains(QStringLiteral("does not exist")), qPrintable(error));
     }
 };
 

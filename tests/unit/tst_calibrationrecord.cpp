@@ -114,7 +114,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!CalibrationRecord::append(dir.filePath(QStringLiteral("no/such/dir/h.csv")),
                                            {row(1, QStringLiteral("CH4"), true)}, &error));
-        QVERIFY(error.startsWith(QStringLiteral("cannot open")));
+        QVERIFY2(error.contains(QStringLiteral("does not exist")), qPrintable(error));
         QList<CalibrationRecord::Row> rows;
         QVERIFY(!CalibrationRecord::read(dir.filePath(QStringLiteral("missing.csv")), rows, &error));
         QVERIFY(rows.isEmpty());

@@ -4,6 +4,8 @@
 #include "config/CommandSequenceFile.h"
 #include "model/clsInstrument.h"
 
+#include "support/TestFiles.h"
+
 #include <QtTest>
 
 namespace {
@@ -144,6 +146,43 @@ private Q_SLOTS:
         QVERIFY(target.Change_AlarmMode() && target.Change_LSData(1) && target.Change_Warn(4));
     }
 
+    // Every line end the file may come with, and a byte-order mark, give the same twenty lines;
+    // binary content is refused whole, before a line is applied.
+    void lineEndsAndEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("CR LF") << QByteArray() << QByteArray("\r\n") << true;
+        QTest::newRow("LF") << QByteArray() << QByteArray("\n") << true;
+        QTest::newRow("lone CR") << QByteArray() << QByteArray("\r") << true;
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n") << true;
+        QTest::newRow("NUL bytes") << QByteArray(4, '\0') << QByteArray("\r\n") << false;
+    }
+
+    void lineEndsAndEncodings()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(bool, readable);
+        const clsInstrument source = filledModel();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("set.seq"));
+        QByteArray bytes = prefix + CommandSequenceFile::contents(source);
+        QVERIFY(writeFile(path, bytes.replace("\r\n", lineEnd)));
+        clsInstrument target;
+        const QByteArray before = CommandSequenceFile::contents(target);
+        const CommandSequenceFile::ReadResult r = CommandSequenceFile::read(path, target);
+        QCOMPARE(r.readable, readable);
+        if (!readable) {
+            QVERIFY2(r.error.contains(QStringLiteral("NUL")), qPrintable(r.error));
+            QCOMPARE(CommandSequenceFile::contents(target), before);
+            return;
+        }
+        QVERIFY(r.ok() && r.unknown.isEmpty());
+        QCOMPARE(r.applied, CommandSequenceFile::codes());
+    }
+
     // A text the file cannot carry is refused with its field named, and an earlier file stays;
     // any other text, odd characters included, reads back as written.
     void texts_data()
@@ -191,7 +230,7 @@ private Q_SLOTS:
         const bool written = CommandSequenceFile::write(path, m, &error);
         QCOMPARE(written, refusal.isEmpty());
         if (!written) {
-            QVERIFY2(error.startsWith(refusal), qPrintable(error));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("old\r\n"));
             return;

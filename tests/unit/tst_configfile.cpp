@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "config/ConfigFile.h"
 #include "config/DefaultSettings.h"
+#include "support/SpecialFiles.h"
 
 #include <QtTest>
 
@@ -469,6 +470,75 @@ private Q_SLOTS:
         QCOMPARE(ConfigFile::read().outcome, ConfigFile::ReadResult::Complete);
         QVERIFY(Config == expected);
         QCOMPARE(AppPassword, password);
+    }
+
+    // Line ends and encodings are settled before a line is read: a lone-CR file, a UTF-8 or UTF-16
+    // file with its byte-order mark read like the CR LF Latin-1 file the program writes.
+    void otherFormsReadWhole_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("lone CR") << "cr";
+        QTest::newRow("UTF-8 with mark") << "utf8";
+        QTest::newRow("UTF-16 LE with mark") << "utf16";
+    }
+
+    void otherFormsReadWhole()
+    {
+        QFETCH(QString, form);
+        fillEverything();
+        const QByteArray crlf = ConfigFile::contents(kNow);
+        AppConfig expected = Config;
+        expected.ExecuteCount += 1;
+        const QString password = AppPassword;
+        const QString text = QString::fromLatin1(crlf);
+        QByteArray bytes;
+        if (form == u"cr")
+            bytes = QByteArray(crlf).replace("\r\n", "\r");
+        else if (form == u"utf8")
+            bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        else
+            bytes = QByteArray("\xFF\xFE") +
+                    QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        writeFile(bytes);
+        resetState();
+        QCOMPARE(ConfigFile::read().outcome, ConfigFile::ReadResult::Complete);
+        QVERIFY(Config == expected);
+        QCOMPARE(AppPassword, password);
+    }
+
+    // A file that cannot be taken as a whole changes nothing and says why in one line.
+    void wholeFileRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("UTF-16 without mark") << QByteArray("R\0e\0t\0r\0y\0\t\0"
+                                                           "5\0",
+                                                           14)
+                                             << "NUL bytes";
+        QTest::newRow("binary") << QByteArray("Retry\t5\r\n\x01\x02\x03")
+                                << "control character [01] on line 2";
+        QTest::newRow("too large") << QByteArray("Retry\t5\r\n") + QByteArray(1 << 20, ';') << "too large";
+        QTest::newRow("pipe") << QByteArray() << "not a regular file";
+    }
+
+    void wholeFileRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        if (bytes.isEmpty())
+            QVERIFY(makeFifo(ConfigFile::path())); // would block an open for good
+        else
+            writeFile(bytes);
+        const AppConfig before = Config;
+        const ConfigFile::ReadResult r = ConfigFile::read();
+        QCOMPARE(r.outcome, ConfigFile::ReadResult::Unreadable);
+        QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
+        QVERIFY(Config == before);
+        if (bytes.isEmpty()) {
+            QString error;
+            QVERIFY(!ConfigFile::write(&error)); // nor is the pipe replaced by a file
+            QVERIFY(!QFileInfo(ConfigFile::path()).isFile());
+        }
     }
 
     // A file cut off in the middle of a line: what comes before is read, nothing after is invented.

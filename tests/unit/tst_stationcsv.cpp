@@ -66,10 +66,10 @@ private slots:
         QVERIFY(!StationCsv::parse({}).ok());
         QTemporaryDir dir;
         const StationCsv::ReadResult missing = StationCsv::readFile(dir.filePath("none.csv"));
-        QVERIFY(missing.error.startsWith(QStringLiteral("cannot open")));
+        QCOMPARE(missing.error, QStringLiteral("no such file"));
         QString error;
         QVERIFY(!StationCsv::writeFile(dir.filePath("no/such/folder/Station.csv"), {"A"}, &error));
-        QVERIFY(error.startsWith(QStringLiteral("cannot write")));
+        QVERIFY2(error.contains(QStringLiteral("does not exist")), qPrintable(error));
     }
 
     // 128 names, leading blanks, empty names and every kind of character: written and read back unchanged.

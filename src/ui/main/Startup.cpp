@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -33,7 +34,8 @@ void loadConfiguration()
     const QString path = ConfigFile::path();
     const QString backup = path + QStringLiteral(".bak");
     QFile::remove(backup);
-    const bool kept = QFile::copy(path, backup);
+    // Only a regular file is copied: a pipe or a device would never end.
+    const bool kept = QFileInfo(path).isFile() && QFile::copy(path, backup);
     const QString where =
         r.outcome == ConfigFile::ReadResult::Stopped
             ? QStringLiteral("line %1: %2; the lines from there on were not read").arg(r.line).arg(r.reason)

@@ -83,8 +83,7 @@ void frmMain::cmdExportSetting_Click()
         return;
     QString error;
     if (!CommandSequenceFile::write(path, m_instrument, &error)) {
-        MessageBoxes::critical(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error),
-                               AppTitle(), this);
+        MessageBoxes::critical(error, AppTitle(), this);
         return;
     }
     AddInfo(QStringLiteral("Settings exported to %1").arg(QDir::toNativeSeparators(path)),

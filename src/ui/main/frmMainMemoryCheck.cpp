@@ -2,6 +2,7 @@
 #include "ui/main/frmMain.h"
 
 #include "app/AppGlobals.h"
+#include "app/InputFile.h"
 #include "app/Messages.h"
 #include "link/uclKdif.h"
 #include "ui/MessageBoxes.h"
@@ -17,7 +18,8 @@ constexpr qint64 ImageBytes = qint64(512) * 1024; // 512 blocks of 1024 bytes
 QByteArray readImage(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device given this name would block or never end.
+    if (!InputFile::notRegular(path).isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.read(ImageBytes);
     return bytes.size() == ImageBytes ? bytes : QByteArray();
