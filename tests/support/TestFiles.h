@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QString>
 
+// makeFifo() and the other files that are no regular files.
+#include "support/SpecialFiles.h"
+
 // The file's bytes; empty when it cannot be read.
 inline QByteArray readFile(const QString &path)
 {
@@ -18,20 +21,4 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
-// Makes a FIFO at `path`, a file that is no regular file, for tests that need something like a
-// device node; false where the system has none or it cannot be made (the caller skips).
-inline bool makeFifo(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
