@@ -81,6 +81,15 @@ const QList<CtlCommand> &CtlCommands()
          CheckGetSave,
          {{QStringLiteral("suffix"), QStringLiteral("TEXT"),
            QStringLiteral("suffix of the settings record file name")}}},
+        {QStringLiteral("fleet"),
+         QStringLiteral("list|show SERIAL  the fleet record: every instrument with its due date, or one "
+                        "instrument's history"),
+         CmdFleet,
+         false,
+         CheckFleet,
+         {{QStringLiteral("due-within"), QStringLiteral("DAYS"),
+           QStringLiteral("list only instruments due within DAYS days")}},
+         false},
     };
     return commands;
 }

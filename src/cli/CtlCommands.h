@@ -27,6 +27,7 @@ struct CtlCommand
     bool needsConnection = true;
     QString (*check)(const QStringList &args) = nullptr;
     QList<CtlCommandOption> options = {};
+    bool needsLine = true; // false: works on files or the fleet record only; no port is opened
 };
 
 // Every command, in the order the usage text lists them.
@@ -60,6 +61,7 @@ int CmdExport(CtlSession &session);
 int CmdImport(CtlSession &session);
 int CmdGetSave(CtlSession &session);
 int CmdStations(CtlSession &session);
+int CmdFleet(CtlSession &session); // CmdFleet.cpp
 
 // Shared by the file commands: why `path` cannot be written as a whole file ("" when it can),
 // and a full read of the instrument into `model` that names the command it failed at.
@@ -86,3 +88,4 @@ QString CheckImport(const QStringList &args);
 QString CheckGetSave(const QStringList &args);
 QString CheckStations(const QStringList &args);
 QString CheckCalibrationReport(const QStringList &args);
+QString CheckFleet(const QStringList &args);

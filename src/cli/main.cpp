@@ -77,8 +77,10 @@ int main(int argc, char *argv[])
     }
 
     CtlSession session(options);
-    if (const int status = session.open(); status != ExitDone)
-        return status;
+    if (command->needsLine) {
+        if (const int status = session.open(); status != ExitDone)
+            return status;
+    }
     if (command->needsConnection) {
         if (const int status = session.waitConnected(); status != ExitDone)
             return status;
