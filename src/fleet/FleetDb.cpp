@@ -138,7 +138,11 @@ bool FleetDb::open()
         error = FleetSchema::newerRefusal(version, FleetSchema::Current);
     if (ok && !m_location.isPostgres()) {
         QSqlQuery q(m_db);
+        // WAL: the window and tq5000ctl read and write at once. NORMAL: a commit is not flushed to
+        // the disk on its own; a program crash loses nothing, a power cut at most the last commits,
+        // and the file is never damaged.
         ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+             q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
              q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         if (!ok)
             error = q.lastError().text();
@@ -171,6 +175,7 @@ QSqlQuery &FleetDb::prepared(const QString &sql)
     std::unique_ptr<QSqlQuery> &q = m_queries[sql];
     if (!q) {
         q = std::make_unique<QSqlQuery>(m_db);
+        q->setForwardOnly(true); // rows are read once, in order: no copy of the whole result
         q->prepare(sql);
     }
     return *q;

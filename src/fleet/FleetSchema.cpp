@@ -50,6 +50,14 @@ QStringList stepSql(int step)
             " WHERE last_calibration IS NOT NULL AND calibration_interval > 0",
             "CREATE INDEX instruments_next_due ON instruments (next_due)",
         };
+    case 3:
+        // The due list read from the index alone, in its order: no look-up of each row in the table.
+        return {
+            "CREATE INDEX instruments_due ON instruments (next_due, serial, model, manufacture_no, rom, "
+            "station,"
+            " user_name, calibration_interval, last_seen, last_calibration)",
+            "DROP INDEX instruments_next_due",
+        };
     default: return {};
     }
 }
