@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
@@ -287,6 +290,41 @@ private slots:
         QCOMPARE(db.instrument(QStringLiteral("C-in-date"))->due(kNow, 30), FleetListEntry::Due::InDate);
         QCOMPARE(db.instrument(QStringLiteral("G-short-interval"))->nextDue, kNow.addDays(-5));
         QCOMPARE(db.instrument(QStringLiteral("F-unknown"))->due(kNow, 30), FleetListEntry::Due::Unknown);
+    }
+
+    // Two benches recording at once, for the same instruments: nothing fails, nothing doubles.
+    void twoWritersAtOnce()
+    {
+        m_location.setWaitMs(10000);
+        {
+            FleetDb db(m_location);
+            QVERIFY(db.open()); // the schema first: both writers then only record
+        }
+        constexpr int kEach = 60;
+        std::atomic<int> failed{0};
+        auto bench = [&](const QString &name) {
+            FleetDb db(m_location);
+            for (int n = 0; n < kEach; ++n) {
+                FleetEvent e = span(QStringLiteral("W%1").arg(n % 5), n % 30, FleetOutcome::Pass);
+                e.bench = name;
+                if (db.record(e) != FleetDb::Stored::Recorded) {
+                    qWarning() << db.lastError();
+                    ++failed;
+                }
+            }
+        };
+        std::thread one(bench, QStringLiteral("Bench 1"));
+        std::thread two(bench, QStringLiteral("Bench 2"));
+        one.join();
+        two.join();
+        QCOMPARE(failed.load(), 0);
+        FleetDb db(m_location);
+        QVERIFY(db.open());
+        QCOMPARE(db.list(kNow).size(), 5);
+        int events = 0;
+        for (int i = 0; i < 5; ++i)
+            events += int(db.history(QStringLiteral("W%1").arg(i)).size());
+        QCOMPARE(events, 2 * kEach);
     }
 
     // The program stopped after the database took an event but before the spool was rewritten: the

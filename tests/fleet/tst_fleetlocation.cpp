@@ -2,6 +2,7 @@
 
 #include "fleet/FleetEvent.h"
 #include "fleet/FleetLocation.h"
+#include "model/clsInstrument.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -112,8 +113,18 @@ private slots:
         QVERIFY(!FleetEvent::fromJson(broken));
     }
 
+    // A model nothing was read into (its blank fields are dashes) names nobody; a read one does.
     void serialOfDashesNamesNobody()
     {
+        clsInstrument model;
+        QVERIFY(!FleetInstrument::fromModel(model, QStringLiteral("TQ-5500")).identified());
+        model.setSerialNo(QStringLiteral("SN 1"));
+        model.setCalLimit(180);
+        const FleetInstrument read = FleetInstrument::fromModel(model, QStringLiteral("TQ-5500"));
+        QVERIFY(read.identified());
+        QCOMPARE(read.calibrationIntervalDays, 180);
+        QCOMPARE(read.station, QString()); // dashes of a blank field are not a station
+
         FleetInstrument who;
         QVERIFY(!who.identified());
         who.serial = QStringLiteral(" -------------------- ");
