@@ -1,45 +1,27 @@
 #include "fleet/FleetRecorder.h"
 
-#include <QFile>
+#include "fleet/FleetWriter.h"
 
-FleetRecorder::FleetRecorder(const FleetLocation &location, const QString &spoolPath, QObject *parent)
-    : QObject(parent), m_db(location), m_spool(spoolPath)
-{ }
+#include <QCoreApplication>
 
-bool FleetRecorder::databaseWanted()
+FleetRecorder::FleetRecorder(const FleetLocation &location, const QString &spoolPath, QObject *parent,
+                             int retryMs)
+    : QObject(parent), m_spool(spoolPath), m_writer(new FleetWriter(location, spoolPath, retryMs))
 {
-    return !m_sinceFailure.isValid() || m_sinceFailure.hasExpired(m_retryMs);
+    m_writer->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
+    connect(m_writer, &FleetWriter::holdingBackChanged, this, &FleetRecorder::onHoldingBackChanged);
+    m_thread.setObjectName(QStringLiteral("fleet record"));
+    m_thread.start();
+    // Whatever an earlier run left in the spool goes first.
+    QMetaObject::invokeMethod(m_writer, &FleetWriter::poke, Qt::QueuedConnection);
 }
 
-void FleetRecorder::setHolding(bool holding, const QString &reason)
+FleetRecorder::~FleetRecorder()
 {
-    if (holding)
-        m_sinceFailure.start();
-    else
-        m_sinceFailure.invalidate();
-    if (holding == m_holding)
-        return;
-    m_holding = holding;
-    emit holdingBackChanged(holding, reason);
-}
-
-bool FleetRecorder::deliverSpool()
-{
-    if (!QFile::exists(m_spool.path()))
-        return true;
-    return m_spool.deliver(m_db).complete();
-}
-
-void FleetRecorder::deliverHeldBack()
-{
-    if (!databaseWanted())
-        return;
-    if (deliverSpool())
-        setHolding(false, QString());
-    else {
-        m_db.close();
-        setHolding(true, m_db.lastError());
-    }
+    QMetaObject::invokeMethod(m_writer, &FleetWriter::attempt, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool FleetRecorder::record(FleetEvent event)
@@ -52,26 +34,29 @@ bool FleetRecorder::record(FleetEvent event)
         m_error = QStringLiteral("An event of an instrument without a serial number is not recorded.");
         return false;
     }
-    if (databaseWanted() && deliverSpool()) {
-        const FleetDb::Stored stored = m_db.record(event);
-        if (stored != FleetDb::Stored::Failed) {
-            setHolding(false, QString());
-            return true;
-        }
-        if (!m_db.lastFailureTransient()) {
-            // Refused for itself by a working database: kept aside, never retried in a loop.
-            m_error = m_db.lastError();
-            m_spool.setAside(event);
-            return false;
-        }
+    if (!m_spool.append(event)) {
+        m_error = m_spool.error();
+        return false;
     }
-    // Unreachable or busy: keep the event for later. A fresh connection is made at the next try.
-    if (!m_sinceFailure.isValid() || databaseWanted()) {
-        m_db.close();
-        setHolding(true, m_db.lastError());
-    }
-    if (m_spool.append(event))
-        return true;
-    m_error = m_spool.error();
-    return false;
+    QMetaObject::invokeMethod(m_writer, &FleetWriter::poke, Qt::QueuedConnection);
+    return true;
+}
+
+void FleetRecorder::deliverNow()
+{
+    QMetaObject::invokeMethod(m_writer, &FleetWriter::attempt, Qt::QueuedConnection);
+}
+
+void FleetRecorder::sync()
+{
+    // The writer works through its queue in order: an empty call returns after everything before it.
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void FleetRecorder::onHoldingBackChanged(bool holding, const QString &reason)
+{
+    m_holding = holding;
+    emit holdingBackChanged(holding, reason);
 }

@@ -8,11 +8,12 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
 
-// Lines taken from the file per lock: another program appending waits at most for one batch.
+// Lines delivered between two rewrites of the spool.
 constexpr int kBatch = 200;
 constexpr int kLockWaitMs = 10000;
 
@@ -84,21 +85,44 @@ bool FleetSpool::rewrite(const QList<QByteArray> &lines)
     return false;
 }
 
+QList<QByteArray> FleetSpool::lockedRead() const
+{
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    lock.tryLock(kLockWaitMs);
+    return readLines(m_path);
+}
+
+int FleetSpool::removeLines(const QSet<QByteArray> &done)
+{
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs))
+        return -1;
+    // Re-read: lines appended meanwhile stay, whatever another program delivered is gone already.
+    QList<QByteArray> lines = readLines(m_path);
+    lines.removeIf([&done](const QByteArray &line) { return done.contains(line); });
+    return rewrite(lines) ? int(lines.size()) : -1;
+}
+
 FleetSpool::Delivery FleetSpool::deliver(FleetDb &db)
 {
     Delivery d;
+    // One deliverer at a time; appending never waits for it, since the database is talked to
+    // without the spool's lock held.
+    QLockFile delivering(m_path + QStringLiteral(".deliver"));
+    if (!delivering.tryLock(0)) {
+        d.busy = true;
+        d.remaining = pending();
+        return d;
+    }
     for (;;) {
-        QLockFile lock(m_path + QStringLiteral(".lock"));
-        if (!lock.tryLock(kLockWaitMs)) {
-            d.remaining = pending();
+        const QList<QByteArray> lines = lockedRead().mid(0, kBatch);
+        if (lines.isEmpty())
             return d;
-        }
-        QList<QByteArray> lines = readLines(m_path);
-        qsizetype done = 0;
+        QSet<QByteArray> done;
         bool stopped = false;
-        for (; done < lines.size() && done < kBatch; ++done) {
+        for (const QByteArray &line : lines) {
             const std::optional<FleetEvent> event =
-                FleetEvent::fromJson(QJsonDocument::fromJson(lines[done]).object());
+                FleetEvent::fromJson(QJsonDocument::fromJson(line).object());
             const FleetDb::Stored stored = event ? db.record(*event) : FleetDb::Stored::Refused;
             if (stored == FleetDb::Stored::Failed && db.lastFailureTransient()) {
                 stopped = true;
@@ -108,14 +132,20 @@ FleetSpool::Delivery FleetSpool::deliver(FleetDb &db)
                 ++d.recorded;
             else if (stored == FleetDb::Stored::AlreadyRecorded)
                 ++d.alreadyThere;
-            else if (appendLines(rejectedPath(), lines[done] + '\n'))
+            else if (appendLines(rejectedPath(), line + '\n'))
                 ++d.rejected;
-            else
-                break; // kept in the spool: never drop a line that could not be set aside
+            else {
+                stopped = true; // kept in the spool: never drop a line that could not be set aside
+                break;
+            }
+            done.insert(line);
         }
-        lines.remove(0, done);
-        d.remaining = int(lines.size());
-        if (!rewrite(lines) || stopped || done == 0 || lines.isEmpty())
+        d.remaining = done.isEmpty() ? pending() : removeLines(done);
+        if (d.remaining < 0) {
+            d.remaining = pending();
+            return d;
+        }
+        if (stopped || d.remaining == 0)
             return d;
     }
 }

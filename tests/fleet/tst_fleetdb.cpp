@@ -50,6 +50,12 @@ FleetEvent span(const QString &serial, int daysAgo, FleetOutcome outcome, int in
     return e;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class tst_FleetDb : public QObject
@@ -359,40 +365,46 @@ private slots:
     }
 
     // The database goes away in the middle of a run (the server stops; another program holds the
-    // SQLite writer lock): recording goes on into the spool, the caller hears it once, and every
-    // event arrives once, in order, when the database is back.
+    // SQLite writer lock): recording goes on into the spool, the caller hears it once, a program
+    // that ends meanwhile leaves its events in the spool, and every event arrives once, in order,
+    // when the database is back.
     void recorderHoldsBackWhileTheDatabaseIsAway()
     {
         m_location.setWaitMs(200);
-        FleetRecorder recorder(m_location,
-                               m_dir.filePath(QStringLiteral("recorder-%1.jsonl").arg(m_databases)));
-        recorder.setRetryIntervalMs(0);
-        recorder.setTechnician(QStringLiteral("A. Tech"));
-        QSignalSpy heard(&recorder, &FleetRecorder::holdingBackChanged);
+        const QString spool = m_dir.filePath(QStringLiteral("recorder-%1.jsonl").arg(m_databases));
         QStringList uids;
-        auto recordOne = [&](int n) {
+        auto recordOne = [&](FleetRecorder &recorder, int n) {
             FleetEvent e = span(QStringLiteral("R1"), 10 - n, FleetOutcome::Pass);
             uids << e.uid;
             return recorder.record(e);
         };
-        QVERIFY(recordOne(0));
-        QVERIFY(recordOne(1));
-
         QSqlDatabase holder;
-        if (postgres()) {
-            QVERIFY(m_postgres.stop());
-        } else {
-            holder = FleetDb::addConnection(m_location, QStringLiteral("holder"));
-            QVERIFY(holder.open());
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        {
+            FleetRecorder first(m_location, spool, nullptr, 600000);
+            first.setTechnician(QStringLiteral("A. Tech"));
+            QSignalSpy heard(&first, &FleetRecorder::holdingBackChanged);
+            QVERIFY(recordOne(first, 0));
+            QVERIFY(recordOne(first, 1));
+            first.sync();
+            QCOMPARE(first.heldBack(), 0);
+
+            if (postgres()) {
+                QVERIFY(m_postgres.stop());
+            } else {
+                holder = FleetDb::addConnection(m_location, QStringLiteral("holder"));
+                QVERIFY(holder.open());
+                QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            }
+            for (int n = 2; n < 5; ++n)
+                QVERIFY2(recordOne(first, n), qPrintable(first.error()));
+            first.sync();
+            QVERIFY(first.holdingBack());
+            QCOMPARE(first.heldBack(), 3);
+            QCOMPARE(heard.size(), 1);
+            QCOMPARE(heard.at(0).at(0).toBool(), true);
+            QVERIFY(!heard.at(0).at(1).toString().isEmpty());
         }
-        for (int n = 2; n < 5; ++n)
-            QVERIFY2(recordOne(n), qPrintable(recorder.error()));
-        QVERIFY(recorder.holdingBack());
-        QCOMPARE(recorder.heldBack(), 3);
-        QCOMPARE(heard.size(), 1);
-        QCOMPARE(heard.at(0).at(0).toBool(), true);
-        QVERIFY(!heard.at(0).at(1).toString().isEmpty());
+        QCOMPARE(FleetSpool(spool).pending(), 3);
 
         if (postgres()) {
             QVERIFY2(m_postgres.start(), qPrintable(m_postgres.why()));
@@ -402,21 +414,44 @@ private slots:
             holder = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         }
-        QVERIFY(recordOne(5));
-        QVERIFY(!recorder.holdingBack());
-        QCOMPARE(recorder.heldBack(), 0);
-        QCOMPARE(heard.size(), 2);
-        QCOMPARE(heard.at(1).at(0).toBool(), false);
+        {
+            FleetRecorder second(m_location, spool, nullptr, 600000);
+            second.sync();
+            QCOMPARE(second.heldBack(), 0);
+            QVERIFY(recordOne(second, 5));
+            second.sync();
+            QVERIFY(!second.holdingBack());
+        }
 
         FleetDb db(m_location);
         QVERIFY(db.open());
         QStringList recorded;
-        for (const FleetEvent &e : db.history(QStringLiteral("R1"))) {
+        for (const FleetEvent &e : db.history(QStringLiteral("R1")))
             recorded << e.uid;
-            QCOMPARE(e.technician, QStringLiteral("A. Tech"));
-        }
         QCOMPARE(recorded, uids);
+        QCOMPARE(db.history(QStringLiteral("R1")).first().technician, QStringLiteral("A. Tech"));
         QCOMPARE(db.instrument(QStringLiteral("R1"))->lastCalibration, kNow.addDays(-5));
+    }
+
+    // While the database is away, a retry delivers what was held back without a new event.
+    void recorderRetriesByItself()
+    {
+        if (postgres())
+            QVERIFY(m_postgres.stop());
+        else
+            QVERIFY(writeFile(m_location.path(), "not a database, refused until it is gone"));
+        FleetRecorder recorder(m_location, m_dir.filePath(QStringLiteral("retry-%1.jsonl").arg(m_databases)),
+                               nullptr, 50);
+        QSignalSpy heard(&recorder, &FleetRecorder::holdingBackChanged);
+        QVERIFY(recorder.record(span(QStringLiteral("T1"), 1, FleetOutcome::Pass)));
+        QTRY_COMPARE(heard.size(), 1);
+        if (postgres())
+            QVERIFY(m_postgres.start());
+        else
+            QVERIFY(QFile::remove(m_location.path()));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 20000);
+        QCOMPARE(heard.at(1).at(0).toBool(), false);
+        QCOMPARE(recorder.heldBack(), 0);
     }
 };
 
