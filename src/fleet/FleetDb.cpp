@@ -378,11 +378,21 @@ QList<FleetListEntry> FleetDb::list(const QDateTime &now, std::optional<int> due
                                 QStringLiteral(" FROM instruments ORDER BY serial"));
         return exec(q) ? readEntries(q) : QList<FleetListEntry>();
     }
-    QSqlQuery &q = prepared(QStringLiteral("SELECT ") + kEntryColumns +
-                            QStringLiteral(" FROM instruments WHERE next_due IS NULL OR next_due <= ?"
-                                           " ORDER BY next_due NULLS FIRST, serial"));
-    bindAll(q, {now.toMSecsSinceEpoch() + qint64(*dueWithinDays) * kDayMs});
-    return exec(q) ? readEntries(q) : QList<FleetListEntry>();
+    // Two index ranges in index order (no due date, then due by the limit): read from the covering
+    // index alone, nothing sorted. One query with an OR would scan the whole index.
+    QSqlQuery &unknown = prepared(QStringLiteral("SELECT ") + kEntryColumns +
+                                  QStringLiteral(" FROM instruments WHERE next_due IS NULL ORDER BY serial"));
+    if (!exec(unknown))
+        return {};
+    QList<FleetListEntry> entries = readEntries(unknown);
+    QSqlQuery &due =
+        prepared(QStringLiteral("SELECT ") + kEntryColumns +
+                 QStringLiteral(" FROM instruments WHERE next_due <= ? ORDER BY next_due, serial"));
+    bindAll(due, {now.toMSecsSinceEpoch() + qint64(*dueWithinDays) * kDayMs});
+    if (!exec(due))
+        return {};
+    entries += readEntries(due);
+    return entries;
 }
 
 std::optional<FleetListEntry> FleetDb::instrument(const QString &serial)
