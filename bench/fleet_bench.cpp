@@ -2,12 +2,14 @@
 // instruments, 2,000,000 events: connections, full reads with a settings snapshot for the latest,
 // writes with their changes, alarm switches, zero and span calibrations of five channels, memory
 // checks), then the due list (due within 30 days), one instrument's history and recording one full
-// read (with the settings JSON of a real model), each timed on its own: median and worst in ms.
+// read (with the settings JSON of a real model: one database transaction, and the caller's
+// record() that only appends it to the spool), each timed on its own: median and worst in ms.
 // Runs on an SQLite file and on a private PostgreSQL server (with fsync, as a real one) when the
 // postgresql package is there.
 //
 //   fleet_bench [INSTRUMENTS [EVENTS]]
 #include "fleet/FleetDb.h"
+#include "fleet/FleetRecorder.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 #include "support/TestPostgres.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -35,23 +39,29 @@ const char *const kCycle[] = {"connection", "full-read",  "write",     "alarm-sw
                               "connection", "full-read",  "zero",      "span",         "memory-check",
                               "connection", "full-read",  "write",     "zero",         "span"};
 
+// Wall time, and this process's CPU time: on a busy machine the wall time of an in-process
+// engine (SQLite) grows with the load, its CPU time does not. A server's CPU time is its own.
 struct Timing
 {
     double median = 0;
     double worst = 0;
+    double cpuMedian = 0;
 };
 
 Timing timed(int runs, const std::function<void(int)> &work)
 {
-    QList<double> ms;
+    QList<double> ms, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const std::clock_t c0 = std::clock();
         t.start();
         work(i);
         ms << double(t.nsecsElapsed()) / 1e6;
+        cpu << double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
     }
     std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.last()};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms.at(ms.size() / 2), ms.last(), cpu.at(cpu.size() / 2)};
 }
 
 QString kindCase(const QString &j)
@@ -67,8 +77,8 @@ QString kindCase(const QString &j)
 QStringList generatorSql(qint64 instruments, qint64 events, qint64 now, const QString &snapshot)
 {
     const qint64 t0 = now - 730 * kDayMs;
-    const QString series =
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT CAST(0 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    const QString series = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT CAST(0 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     const QString j = QStringLiteral("((i / %1) % 20)").arg(instruments);
     const QString day = QStringLiteral("CAST(%1 AS BIGINT)").arg(kDayMs);
     return {
@@ -178,12 +188,31 @@ void measure(const char *engine, const FleetLocation &where, qint64 instruments,
         if (db.record(e) != FleetDb::Stored::Recorded)
             std::fprintf(stderr, "record failed: %s\n", qPrintable(db.lastError()));
     });
-    std::printf("  due list (%lld instruments due within %d days): median %.2f ms, worst %.2f ms\n",
-                qlonglong(dueRows), kDueDays, due.median, due.worst);
-    std::printf("  one history (%.0f events on average):          median %.2f ms, worst %.2f ms\n",
-                double(historyRows) / 200, history.median, history.worst);
-    std::printf("  recording one full read (%lld bytes of JSON):  median %.2f ms, worst %.2f ms\n",
-                qlonglong(snapshot.size()), record.median, record.worst);
+    // As the window sees it: FleetRecorder::record() appends to the spool; its writer thread
+    // delivers meanwhile.
+    QTemporaryDir spoolDir;
+    Timing caller;
+    {
+        FleetRecorder recorder(where, spoolDir.path());
+        caller = timed(200, [&](int) {
+            FleetInstrument who;
+            who.serial = serial();
+            FleetEvent e = FleetEvent::create(FleetEventKind::FullRead, who, FleetOutcome::Pass);
+            e.settings = snapshot;
+            recorder.record(e);
+        });
+        recorder.sync();
+    }
+    std::printf(
+        "  due list (%lld instruments due within %d days): median %.2f ms, worst %.2f ms (CPU %.2f ms)\n",
+        qlonglong(dueRows), kDueDays, due.median, due.worst, due.cpuMedian);
+    std::printf("  one history (%.0f events on average): median %.2f ms, worst %.2f ms (CPU %.2f ms)\n",
+                double(historyRows) / 200, history.median, history.worst, history.cpuMedian);
+    std::printf(
+        "  recording one full read (%lld bytes of JSON): median %.2f ms, worst %.2f ms (CPU %.2f ms)\n",
+        qlonglong(snapshot.size()), record.median, record.worst, record.cpuMedian);
+    std::printf("  the caller's record() of one full read (to the spool): median %.3f ms, worst %.2f ms\n",
+                caller.median, caller.worst);
 }
 
 } // namespace

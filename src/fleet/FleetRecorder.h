@@ -4,27 +4,37 @@
 #include "fleet/FleetLocation.h"
 #include "fleet/FleetSpool.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QThread>
+
+#include <memory>
 
 class FleetWriter;
 
 // What the window and tq5000ctl call, one line per event: record(FleetEvent::create(...)).
-// The event is appended to the local spool at once (a line in a file: the caller never waits for
-// the database), and a writer thread delivers the spool to the database, each event one
+// The event is appended to this program's spool at once (a line in a file: the caller never waits
+// for the database), and a writer thread delivers the spool to the database, each event one
 // transaction, exactly once (the event's unique id). While the database cannot be reached or
 // written, events stay in the spool, holdingBackChanged(true, reason) says so once, and the
 // writer tries again every retry interval; holdingBackChanged(false) follows when all is delivered.
-// Nothing is lost if the program ends or crashes first: the next start delivers the spool.
+// Each program has a spool file of its own in the spool folder, claimed by a lock file while it
+// runs; a spool whose program ended or crashed is delivered by the next recorder that finds it.
 class FleetRecorder : public QObject
 {
     Q_OBJECT
 
 public:
-    FleetRecorder(const FleetLocation &location, const QString &spoolPath, QObject *parent = nullptr,
+    FleetRecorder(const FleetLocation &location, const QString &spoolFolder, QObject *parent = nullptr,
                   int retryMs = 30000);
-    // Makes a last delivery attempt and waits for it (bounded by the database's time-out).
+    // Makes a last delivery attempt and waits for it (bounded by the database's time-out); what
+    // is still held back stays in the spool folder for the next program.
     ~FleetRecorder() override;
+
+    // The per-user spool folder next to the default SQLite record.
+    static QString defaultSpoolFolder();
+    // Events waiting in every spool of `folder`.
+    static int heldBackIn(const QString &folder);
 
     // Stamped on events that carry none.
     void setTechnician(const QString &name) { m_technician = name; }
@@ -40,7 +50,7 @@ public:
     void sync();
 
     bool holdingBack() const { return m_holding; }
-    int heldBack() const { return m_spool.pending(); }
+    int heldBack() const { return heldBackIn(m_folder); }
     QString error() const { return m_error; }
 
 signals:
@@ -49,7 +59,9 @@ signals:
 private:
     void onHoldingBackChanged(bool holding, const QString &reason);
 
-    FleetSpool m_spool;
+    QString m_folder;
+    std::shared_ptr<FleetSpool> m_spool;
+    std::unique_ptr<QLockFile> m_claim;
     QThread m_thread;
     FleetWriter *m_writer;
     QString m_technician;

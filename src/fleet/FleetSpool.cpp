@@ -6,16 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QSaveFile>
-#include <QSet>
-#include <QStandardPaths>
 
 namespace {
 
 // Lines delivered between two rewrites of the spool.
 constexpr int kBatch = 200;
-constexpr int kLockWaitMs = 10000;
 
 QList<QByteArray> readLines(const QString &path)
 {
@@ -29,14 +25,19 @@ QList<QByteArray> readLines(const QString &path)
     return lines;
 }
 
+QByteArray lineOf(const FleetEvent &event)
+{
+    return QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact) + '\n';
+}
+
 } // namespace
 
 FleetSpool::FleetSpool(const QString &path) : m_path(path) { }
 
-QString FleetSpool::defaultPath()
+QString FleetSpool::error() const
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(folder).filePath(QStringLiteral("TQ5000AlarmOnOff/fleet-spool.jsonl"));
+    QMutexLocker lock(&m_mutex);
+    return m_error;
 }
 
 bool FleetSpool::appendLines(const QString &path, const QByteArray &lines)
@@ -52,21 +53,27 @@ bool FleetSpool::appendLines(const QString &path, const QByteArray &lines)
 
 bool FleetSpool::append(const FleetEvent &event)
 {
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    // Even without the lock the line is appended: losing the event would be worse than the small
-    // chance of a delivery running at this moment (which at worst delivers it twice, harmlessly).
-    lock.tryLock(kLockWaitMs);
-    return appendLines(m_path, QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray line = lineOf(event);
+    QMutexLocker lock(&m_mutex);
+    return appendLines(m_path, line);
 }
 
 bool FleetSpool::setAside(const FleetEvent &event)
 {
-    return appendLines(rejectedPath(), QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray line = lineOf(event);
+    QMutexLocker lock(&m_mutex);
+    return appendLines(rejectedPath(), line);
 }
 
 int FleetSpool::pending() const
 {
-    return int(readLines(m_path).size());
+    return int(read().size());
+}
+
+QList<QByteArray> FleetSpool::read() const
+{
+    QMutexLocker lock(&m_mutex);
+    return readLines(m_path);
 }
 
 bool FleetSpool::rewrite(const QList<QByteArray> &lines)
@@ -85,19 +92,10 @@ bool FleetSpool::rewrite(const QList<QByteArray> &lines)
     return false;
 }
 
-QList<QByteArray> FleetSpool::lockedRead() const
-{
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.tryLock(kLockWaitMs);
-    return readLines(m_path);
-}
-
 int FleetSpool::removeLines(const QSet<QByteArray> &done)
 {
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
-        return -1;
-    // Re-read: lines appended meanwhile stay, whatever another program delivered is gone already.
+    QMutexLocker lock(&m_mutex);
+    // Re-read: lines appended meanwhile stay.
     QList<QByteArray> lines = readLines(m_path);
     lines.removeIf([&done](const QByteArray &line) { return done.contains(line); });
     return rewrite(lines) ? int(lines.size()) : -1;
@@ -106,18 +104,13 @@ int FleetSpool::removeLines(const QSet<QByteArray> &done)
 FleetSpool::Delivery FleetSpool::deliver(FleetDb &db)
 {
     Delivery d;
-    // One deliverer at a time; appending never waits for it, since the database is talked to
-    // without the spool's lock held.
-    QLockFile delivering(m_path + QStringLiteral(".deliver"));
-    if (!delivering.tryLock(0)) {
-        d.busy = true;
-        d.remaining = pending();
-        return d;
-    }
     for (;;) {
-        const QList<QByteArray> lines = lockedRead().mid(0, kBatch);
-        if (lines.isEmpty())
+        const QList<QByteArray> lines = read().mid(0, kBatch);
+        if (lines.isEmpty()) {
+            QMutexLocker lock(&m_mutex);
+            rewrite({}); // an empty file goes
             return d;
+        }
         QSet<QByteArray> done;
         bool stopped = false;
         for (const QByteArray &line : lines) {
@@ -132,11 +125,13 @@ FleetSpool::Delivery FleetSpool::deliver(FleetDb &db)
                 ++d.recorded;
             else if (stored == FleetDb::Stored::AlreadyRecorded)
                 ++d.alreadyThere;
-            else if (appendLines(rejectedPath(), line + '\n'))
-                ++d.rejected;
             else {
-                stopped = true; // kept in the spool: never drop a line that could not be set aside
-                break;
+                QMutexLocker lock(&m_mutex);
+                if (!appendLines(rejectedPath(), line + '\n')) {
+                    stopped = true; // kept in the spool: never drop a line that could not be set aside
+                    break;
+                }
+                ++d.rejected;
             }
             done.insert(line);
         }

@@ -3,25 +3,24 @@
 #include "fleet/FleetEvent.h"
 
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
 class FleetDb;
 
-// Events held back while the fleet record cannot be reached: an append-only file, one JSON line per
-// event, shared by every program of this user on this computer (a lock file keeps them apart).
-// Delivery records the lines in order and removes those the database took (one deliverer at a
-// time; appending goes on meanwhile); a line delivered twice
-// (the program stopped between the database's commit and the spool's rewrite) is recorded once,
-// because the event's unique id is already there. A line that is not an event, or that a reachable
-// database refuses, moves to a ".rejected" file next to the spool instead of blocking the rest.
+// Events held back from the fleet record: an append-only file, one JSON line per event. One spool
+// belongs to one program at a time (FleetRecorder claims it); its threads share it under a mutex,
+// so appending costs a line written to a file, nothing more. Delivery records the lines in order and
+// removes those the database took, without the mutex held while the database is talked to; a line
+// delivered twice (the program stopped between the database's commit and the spool's rewrite) is
+// recorded once, because the event's unique id is already there. A line that is not an event, or
+// that a working database refuses for itself, moves to a ".rejected" file next to the spool instead
+// of blocking the rest.
 class FleetSpool
 {
 public:
     explicit FleetSpool(const QString &path);
-
-    // The default: fleet-spool.jsonl next to the default SQLite record.
-    static QString defaultPath();
 
     QString path() const { return m_path; }
     QString rejectedPath() const { return m_path + QStringLiteral(".rejected"); }
@@ -39,22 +38,22 @@ public:
         int alreadyThere = 0;
         int rejected = 0;
         int remaining = 0;
-        bool busy = false; // another program is delivering this spool right now
         bool complete() const { return remaining == 0; }
     };
     // Delivers what it can, oldest first, and stops at the first event the database cannot take
-    // while it is unreachable (that event and those after it stay).
+    // for now (that event and those after it stay). An empty spool's file is removed.
     Delivery deliver(FleetDb &db);
 
-    QString error() const { return m_error; }
+    QString error() const;
 
 private:
     bool appendLines(const QString &path, const QByteArray &lines);
     bool rewrite(const QList<QByteArray> &lines);
-    QList<QByteArray> lockedRead() const;
+    QList<QByteArray> read() const;
     // Drops the delivered lines; the number left, or -1 when the spool could not be rewritten.
     int removeLines(const QSet<QByteArray> &done);
 
     QString m_path;
+    mutable QMutex m_mutex;
     QString m_error;
 };

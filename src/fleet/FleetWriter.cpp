@@ -1,7 +1,11 @@
 #include "fleet/FleetWriter.h"
 
-FleetWriter::FleetWriter(const FleetLocation &location, const QString &spoolPath, int retryMs)
-    : m_db(location), m_spool(spoolPath), m_retry(this)
+#include <QDir>
+#include <QLockFile>
+
+FleetWriter::FleetWriter(const FleetLocation &location, const QString &folder,
+                         std::shared_ptr<FleetSpool> spool, int retryMs)
+    : m_db(location), m_folder(folder), m_spool(std::move(spool)), m_retry(this)
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(retryMs);
@@ -14,20 +18,35 @@ void FleetWriter::poke()
         attempt();
 }
 
+bool FleetWriter::deliverLeftBehind()
+{
+    const QStringList spools =
+        QDir(m_folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QString &name : spools) {
+        const QString path = QDir(m_folder).filePath(name);
+        if (path == m_spool->path())
+            continue;
+        // Claimed while its program runs; a claim whose program is gone is taken over.
+        QLockFile claim(path + QStringLiteral(".lock"));
+        claim.setStaleLockTime(0);
+        if (!claim.tryLock(0))
+            continue;
+        if (!FleetSpool(path).deliver(m_db).complete())
+            return false;
+    }
+    return true;
+}
+
 void FleetWriter::attempt()
 {
     m_retry.stop();
-    const FleetSpool::Delivery d = m_spool.deliver(m_db);
-    if (d.busy) {
-        m_retry.start(); // another program delivers: look again later
-        return;
-    }
-    if (d.complete()) {
+    const bool leftBehind = deliverLeftBehind();
+    if (leftBehind && m_spool->deliver(m_db).complete()) {
         setHolding(false, QString());
         return;
     }
     // A fresh connection at the next try: one to a server that went away stays broken.
-    const QString reason = m_db.lastError().isEmpty() ? m_spool.error() : m_db.lastError();
+    const QString reason = m_db.lastError().isEmpty() ? m_spool->error() : m_db.lastError();
     m_db.close();
     setHolding(true, reason);
     m_retry.start();

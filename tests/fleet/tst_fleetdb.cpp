@@ -371,7 +371,7 @@ private slots:
     void recorderHoldsBackWhileTheDatabaseIsAway()
     {
         m_location.setWaitMs(200);
-        const QString spool = m_dir.filePath(QStringLiteral("recorder-%1.jsonl").arg(m_databases));
+        const QString spool = m_dir.filePath(QStringLiteral("recorder-%1").arg(m_databases));
         QStringList uids;
         auto recordOne = [&](FleetRecorder &recorder, int n) {
             FleetEvent e = span(QStringLiteral("R1"), 10 - n, FleetOutcome::Pass);
@@ -404,7 +404,7 @@ private slots:
             QCOMPARE(heard.at(0).at(0).toBool(), true);
             QVERIFY(!heard.at(0).at(1).toString().isEmpty());
         }
-        QCOMPARE(FleetSpool(spool).pending(), 3);
+        QCOMPARE(FleetRecorder::heldBackIn(spool), 3);
 
         if (postgres()) {
             QVERIFY2(m_postgres.start(), qPrintable(m_postgres.why()));
@@ -440,7 +440,7 @@ private slots:
             QVERIFY(m_postgres.stop());
         else
             QVERIFY(writeFile(m_location.path(), "not a database, refused until it is gone"));
-        FleetRecorder recorder(m_location, m_dir.filePath(QStringLiteral("retry-%1.jsonl").arg(m_databases)),
+        FleetRecorder recorder(m_location, m_dir.filePath(QStringLiteral("retry-%1").arg(m_databases)),
                                nullptr, 50);
         QSignalSpy heard(&recorder, &FleetRecorder::holdingBackChanged);
         QVERIFY(recorder.record(span(QStringLiteral("T1"), 1, FleetOutcome::Pass)));
