@@ -148,7 +148,9 @@ bool generate(const FleetLocation &where, qint64 instruments, qint64 events, con
         }
         ok = ok && q.exec(QStringLiteral("COMMIT"));
         if (ok)
-            q.exec(QStringLiteral("ANALYZE"));
+            // As the server's autovacuum would: statistics, and PostgreSQL's visibility map, without
+            // which no read is served from an index alone.
+            q.exec(where.isPostgres() ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("generator"));
     return ok;

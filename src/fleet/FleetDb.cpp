@@ -94,15 +94,20 @@ QSqlDatabase FleetDb::addConnection(const FleetLocation &location, const QString
 
 bool FleetDb::failSql(const QString &what, const QSqlError &error)
 {
-    // Busy or locked (SQLite), or a lost connection, a serialisation conflict, a server going down or
-    // out of resources (PostgreSQL classes 08, 40, 53, 57): trying again later may work.
+    // Only a fault of the event itself (a constraint, a value out of range, a statement the
+    // database does not know) is final; anything else (busy, locked, disk full, connection lost,
+    // server going down) may pass, and the event is kept for later.
     const QString code = error.nativeErrorCode();
-    m_transient = error.type() == QSqlError::ConnectionError ||
-                  (m_location.isPostgres()
-                       ? (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("40")) ||
-                          code.startsWith(QLatin1String("53")) || code.startsWith(QLatin1String("57")) ||
-                          code.isEmpty())
-                       : (code == QLatin1String("5") || code == QLatin1String("6")));
+    bool final = false;
+    if (m_location.isPostgres()) {
+        final = code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
+                code.startsWith(QLatin1String("42"));
+    } else {
+        // Too big, constraint, type mismatch, range; extended codes keep the primary one in the low byte.
+        const int primary = code.toInt() & 0xff;
+        final = primary == 18 || primary == 19 || primary == 20 || primary == 25;
+    }
+    m_transient = !final;
     return fail(what, error.text());
 }
 
