@@ -80,7 +80,7 @@ QJsonArray channelsJson(const QList<FleetEvent::Channel> &channels)
 
 bool channelsFromJson(const QJsonArray &a, QList<FleetEvent::Channel> &out)
 {
-    for (const QJsonValue &v : a) {
+    for (const auto &v : a) {
         const QJsonObject o = v.toObject();
         const auto result = FleetKinds::outcome(o.value("result").toString());
         if (!result)
@@ -138,7 +138,7 @@ std::optional<FleetEvent> FleetEvent::fromJson(const QJsonObject &json)
     e.session = json.value("session").toString();
     e.detail = json.value("detail").toString();
     e.settings = json.value("settings").toString();
-    for (const QJsonValue &v : json.value("changes").toArray()) {
+    for (const auto &v : json.value("changes").toArray()) {
         const QJsonObject o = v.toObject();
         e.changes.append(
             {o.value("key").toString(), o.value("before").toString(), o.value("after").toString()});

@@ -7,7 +7,7 @@ namespace {
 // A field the instrument left blank reads as a row of dashes.
 QString known(const QString &text)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     for (QChar c : t)
         if (c != u'-')
             return t;

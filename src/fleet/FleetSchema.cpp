@@ -12,6 +12,8 @@ bool isPostgres(const QSqlDatabase &db)
 }
 
 // {ID} is the engine's own auto-numbered key; every other type is written the same for both.
+// Long statements run over several adjacent literals.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 QStringList stepSql(int step)
 {
     switch (step) {
@@ -61,6 +63,7 @@ QStringList stepSql(int step)
     default: return {};
     }
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 bool exec(QSqlDatabase &db, const QString &sql, QString *error)
 {
