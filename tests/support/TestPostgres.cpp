@@ -18,11 +18,12 @@ QString serverBin()
 {
     QDir root(QStringLiteral("/usr/lib/postgresql"));
     QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // Newest first.
     std::sort(versions.begin(), versions.end(),
-              [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it)
-        if (QFile::exists(root.filePath(*it + QStringLiteral("/bin/initdb"))))
-            return root.filePath(*it + QStringLiteral("/bin"));
+              [](const QString &a, const QString &b) { return a.toDouble() > b.toDouble(); });
+    for (const QString &version : versions)
+        if (QFile::exists(root.filePath(version + QStringLiteral("/bin/initdb"))))
+            return root.filePath(version + QStringLiteral("/bin"));
     return {};
 }
 
