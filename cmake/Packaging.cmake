@@ -84,9 +84,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# The Qt libraries come from dpkg-shlibdeps; the platform plugins (the window system) are loaded at
-# run time, so no library dependency names them.
+# The Qt libraries come from dpkg-shlibdeps; the platform plugins (the window system) and the SQL
+# drivers of the fleet record are loaded at run time, so no library dependency names them. SQLite
+# is the default record; PostgreSQL only for a shop's shared server.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libqt6sql6-psql")
 include(CPack)

@@ -1,6 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs when any is missing.
 # Uses sudo when not root. Quick when everything is there (one dpkg query).
 tq_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev
+             libqt6sql6-sqlite libqt6sql6-psql postgresql
              poppler-utils
              libgl-dev fonts-dejavu-core ccache)
 

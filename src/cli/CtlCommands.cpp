@@ -130,6 +130,15 @@ const QList<CtlCommand> &CtlCommands()
            QStringLiteral("only this command (AF, or AF,W)")}},
          nullptr,
          CmdDecode},
+        {QStringLiteral("fleet"),
+         QStringLiteral("list|show SERIAL  the fleet record: every instrument with its due date, or one "
+                        "instrument's history"),
+         CmdFleet,
+         false,
+         CheckFleet,
+         {{QStringLiteral("due-within"), QStringLiteral("DAYS"),
+           QStringLiteral("list only instruments due within DAYS days")}},
+         false},
     };
     return commands;
 }
@@ -149,7 +158,12 @@ const CtlCommand *FindCtlCommand(const QString &name)
 
 void CtlPrint(const CtlSession &session, const QString &text, const QJsonObject &json)
 {
-    if (session.options().json)
+    CtlPrint(session.options(), text, json);
+}
+
+void CtlPrint(const CtlOptions &options, const QString &text, const QJsonObject &json)
+{
+    if (options.json)
         std::fputs(QJsonDocument(json).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
     else
         std::fputs(qPrintable(ShownText(text, true) + u'\n'), stdout);

@@ -32,7 +32,7 @@ struct CtlCommand
     // instrument: the files the command reads (whole, as it will read them) and the files it
     // writes. Prints one line per problem; false ends the run with exit 2.
     bool (*checkFiles)(const CtlOptions &options) = nullptr;
-    // A command that opens no line at all (decode): run instead of run(), before any session.
+    // A command that opens no line at all (decode, fleet): run instead of run(), before any session.
     int (*runWithoutLine)(const CtlOptions &options) = nullptr;
 };
 
@@ -42,6 +42,7 @@ const CtlCommand *FindCtlCommand(const QString &name);
 
 // Writes the result of a command: the JSON document with --json, else the text.
 void CtlPrint(const CtlSession &session, const QString &text, const class QJsonObject &json);
+void CtlPrint(const CtlOptions &options, const QString &text, const class QJsonObject &json);
 
 // The commands, one function each (grouped in Cmd*.cpp files).
 int CmdStatus(CtlSession &session);
@@ -69,6 +70,8 @@ int CmdGetSave(CtlSession &session);
 int CmdStations(CtlSession &session);
 // The serial log read back (CmdDecode.cpp); opens no line.
 int CmdDecode(const CtlOptions &options);
+// The fleet record's views (CmdFleet.cpp); open no line.
+int CmdFleet(const CtlOptions &options);
 
 // Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
 // can; see OutputFile),
@@ -107,3 +110,4 @@ bool CheckFilesImport(const CtlOptions &options);
 bool CheckFilesStations(const CtlOptions &options);
 bool CheckFilesGetSave(const CtlOptions &options);
 QString CheckDecode(const QStringList &args);
+QString CheckFleet(const QStringList &args);

@@ -1,6 +1,7 @@
 #include "cli/CtlOptions.h"
 
 #include "cli/CtlCommands.h"
+#include "fleet/FleetLocation.h"
 #include "link/SerialTransport.h"
 
 #include <QCommandLineParser>
@@ -31,6 +32,9 @@ constexpr GlobalOption GlobalOptions[] = {
     {"timeout", "SECONDS", "time for each answer, 1-3276 (default 3)"},
     {"dir", "DIR", "folder of the serial log SerialLog.log (default: the per-user state folder)"},
     {"log", "FILE", "write the serial log to FILE"},
+    {"fleet-db", "URL",
+     "the fleet record: postgresql://USER@HOST[:PORT]/DATABASE or an SQLite file (default: fleet.sqlite in "
+     "the per-user data folder)"},
     {"json", "", "print the result as JSON"},
     {"help", "", "show this help; COMMAND --help shows the help of one command"},
     {"version", "", "show the version"},
@@ -188,6 +192,12 @@ void takeCommon(const QCommandLineParser &parser, CtlOptions &o)
     if (o.error.isEmpty())
         takeInt(parser, "timeout", 1, 3276, &o.timeout, &o.error);
     takeFiles(parser, o);
+    if (o.error.isEmpty() && needsValue(parser, "fleet-db", &o.fleetDb, &o.error) && o.error.isEmpty()) {
+        QString why;
+        if (!FleetLocation::parse(o.fleetDb, &why))
+            o.error =
+                QStringLiteral("--fleet-db: %1").arg(why); // the reason only: the URL may hold a password
+    }
     o.json = parser.isSet(QStringLiteral("json"));
 }
 

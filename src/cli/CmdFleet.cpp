@@ -1,0 +1,205 @@
+// The fleet record, read only: "fleet list" (every instrument, or with --due-within DAYS those due
+// by then) and "fleet show SERIAL" (one instrument's history). No line to an instrument is opened.
+
+#include "cli/CtlCommands.h"
+#include "cli/CtlSession.h"
+#include "fleet/FleetDb.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+// "Due soon" in the plain list without --due-within.
+constexpr int kDefaultDueDays = 30;
+
+QString day(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("-");
+}
+
+QString minute(const QDateTime &t)
+{
+    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QJsonValue isoOrNull(const QDateTime &t)
+{
+    return t.isValid() ? QJsonValue(t.toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+QString dueText(FleetListEntry::Due due)
+{
+    switch (due) {
+    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
+    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
+    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
+    case FleetListEntry::Due::Unknown: break;
+    }
+    return QStringLiteral("not known");
+}
+
+QJsonObject entryJson(const FleetListEntry &e, const QDateTime &now, int withinDays)
+{
+    return {{"serial", e.serial},
+            {"model", e.model},
+            {"manufactureNo", e.manufactureNo},
+            {"rom", e.rom},
+            {"station", e.station},
+            {"user", e.user},
+            {"calibrationIntervalDays", e.calibrationIntervalDays},
+            {"lastSeen", isoOrNull(e.lastSeen)},
+            {"lastCalibration", isoOrNull(e.lastCalibration)},
+            {"nextDue", isoOrNull(e.nextDue)},
+            {"due", dueText(e.due(now, withinDays))}};
+}
+
+QString entryLine(const FleetListEntry &e, const QDateTime &now, int withinDays)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(e.serial.leftJustified(20), e.model.leftJustified(8), e.station.leftJustified(16),
+             e.user.leftJustified(16), day(e.lastSeen).leftJustified(10),
+             day(e.lastCalibration).leftJustified(10), day(e.nextDue).leftJustified(10),
+             dueText(e.due(now, withinDays)));
+}
+
+// The record named by --fleet-db (or the default file). A default file that does not exist yet is
+// not made by a command that only reads: it holds nothing.
+bool openRecord(FleetDb &db, bool *empty)
+{
+    *empty = !db.location().isPostgres() && !QFile::exists(db.location().path());
+    if (*empty || db.open())
+        return true;
+    CtlSession::fail(db.lastError());
+    return false;
+}
+
+FleetLocation locationOf(const CtlOptions &s)
+{
+    QString ignored; // checked when the options were parsed
+    return FleetLocation::parse(s.fleetDb, &ignored).value_or(FleetLocation::defaultLocation());
+}
+
+int listFleet(const CtlOptions &s, std::optional<int> withinDays)
+{
+    FleetDb db(locationOf(s));
+    bool empty = false;
+    if (!openRecord(db, &empty))
+        return ExitFailed;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<FleetListEntry> entries = empty ? QList<FleetListEntry>() : db.list(now, withinDays);
+    if (!empty && !db.lastError().isEmpty()) {
+        CtlSession::fail(db.lastError());
+        return ExitFailed;
+    }
+    const int days = withinDays.value_or(kDefaultDueDays);
+    QJsonArray rows;
+    QStringList lines{
+        QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(QStringLiteral("Serial").leftJustified(20), QStringLiteral("Model").leftJustified(8),
+                 QStringLiteral("Station").leftJustified(16), QStringLiteral("User").leftJustified(16),
+                 QStringLiteral("Last seen").leftJustified(10),
+                 QStringLiteral("Calibrated").leftJustified(10), QStringLiteral("Next due").leftJustified(10),
+                 QStringLiteral("Due"))};
+    for (const FleetListEntry &e : entries) {
+        rows.append(entryJson(e, now, days));
+        lines << entryLine(e, now, days);
+    }
+    lines << QStringLiteral("%1 instrument(s) in %2").arg(entries.size()).arg(db.location().displayName());
+    CtlPrint(s, lines.join(u'\n'), {{"fleet", db.location().displayName()}, {"instruments", rows}});
+    return ExitDone;
+}
+
+QString eventLines(const FleetEvent &e)
+{
+    QString who = e.technician;
+    if (!e.bench.isEmpty())
+        who += (who.isEmpty() ? QString() : QStringLiteral(", ")) + e.bench;
+    QString out =
+        QStringLiteral("%1  %2  %3")
+            .arg(minute(e.time), FleetKinds::name(e.kind).leftJustified(12), FleetKinds::caption(e.outcome));
+    if (!who.isEmpty())
+        out += QStringLiteral("  (%1)").arg(who);
+    if (!e.detail.isEmpty())
+        out += QStringLiteral("  ") + e.detail;
+    for (const FleetEvent::Change &c : e.changes)
+        out += QStringLiteral("\n    %1: %2 -> %3").arg(c.key, c.before, c.after);
+    auto number = [](const std::optional<double> &v) {
+        return v ? QString::number(*v) : QStringLiteral("-----");
+    };
+    for (const FleetEvent::Channel &c : e.channels)
+        out += QStringLiteral("\n    CH%1 %2 %3  span gas %4  as found %5  as left %6  %7  %8")
+                   .arg(c.channel)
+                   .arg(c.gas, c.unit, number(c.spanConcentration), number(c.asFound), number(c.asLeft),
+                        FleetKinds::caption(c.result), minute(c.time));
+    return out;
+}
+
+int showInstrument(const CtlOptions &s, const QString &serial)
+{
+    FleetDb db(locationOf(s));
+    bool empty = false;
+    if (!openRecord(db, &empty))
+        return ExitFailed;
+    const std::optional<FleetListEntry> entry = empty ? std::nullopt : db.instrument(serial);
+    if (!entry) {
+        CtlSession::fail(db.lastError().isEmpty()
+                             ? QStringLiteral("no instrument \"%1\" in the fleet record %2")
+                                   .arg(serial, db.location().displayName())
+                             : db.lastError());
+        return ExitFailed;
+    }
+    const QList<FleetEvent> events = db.history(serial);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList lines{
+        QStringLiteral("%1  %2  manufacture number %3  ROM %4")
+            .arg(entry->serial, entry->model, entry->manufactureNo)
+            .arg(entry->rom),
+        QStringLiteral("Station %1, user %2; calibration every %3 days, last %4, next due %5 (%6)")
+            .arg(entry->station, entry->user)
+            .arg(entry->calibrationIntervalDays)
+            .arg(day(entry->lastCalibration), day(entry->nextDue),
+                 dueText(entry->due(now, kDefaultDueDays)))};
+    QJsonArray history;
+    for (const FleetEvent &e : events) {
+        QJsonObject o = e.toJson();
+        o.remove(QStringLiteral("instrument"));
+        history.append(o);
+        lines << eventLines(e);
+    }
+    CtlPrint(s, lines.join(u'\n'),
+             {{"instrument", entryJson(*entry, now, kDefaultDueDays)}, {"events", history}});
+    return ExitDone;
+}
+
+} // namespace
+
+QString CheckFleet(const QStringList &args)
+{
+    const QString what = args.value(0);
+    const qsizetype at = args.indexOf(QStringLiteral("--due-within"));
+    if (what == u"list") {
+        if (at >= 0) {
+            bool ok = false;
+            const int days = args.value(at + 1).toInt(&ok);
+            if (!ok || days < 0 || days > 36500)
+                return QStringLiteral("--due-within takes a number of days from 0 to 36500, not \"%1\"")
+                    .arg(args.value(at + 1));
+        }
+        return args.size() == (at >= 0 ? 3 : 1) ? QString()
+                                                : QStringLiteral("usage: fleet list [--due-within DAYS]");
+    }
+    if (what == u"show")
+        return args.size() == 2 && at < 0 ? QString() : QStringLiteral("usage: fleet show SERIAL");
+    return QStringLiteral("usage: fleet list [--due-within DAYS] | fleet show SERIAL");
+}
+
+int CmdFleet(const CtlOptions &session)
+{
+    const QStringList &args = session.args;
+    if (args.first() == u"show")
+        return showInstrument(session, args.at(1));
+    const qsizetype at = args.indexOf(QStringLiteral("--due-within"));
+    return listFleet(session, at >= 0 ? std::optional<int>(args.at(at + 1).toInt()) : std::nullopt);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// One instrument of the fleet list, with its calibration dates (UTC; invalid = none on record).
+struct FleetListEntry
+{
+    enum class Due { InDate, DueSoon, Overdue, Unknown };
+
+    QString serial;
+    QString model;
+    QString manufactureNo;
+    QString station;
+    QString user;
+    qint32 rom = 0;
+    int calibrationIntervalDays = 0;
+    QDateTime lastSeen;
+    QDateTime lastCalibration; // the last span calibration that passed
+    QDateTime nextDue;         // lastCalibration + interval; invalid when either is unknown
+
+    // Unknown when no next due date is known (never calibrated here, or no interval).
+    Due due(const QDateTime &now, int withinDays) const
+    {
+        if (!nextDue.isValid())
+            return Due::Unknown;
+        if (nextDue <= now)
+            return Due::Overdue;
+        return nextDue <= now.addDays(withinDays) ? Due::DueSoon : Due::InDate;
+    }
+};
