@@ -133,12 +133,13 @@ const QList<CtlCommand> &CtlCommands()
         {QStringLiteral("fleet"),
          QStringLiteral("list|show SERIAL  the fleet record: every instrument with its due date, or one "
                         "instrument's history"),
-         CmdFleet,
+         nullptr,
          false,
          CheckFleet,
          {{QStringLiteral("due-within"), QStringLiteral("DAYS"),
            QStringLiteral("list only instruments due within DAYS days")}},
-         false},
+         nullptr,
+         CmdFleet},
     };
     return commands;
 }
