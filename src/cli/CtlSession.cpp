@@ -244,8 +244,12 @@ int CtlSession::waitConnected()
     // Connected and the probe's exchange finished (the alarm function was read inside it), or the
     // line lost. The link keeps probing after an unanswered round, so an instrument switched on a
     // little late is still found; the deadline bounds the wait.
+    // An instrument that named a model this tool does not support is reported at once: probing on
+    // would only ask it the same question until the deadline.
+    auto unsupported = [&] { return m_modelMessage.startsWith(QLatin1String("Unsupported MODEL:")); };
     auto settled = [&] {
-        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || m_lost || m_interrupted;
+        return (k.Connected() && k.Status() != uclKdif::XchgWaitRead) || m_lost || m_interrupted ||
+               (!k.Connected() && unsupported());
     };
     if (!settled()) {
         QEventLoop loop;
@@ -259,6 +263,7 @@ int CtlSession::waitConnected()
         };
         QObject::connect(&k, &uclKdif::StatusChanged, &loop, check);
         QObject::connect(&k, &uclKdif::AlarmMessage, &loop, check, Qt::QueuedConnection);
+        QObject::connect(&k, &uclKdif::InterMessage, &loop, check, Qt::QueuedConnection);
         QObject::connect(&k, &uclKdif::LinkLost, &loop, check, Qt::QueuedConnection);
         QObject::connect(&k, &uclKdif::CancelRequested, &loop, check, Qt::QueuedConnection);
         deadline.start(TimeSource::interval(seconds * 1000));
@@ -272,7 +277,7 @@ int CtlSession::waitConnected()
         return ExitDone;
     if (m_lost)
         fail(QStringLiteral("the line to the instrument was lost while connecting"));
-    else if (m_modelMessage.startsWith(QLatin1String("Unsupported MODEL:")))
+    else if (unsupported())
         fail(modelFailure(m_modelMessage.mid(18)));
     else
         fail(QStringLiteral("the instrument does not answer; check port, cable and power"));
