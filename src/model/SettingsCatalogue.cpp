@@ -8,7 +8,9 @@
 #include "protocol/FieldCodec.h"
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -197,7 +199,7 @@ template <auto Get, auto Set, auto Changed = nullptr, auto SetChanged = nullptr>
     Access a;
     a.get = [](const M &m, int i) { return v((m.*Get)(i)); };
     a.set = [](M &m, int i, const QVariant &x) { (m.*Set)(i, fromVariant<T>(x)); };
-    if constexpr (Changed != nullptr) {
+    if constexpr (!std::is_same_v<decltype(Changed), std::nullptr_t>) {
         a.changed = [](const M &m, int i) { return (m.*Changed)(i); };
         a.setChanged = [](M &m, int i, bool on) { (m.*SetChanged)(i, on); };
     }
