@@ -195,11 +195,11 @@ QString CheckFleet(const QStringList &args)
     return QStringLiteral("usage: fleet list [--due-within DAYS] | fleet show SERIAL");
 }
 
-int CmdFleet(const CtlOptions &session)
+int CmdFleet(const CtlOptions &options)
 {
-    const QStringList &args = session.args;
+    const QStringList &args = options.args;
     if (args.first() == u"show")
-        return showInstrument(session, args.at(1));
+        return showInstrument(options, args.at(1));
     const qsizetype at = args.indexOf(QStringLiteral("--due-within"));
-    return listFleet(session, at >= 0 ? std::optional<int>(args.at(at + 1).toInt()) : std::nullopt);
+    return listFleet(options, at >= 0 ? std::optional<int>(args.at(at + 1).toInt()) : std::nullopt);
 }

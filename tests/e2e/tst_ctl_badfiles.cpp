@@ -69,7 +69,8 @@ private Q_SLOTS:
             {"write", {"write", "F"}},
         };
         const QByteArray tooLarge((1 << 20) + 1, 'A');
-        for (const auto &[name, args] : readers) {
+        for (const auto &[readerName, args] : readers) {
+            const char *name = readerName; // a lambda may not capture a structured binding
             const auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(
                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))));
@@ -115,7 +116,8 @@ private Q_SLOTS:
             {"dump-list", {"dump-list", "F"}},
             {"calibration-report", {"calibration-report", "F"}},
         };
-        for (const auto &[name, args] : writers) {
+        for (const auto &[writerName, args] : writers) {
+            const char *name = writerName; // a lambda may not capture a structured binding
             const auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(
                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))));
@@ -185,7 +187,7 @@ private Q_SLOTS:
         const QString slowDevice =
             StartPtySim(slow, {QStringLiteral("--baud"), QStringLiteral("9600")}, kScale);
         QVERIFY(slowDevice.startsWith(QStringLiteral("/dev/")));
-        const QByteArray old(512 * 1024, 'o');
+        const QByteArray old(qsizetype{512} * 1024, 'o');
         QVERIFY(writeFile(QStringLiteral("image.bin"), old));
         QProcess ctlProcess;
         QProcessEnvironment env = ScaledEnvironment(kScale);

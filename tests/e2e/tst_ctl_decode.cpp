@@ -54,7 +54,7 @@ private Q_SLOTS:
         const QJsonObject doc = QJsonDocument::fromJson(j.out.toUtf8()).object();
         const QJsonArray xs = doc.value(QStringLiteral("exchanges")).toArray();
         QVERIFY2(!xs.isEmpty(), qPrintable(j.out.left(500)));
-        for (const QJsonValue &x : xs) {
+        for (const auto &x : xs) {
             QCOMPARE(x[QStringLiteral("code")].toString().left(2), QStringLiteral("A1"));
             QCOMPARE(x[QStringLiteral("fields")].toArray().size() +
                          x[QStringLiteral("answerFields")].toArray().size(),

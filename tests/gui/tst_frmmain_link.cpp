@@ -35,7 +35,7 @@ class tst_frmmain_link : public QObject, MainWindowTestBed
     // The state line; in the demo without its mark, which it must carry there.
     QString stateLine() const
     {
-        const QString text = control<QLabel>("lblLinkState")->text();
+        QString text = control<QLabel>("lblLinkState")->text();
         const QString mark = frmMain::DemoMark + u'\n';
         if (!w->simulator())
             return text;
