@@ -125,7 +125,7 @@ const QHash<quint32, Entry> &table()
                    {},
                    "Read the alarm function",
                    "Switch alarm function"});
-        add("BS", {"specification number", Read, Layout::Text, "Specification number", "SpecNo"});
+        add("BS", {"type number", Read, Layout::Text, "Type number", "SpecNo"});
         add("LS", {"gas list", Read, Layout::GasList});
         add("LI", {"gas library block", Read, Layout::GasLibrary});
         add("DW", {"settings", Update, Layout::None, "", "", {}, "", "Store the written settings"});
@@ -229,7 +229,7 @@ const QHash<quint32, Entry> &table()
         add("BU", {"bump test settings", Read, Layout::Fields});
         add("WB", {"backlight and buzzer settings", Read, Layout::Fields});
         add("UG", {"UG settings", Read, Layout::Fields});
-        add("UJ", {"specification type", Read, Layout::Text, "Specification type"});
+        add("UJ", {"type code", Read, Layout::Text, "Type code"});
         add("UZ", {"zero flags", Read, Layout::Text, "Zero flags"});
         add("AO", {"over-scale flags", Read, Layout::Text, "Over-scale flags"});
         return h;
