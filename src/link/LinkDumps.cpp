@@ -2,6 +2,7 @@
 
 #include "link/LinkDumps.h"
 
+#include "link/ElapsedText.h"
 #include "link/LinkEngine.h"
 
 #include "app/Messages.h"
@@ -98,15 +99,6 @@ QString targetProblem(const QString &path, bool replacedWhole)
 QString hex6(qint32 value)
 {
     return QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
-}
-
-QString elapsedText(const QElapsedTimer &clock)
-{
-    const qint64 seconds = clock.elapsed() / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // One data line: address, sixteen bytes in hex (an extra blank after the eighth), then the bytes

@@ -3,6 +3,7 @@
 
 #include "link/LinkWriting.h"
 
+#include "link/ElapsedText.h"
 #include "link/LinkEngine.h"
 
 #include "app/Messages.h"
@@ -222,15 +223,6 @@ void writeLimitsAndStations(WriteRun &run, clsInstrument &m)
         if (m.Change_StationList(n) &&
             run.step(QStringLiteral("XS,W,") + writeHex4(n) + u',' + writeText(m.StationList(n), 16)))
             m.setChange_StationList(n, false);
-}
-
-QString elapsedText(const QElapsedTimer &clock)
-{
-    const qint64 seconds = clock.elapsed() / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void runPlan(WriteRun &run, clsInstrument &m)
