@@ -148,6 +148,10 @@ public:
     bool BodyPowerOff() { return m_maintenance.BodyPowerOff(); }
     bool sendCompensation(const QString &cmd) { return m_maintenance.sendCompensation(cmd); }
     bool ActionComplete() const { return m_maintenance.ActionComplete(); }
+    using ActionOutcome = LinkMaintenance::Outcome;
+    ActionOutcome LastActionOutcome() const { return m_maintenance.LastOutcome(); }
+    QString ActionOutcomeText() const { return m_maintenance.OutcomeText(); }
+    bool ActionStarted() const { return m_maintenance.ActionStarted(); }
     // Write-only and ignored; kept for hosts that set it.
     void setSystemBlock(bool) { }
 
@@ -188,6 +192,8 @@ Q_SIGNALS:
     void InterMessage2(const QString &MessageString);
     void AlarmMessage(const QString &MessageString);
     void DumpMessage(const QString &MessageString);
+    // A clear or default still runs: `seconds` waited of at most `limitSeconds`.
+    void ActionPolled(int seconds, int limitSeconds);
     void LinkLost();
     void IrDAError(qint16 ErrorNumber);
     void StsTransmit();
