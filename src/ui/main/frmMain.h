@@ -134,6 +134,7 @@ private:
     bool hasData() const;
     void unload();
 
+    static constexpr int FlashBlocks = 1024; // blocks of a full memory image
     // frmMainEvents.cpp: the link's events.
     void connectLinkEvents();
     void onConnect(const QString &text);
@@ -239,26 +240,37 @@ private:
     // frmMainOptions.cpp: the write panel's commands.
     void connectOptionCommands();
     void cmdOption_Click(int index);
-    void showProgress(const QString &caption, const QString &label = {});
+    void showProgress(const QString &caption, const QString &label = {}, bool cancellable = false);
     void closeProgress();
+    void onActionPolled(int seconds, int limitSeconds);
+    QString commandName(int index) const;
+    bool readDone();
+    void reportActionFailure(const QString &command);
     bool writeAllowed();
     void commandUpdate(bool identity);
     void writeSettingsRecord(SettingsRecord::Kind kind);
     void finishUpload(bool ok);
     void commandSetClock();
     void commandWriteCheckData();
-    void runUploadStep(const std::function<bool()> &step);
+    void runUploadStep(const QString &command, const std::function<bool()> &step);
     void commandDefaultSet();
     void readBackDefaults();
     void commandClearPowerLog();
     void commandClearLogData();
-    void runMaintenance(Msg startText, Msg doneText, Msg failText, const std::function<bool()> &operation);
+    struct MaintenanceTexts
+    {
+        Msg start, done, failed;
+    };
+    void runMaintenance(const QString &command, const QString &activity, const MaintenanceTexts &texts,
+                        const std::function<bool()> &operation);
 
     // frmMainMemoryCheck.cpp: "Compare Data".
     void commandCompareData();
+    static constexpr int CheckSteps = 6;
+    void showCheckStep(int n, const QString &what);
     bool prepareMemoryImage();
-    bool clearLogsForCheck();
-    void compareMemoryImage();
+    bool clearLogsForCheck(int step);
+    void compareMemoryImage(const QString &referencePath);
 
     // Controls.
     QWidget *m_canvas = nullptr;
@@ -317,8 +329,12 @@ private:
     Reopen m_reopen = Reopen::Never;
     int m_reopenTicks = 0;
     bool m_gridBusy = false;
+    // The settings came from a settings file (Import Setting) rather than from the defaults.
+    bool m_fileImported = false;
     // After "Power Off": the port is opened afresh now and then until the instrument answers.
     bool m_awaitPowerOn = false;
+    // From a Power Off until the instrument answers again: the port closes on purpose.
+    bool m_switchingOff = false;
     int m_powerOnTicks = 0;
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).

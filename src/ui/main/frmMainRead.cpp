@@ -51,7 +51,7 @@ void frmMain::cmdDown_Click(int index)
 void frmMain::commandInstruments()
 {
     beginOperation();
-    showProgress(LoadMessage(Msg::Download));
+    showProgress(LoadMessage(Msg::Download), {}, true);
     if (ReadInstrument())
         applyPanelEnableRule();
     closeProgress();
