@@ -34,9 +34,9 @@ struct Command
 };
 
 const Command Commands[] = {
-    {"Clear Log Data", "XC,C", "", 0},    {"Clear Power Log", "XY,C", "", 0},
-    {"Default Set", "UX,C", "", 0},       {"Compare Data", "XC,C", "", 0},
-    {"DateTime", "HC,W", "HC,W", 0},      {"Write Check Data", "XH,E", "XH,E", 0},
+    {"Clear Log Data", "XC,C", "", 0},   {"Clear Power Log", "XY,C", "", 0},
+    {"Default Set", "UX,C", "", 0},      {"Compare Data", "XC,C", "", 0},
+    {"DateTime", "HC,W", "HC,W", 0},     {"Write Check Data", "XH,E", "XH,E", 0},
     {"Download", "EP,R,0002", "", 9600}, {"Instruments", "A1,R", "A1,R", 0},
 };
 

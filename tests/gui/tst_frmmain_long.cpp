@@ -102,20 +102,20 @@ private Q_SLOTS:
         QTest::addColumn<Way>("way");
         QTest::addColumn<QString>("said");
         const QString started = QStringLiteral("cancelled; the instrument had already started it");
-        QTest::newRow("Clear Log Data") << "Clear Log Data" << QByteArray("XC,C") << QByteArray()
-                                        << Way::Button << started;
-        QTest::newRow("Clear Power Log") << "Clear Power Log" << QByteArray("XY,C") << QByteArray()
-                                         << Way::Button << started;
+        QTest::newRow("Clear Log Data")
+            << "Clear Log Data" << QByteArray("XC,C") << QByteArray() << Way::Button << started;
+        QTest::newRow("Clear Power Log")
+            << "Clear Power Log" << QByteArray("XY,C") << QByteArray() << Way::Button << started;
         QTest::newRow("Default Set") << "Default Set" << QByteArray("UX,C") << QByteArray() << Way::Button
                                      << started;
-        QTest::newRow("Compare Data") << "Compare Data" << QByteArray("XC,C") << QByteArray()
-                                      << Way::Button << started;
+        QTest::newRow("Compare Data")
+            << "Compare Data" << QByteArray("XC,C") << QByteArray() << Way::Button << started;
         QTest::newRow("DateTime") << "DateTime" << QByteArray("HC,W") << QByteArray("HC,W") << Way::Button
                                   << started;
-        QTest::newRow("Write Check Data") << "Write Check Data" << QByteArray("XH,E") << QByteArray("XH,E")
-                                          << Way::Button << started;
-        QTest::newRow("Download") << "Download" << QByteArray("EP,R,0002") << QByteArray("EP,R,0002") << Way::Button
-                                  << "Download cancelled; no image was written.";
+        QTest::newRow("Write Check Data")
+            << "Write Check Data" << QByteArray("XH,E") << QByteArray("XH,E") << Way::Button << started;
+        QTest::newRow("Download") << "Download" << QByteArray("EP,R,0002") << QByteArray("EP,R,0002")
+                                  << Way::Button << "Download cancelled; no image was written.";
         QTest::newRow("Clear Log Data, close box")
             << "Clear Log Data" << QByteArray("XC,C") << QByteArray() << Way::CloseBox << started;
         QTest::newRow("Clear Log Data, Esc")
@@ -196,7 +196,8 @@ private Q_SLOTS:
         w->simulator()->device().setBusyPolls(1000000);
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         command(QStringLiteral("Clear Log Data"))->click();
-        const QString cause = QStringLiteral("Clear Log Data failed: the instrument was still busy after 120 s.");
+        const QString cause =
+            QStringLiteral("Clear Log Data failed: the instrument was still busy after 120 s.");
         QVERIFY2(log().contains(cause), qPrintable(log()));
         QVERIFY(criticalShown(cause));
         QVERIFY(log().contains(LoadMessage(Msg::DataRemovalFailed).trimmed()));
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(log().contains(LoadMessage(Msg::PowerOffRefused)));
         QVERIFY(!log().contains(LoadMessage(Msg::AutoPowerOFFComplete).trimmed()));
         QVERIFY(w->link()->Connected());
-        QVERIFY(w->instrument().CommFlags() != 0); // not re-initialised
+        QVERIFY(w->instrument().CommFlags() != 0);                                // not re-initialised
         QVERIFY(log().contains(LoadMessage(Msg::InstrumentInformationDownload))); // log kept
     }
 
@@ -286,10 +287,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no suffix") << "settings" << "settings.seq";
-        QTest::newRow("trailing dot") << "settings." << "settings.seq";
-        QTest::newRow(".seq") << "settings.seq" << "settings.seq";
-        QTest::newRow("other suffix") << "settings.txt" << "settings.txt";
+        QTest::newRow("no suffix") << "settings"
+                                   << "settings.seq";
+        QTest::newRow("trailing dot") << "settings."
+                                      << "settings.seq";
+        QTest::newRow(".seq") << "settings.seq"
+                              << "settings.seq";
+        QTest::newRow("other suffix") << "settings.txt"
+                                      << "settings.txt";
     }
     void exportSuffix()
     {
