@@ -57,21 +57,45 @@ void LinkCalibration::setFactCal(qint16 index, qint32 value)
 bool LinkCalibration::ZeroCal(const QString &GasFlag)
 {
     m_link.setCancel(false);
+    m_zeroStatus.clear();
+    m_failure = {};
+    bool started = true;
     if (!m_link.exchange(QStringLiteral("SZ,W,") + GasFlag, ExchangeState::WaitWrite)) {
         m_link.AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {LinkEngine::generalDate()}));
-        return false;
+        noteFailure(QStringLiteral("SZ,W"));
+        // A lost or garbled acknowledgement does not say the instrument did not start: its status
+        // answer tells. A refusal, a lost line or Cancel end it here.
+        const bool inDoubt = m_failure.failure == LinkEngine::Failure::NoAnswer ||
+                             m_failure.failure == LinkEngine::Failure::Unconfirmed;
+        if (!inDoubt || m_failure.cancelled)
+            return false;
+        started = false;
     }
     // The instrument answers SUB (an empty status) while it calibrates, then the five results.
     for (;;) {
         if (!m_link.pause(1000, true)) {
             m_link.AddLog(QStringLiteral("<<< Canceled >>>"));
+            m_failure.cancelled = true;
             return false;
         }
-        if (!m_link.exchange(QStringLiteral("SZ,C,"), ExchangeState::WaitWrite))
+        if (!m_link.exchange(QStringLiteral("SZ,C,"), ExchangeState::WaitWrite)) {
+            if (started)
+                noteFailure(QStringLiteral("SZ,C"));
+            else
+                m_failure.statusFailure = m_link.LastFailure();
+            m_failure.cancelled = m_failure.cancelled || m_link.Cancel();
             return false;
+        }
         if (m_zeroStatus.size() == 5)
-            return true;
+            return started;
     }
+}
+
+void LinkCalibration::noteFailure(const QString &command)
+{
+    m_failure.command = command;
+    m_failure.failure = m_link.LastFailure();
+    m_failure.cancelled = m_link.Cancel();
 }
 
 bool LinkCalibration::ZeroStatus(int Index) const
@@ -81,8 +105,12 @@ bool LinkCalibration::ZeroStatus(int Index) const
 
 bool LinkCalibration::SpanCal(const QString &GasFlag)
 {
+    m_link.setCancel(false);
+    m_spanStatus.clear();
+    m_failure = {};
     if (m_link.exchange(QStringLiteral("S2,W,") + GasFlag, ExchangeState::WaitWrite))
         return true;
+    noteFailure(QStringLiteral("S2,W"));
     m_link.AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {LinkEngine::generalDate()}));
     return false;
 }
