@@ -295,6 +295,7 @@ int CmdSpan(CtlSession &s)
                                                   : QStringLiteral("*****"));
     }
     CalibrationResults run;
+    run.zero = false;
     run.calibrated = asked;
     for (int i = 0; i < Channels; ++i)
         run.concentration[std::size_t(i)] =

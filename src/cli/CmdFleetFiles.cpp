@@ -107,7 +107,8 @@ QList<FleetEvent> calibrationEvents(const QString &path, const QList<Calibration
     QStringList order;
     for (const CalibrationRecord::Row &r : rows) {
         const bool zero = r.calibration == u"Zero";
-        const QString key = QStringLiteral("%1|%2|%3").arg(r.serialNo, r.time.toString(Qt::ISODate), r.calibration);
+        const QString key =
+            QStringLiteral("%1|%2|%3").arg(r.serialNo, r.time.toString(Qt::ISODate), r.calibration);
         auto it = runs.find(key);
         if (it == runs.end()) {
             FleetInstrument who;
@@ -190,7 +191,8 @@ bool importEvents(const QString &path, QList<FleetEvent> &events, QString *why)
         events = calibrationEvents(path, rows);
         return true;
     }
-    if (first.startsWith(QStringLiteral("Action,")) || QFileInfo(path).fileName().contains(QStringLiteral("_Setting"))) {
+    if (first.startsWith(QStringLiteral("Action,")) ||
+        QFileInfo(path).fileName().contains(QStringLiteral("_Setting"))) {
         events = settingsEvents(path, lines);
         return true;
     }
@@ -232,8 +234,8 @@ QString stamp(const QDateTime &t)
 
 } // namespace
 
-int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optional<QDate> day, const QString &path,
-                        const QString &lot)
+int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optional<QDate> day,
+                        const QString &path, const QString &lot)
 {
     const FleetLocation location = locationOf(o);
     deliverHeldBack(location);
@@ -261,19 +263,21 @@ int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optiona
         return ExitFailed;
     }
     const auto overall = CalibrationCertificate::overall(*data);
-    const QString verdict = overall == CalibrationCertificate::Overall::Pass   ? QStringLiteral("Pass")
-                            : overall == CalibrationCertificate::Overall::Fail ? QStringLiteral("Fail")
-                                                                               : QStringLiteral("Not complete");
+    const QString verdict = overall == CalibrationCertificate::Overall::Pass ? QStringLiteral("Pass")
+                            : overall == CalibrationCertificate::Overall::Fail
+                                ? QStringLiteral("Fail")
+                                : QStringLiteral("Not complete");
     const std::optional<QDate> due = CalibrationCertificate::nextDue(*data);
     CtlPrint(o,
              QStringLiteral("CERTIFICATE: %1 written to %2 (overall result: %3%4)")
                  .arg(data->number, path, verdict,
                       due ? QStringLiteral(", next due %1").arg(due->toString(Qt::ISODate)) : QString()),
-             QJsonObject{{QStringLiteral("certificate"), path},
-                         {QStringLiteral("number"), data->number},
-                         {QStringLiteral("serialNo"), entry->serial},
-                         {QStringLiteral("overall"), verdict},
-                         {QStringLiteral("nextDue"), due ? QJsonValue(due->toString(Qt::ISODate)) : QJsonValue()}});
+             QJsonObject{
+                 {QStringLiteral("certificate"), path},
+                 {QStringLiteral("number"), data->number},
+                 {QStringLiteral("serialNo"), entry->serial},
+                 {QStringLiteral("overall"), verdict},
+                 {QStringLiteral("nextDue"), due ? QJsonValue(due->toString(Qt::ISODate)) : QJsonValue()}});
     return ExitDone;
 }
 
@@ -301,10 +305,16 @@ int CmdFleetExport(const CtlOptions &o)
     QByteArray csv = "Serial,Model,ManufactureNo,Station,User,ROM,CalibrationIntervalDays,LastSeen,"
                      "LastCalibration,NextDue\r\n";
     for (const FleetListEntry &e : entries)
-        csv += QStringList{csvField(e.serial), csvField(e.model), csvField(e.manufactureNo), csvField(e.station),
-                           csvField(e.user), QString::number(e.rom), QString::number(e.calibrationIntervalDays),
+        csv += QStringList{csvField(e.serial),
+                           csvField(e.model),
+                           csvField(e.manufactureNo),
+                           csvField(e.station),
+                           csvField(e.user),
+                           QString::number(e.rom),
+                           QString::number(e.calibrationIntervalDays),
                            e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(Qt::ISODate) : QString(),
-                           isoDay(e.lastCalibration), isoDay(e.nextDue)}
+                           isoDay(e.lastCalibration),
+                           isoDay(e.nextDue)}
                    .join(u',')
                    .toUtf8() +
                "\r\n";
@@ -314,8 +324,9 @@ int CmdFleetExport(const CtlOptions &o)
         CtlSession::fail(error);
         return ExitFailed;
     }
-    CtlPrint(o, QStringLiteral("EXPORT: %1 instrument(s) written to %2").arg(entries.size()).arg(path),
-             QJsonObject{{QStringLiteral("file"), path}, {QStringLiteral("instruments"), int(entries.size())}});
+    CtlPrint(
+        o, QStringLiteral("EXPORT: %1 instrument(s) written to %2").arg(entries.size()).arg(path),
+        QJsonObject{{QStringLiteral("file"), path}, {QStringLiteral("instruments"), int(entries.size())}});
     return ExitDone;
 }
 
@@ -341,9 +352,7 @@ int CmdFleetImport(const CtlOptions &o)
             case FleetDb::Stored::Recorded: ++added; break;
             case FleetDb::Stored::AlreadyRecorded: ++already; break;
             case FleetDb::Stored::Refused: ++refused; break;
-            case FleetDb::Stored::Failed:
-                CtlSession::fail(db.lastError());
-                return ExitFailed;
+            case FleetDb::Stored::Failed: CtlSession::fail(db.lastError()); return ExitFailed;
             }
         }
     }
@@ -372,10 +381,11 @@ int CmdFleetDiff(const CtlOptions &o)
     const qsizetype a = o.args.size() == 4 ? o.args.at(2).toInt() : reads.size() - 1;
     const qsizetype b = o.args.size() == 4 ? o.args.at(3).toInt() : reads.size();
     if (a < 1 || b < 1 || a > reads.size() || b > reads.size()) {
-        CtlSession::fail(QStringLiteral("%1 has %2 settings snapshot(s) in the fleet record; give two numbers "
-                                        "from 1 (the oldest) to %2")
-                             .arg(serial)
-                             .arg(reads.size()));
+        CtlSession::fail(
+            QStringLiteral("%1 has %2 settings snapshot(s) in the fleet record; give two numbers "
+                           "from 1 (the oldest) to %2")
+                .arg(serial)
+                .arg(reads.size()));
         return ExitFailed;
     }
     const FleetEvent &from = reads.at(a - 1);

@@ -4,6 +4,7 @@
 #include "cli/CtlCommands.h"
 #include "cli/CtlOptions.h"
 #include "cli/CtlSession.h"
+#include "fleet/FleetSettings.h"
 #include "version/TqVersion.h"
 
 #include <QGuiApplication>
@@ -83,6 +84,8 @@ int main(int argc, char *argv[])
     if (command->checkFiles && !command->checkFiles(options))
         return ExitUsage;
 
+    if (!options.technician.isEmpty())
+        FleetSettings::setTechnician(options.technician); // asked once: later runs and the window keep it
     if (command->runWithoutLine)
         return command->runWithoutLine(options);
 

@@ -61,7 +61,8 @@ std::optional<CalibrationCertificate::Data> build(const QList<FleetEvent> &histo
                      c.spanConcentration, c.asFound, c.asLeft};
         }
     }
-    d.number = QStringLiteral("%1-%2").arg(identity.serial, d.issued.toString(QStringLiteral("yyyyMMddHHmm")));
+    d.number =
+        QStringLiteral("%1-%2").arg(identity.serial, d.issued.toString(QStringLiteral("yyyyMMddHHmm")));
     return d;
 }
 

@@ -40,7 +40,8 @@ FleetLocation location(QString *why)
 {
     const QString entry = store().value(QStringLiteral("database")).toString().trimmed();
     QString reason;
-    const std::optional<FleetLocation> place = entry.isEmpty() ? std::nullopt : FleetLocation::parse(entry, &reason);
+    const std::optional<FleetLocation> place =
+        entry.isEmpty() ? std::nullopt : FleetLocation::parse(entry, &reason);
     if (why)
         *why = reason;
     return place.value_or(FleetLocation::defaultLocation());

@@ -47,7 +47,8 @@ void finish(uclKdif &link, clsInstrument &settings, CalibrationResults &run, boo
 
 namespace CalibrationRun {
 
-bool prepare(uclKdif &link, clsInstrument &settings, clsInstrument &gas, CalibrationResults &run, QString *why)
+bool prepare(uclKdif &link, clsInstrument &settings, clsInstrument &gas, CalibrationResults &run,
+             QString *why)
 {
     const auto fail = [&](const QString &what) {
         if (why)
@@ -67,23 +68,19 @@ bool prepare(uclKdif &link, clsInstrument &settings, clsInstrument &gas, Calibra
     run.started = QDateTime::currentDateTime();
     run.serialNo = settings.SerialNo();
     run.takeBefore(gas, settings);
-    for (int ch = 0; ch < CalibrationResults::Channels; ++ch)
-        run.calibrated[std::size_t(ch)] = run.calibrated[std::size_t(ch)] && gas.GasEnabled(ch);
+    // A zero covers the fitted channels; a span the channels asked, and the instrument says which
+    // of those it could not calibrate.
+    if (run.zero)
+        for (int ch = 0; ch < CalibrationResults::Channels; ++ch)
+            run.calibrated[std::size_t(ch)] = run.calibrated[std::size_t(ch)] && gas.GasEnabled(ch);
     return true;
-}
-
-QString flags(const CalibrationResults &run)
-{
-    QString f;
-    for (bool asked : run.calibrated)
-        f += asked ? u'1' : u'0';
-    return f;
 }
 
 void zero(uclKdif &link, clsInstrument &settings, CalibrationResults &run)
 {
     run.zero = true;
-    const bool done = link.ZeroCal(flags(run));
+    // Every channel is told, as the instrument's own zero does; the outcome counts the fitted ones.
+    const bool done = link.ZeroCal(QStringLiteral("11111"));
     finish(link, settings, run, done, link.ZeroStatusText());
 }
 
@@ -107,8 +104,7 @@ QString failureText(const uclKdif &link, const CalibrationResults &run)
     case Failure::Refused: return QStringLiteral("the instrument refused \"%1\"").arg(f.command);
     case Failure::LineLost: return QStringLiteral("the line was lost after \"%1\"").arg(f.command);
     case Failure::PortClosed: return QStringLiteral("the port closed at \"%1\"").arg(f.command);
-    case Failure::Unconfirmed:
-        return QStringLiteral("the instrument did not confirm \"%1\"").arg(f.command);
+    case Failure::Unconfirmed: return QStringLiteral("the instrument did not confirm \"%1\"").arg(f.command);
     case Failure::NoAnswer:
     case Failure::None: break;
     }

@@ -96,6 +96,11 @@ void LinkCalibration::noteFailure(const QString &command)
     m_failure.command = command;
     m_failure.failure = m_link.LastFailure();
     m_failure.cancelled = m_link.Cancel();
+    // A refused write is not repeated, so its wait runs out as if unanswered: the refusal is the
+    // last frame heard (STX, four address digits, the code, a comma, the status character).
+    const QString answer = m_link.CurrentFrame();
+    if (answer.size() > 10 && answer.mid(5, 4) == command && answer.at(10) == QChar(Frame::NAK))
+        m_failure.failure = LinkEngine::Failure::Refused;
 }
 
 bool LinkCalibration::ZeroStatus(int Index) const

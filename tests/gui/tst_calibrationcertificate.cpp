@@ -57,13 +57,14 @@ CalibrationCertificate::Data session(const QStringList &channels, int intervalDa
     return d;
 }
 
-QString pdfText(const QString &path)
+QString pdfToText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000))
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // The PDF's fonts set "fi" as one glyph.
+    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xFB01), QStringLiteral("fi"));
 }
 
 } // namespace
@@ -83,21 +84,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("overall");
         QTest::addColumn<QDate>("due");
         const QDate none;
-        const QDate due(2027, 6, 1); // 2 December + 180 days
-        const auto row = [](const char *name) { return QTest::newRow(name); };
-        row("all pass") << QStringList{"P/P", "P/P", "P/P", "P/P"} << 180 << int(Overall::Pass) << due;
-        row("channel 5 not fitted") << QStringList{"P/P", "P/P", "", "P/P", ""} << 180 << int(Overall::Pass)
-                                    << due;
-        row("one span fails") << QStringList{"P/P", "P/F", "P/P", "P/P"} << 180 << int(Overall::Fail) << none;
-        row("one zero fails") << QStringList{"F/P", "P/P"} << 180 << int(Overall::Fail) << none;
-        row("fail beats cancelled") << QStringList{"C/-", "P/F"} << 180 << int(Overall::Fail) << none;
-        row("zero cancelled") << QStringList{"C/P", "P/P"} << 180 << int(Overall::Incomplete) << none;
-        row("zero unknown") << QStringList{"U/P", "P/P"} << 180 << int(Overall::Incomplete) << none;
-        row("three spans missing") << QStringList{"P/P", "P/-", "P/-", "P/-", "P/P"} << 180
-                                   << int(Overall::Incomplete) << none;
-        row("only a zero") << QStringList{"P/-", "P/-"} << 180 << int(Overall::Incomplete) << none;
-        row("nothing fitted") << QStringList{} << 180 << int(Overall::Incomplete) << none;
-        row("pass, interval not known") << QStringList{"P/P"} << 0 << int(Overall::Pass) << none;
+        const QDate due(2027, 5, 31); // 2 December + 180 days
+        QTest::newRow("all pass") << QStringList{"P/P", "P/P", "P/P", "P/P"} << 180 << int(Overall::Pass)
+                                  << due;
+        QTest::newRow("channel 5 not fitted")
+            << QStringList{"P/P", "P/P", "", "P/P", ""} << 180 << int(Overall::Pass) << due;
+        QTest::newRow("one span fails")
+            << QStringList{"P/P", "P/F", "P/P", "P/P"} << 180 << int(Overall::Fail) << none;
+        QTest::newRow("one zero fails") << QStringList{"F/P", "P/P"} << 180 << int(Overall::Fail) << none;
+        QTest::newRow("fail beats cancelled")
+            << QStringList{"C/-", "P/F"} << 180 << int(Overall::Fail) << none;
+        QTest::newRow("zero cancelled")
+            << QStringList{"C/P", "P/P"} << 180 << int(Overall::Incomplete) << none;
+        QTest::newRow("zero unknown") << QStringList{"U/P", "P/P"} << 180 << int(Overall::Incomplete) << none;
+        QTest::newRow("three spans missing")
+            << QStringList{"P/P", "P/-", "P/-", "P/-", "P/P"} << 180 << int(Overall::Incomplete) << none;
+        QTest::newRow("only a zero") << QStringList{"P/-", "P/-"} << 180 << int(Overall::Incomplete) << none;
+        QTest::newRow("nothing fitted") << QStringList{} << 180 << int(Overall::Incomplete) << none;
+        QTest::newRow("pass, interval not known") << QStringList{"P/P"} << 0 << int(Overall::Pass) << none;
     }
 
     void rules()
@@ -129,17 +133,17 @@ private Q_SLOTS:
                                              "vol%",
                                              "ppm",
                                              "Overall result: Pass",
-                                             "2027-06-01",
+                                             "2027-05-31",
                                              "no sensor calibrated in this session"}
                               << QStringList{"not fit for use", "Fail"};
         QTest::newRow("fail") << QStringList{"P/P", "P/F"}
                               << QStringList{"Overall result: Fail", "not fit for use",
                                              "none (not certified)"}
-                              << QStringList{"2027-06-01", "Overall result: Pass"};
+                              << QStringList{"2027-05-31", "Overall result: Pass"};
         QTest::newRow("spans missing")
             << QStringList{"P/P", "P/-", "P/-"}
             << QStringList{"Overall result: Not complete", "not calibrated in this session"}
-            << QStringList{"Overall result: Pass", "2027-06-01"};
+            << QStringList{"Overall result: Pass", "2027-05-31"};
     }
 
     void pdfText()
@@ -156,7 +160,7 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(5) == "%PDF-");
-        const QString text = pdfText(path);
+        const QString text = pdfToText(path);
         for (const QString &e : expected)
             QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + text));
         for (const QString &a : absent)

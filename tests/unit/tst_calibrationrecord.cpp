@@ -165,27 +165,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("historyRead");
         QTest::addColumn<QString>("outcomes"); // per channel 1-3
         using E = CalibrationResults::Ending;
-        const auto row = [](const char *name) { return QTest::newRow(name); };
-        row("answered") << int(E::Answered) << "01011"
-                        << "W.W" << true << "PFP";
-        row("refused") << int(E::Refused) << ""
-                       << "..." << true << "RRR";
-        row("cancelled") << int(E::Cancelled) << ""
-                         << "W.." << true << "CCC";
-        row("line lost") << int(E::LineLost) << ""
-                         << "..." << false << "UUU";
-        row("not answered, nothing written") << int(E::NotAnswered) << ""
-                                             << "..." << true << "NNN";
-        row("not answered, history unread") << int(E::NotAnswered) << ""
-                                            << "..." << false << "UUU";
-        row("garbled ack, status then came") << int(E::InDoubt) << "00011"
-                                             << "WW." << true << "PPU";
-        row("garbled span answer") << int(E::NotAnswered) << ""
-                                   << "WW." << true << "PPU";
-        row("in doubt, nothing written") << int(E::InDoubt) << ""
-                                         << "..." << true << "UUU";
-        row("confirmed without status") << int(E::Answered) << ""
-                                        << "W.." << true << "PUU";
+        QTest::newRow("answered") << int(E::Answered) << QStringLiteral("01011") << QStringLiteral("W.W")
+                                  << true << QStringLiteral("PFP");
+        QTest::newRow("refused") << int(E::Refused) << QStringLiteral("") << QStringLiteral("...") << true
+                                 << QStringLiteral("RRR");
+        QTest::newRow("cancelled") << int(E::Cancelled) << QStringLiteral("") << QStringLiteral("W..") << true
+                                   << QStringLiteral("CCC");
+        QTest::newRow("line lost") << int(E::LineLost) << QStringLiteral("") << QStringLiteral("...") << false
+                                   << QStringLiteral("UUU");
+        QTest::newRow("not answered, nothing written")
+            << int(E::NotAnswered) << QStringLiteral("") << QStringLiteral("...") << true
+            << QStringLiteral("NNN");
+        QTest::newRow("not answered, history unread")
+            << int(E::NotAnswered) << QStringLiteral("") << QStringLiteral("...") << false
+            << QStringLiteral("UUU");
+        QTest::newRow("garbled ack, status then came")
+            << int(E::InDoubt) << QStringLiteral("00011") << QStringLiteral("WW.") << true
+            << QStringLiteral("PPU");
+        QTest::newRow("garbled span answer") << int(E::NotAnswered) << QStringLiteral("")
+                                             << QStringLiteral("WW.") << true << QStringLiteral("PPU");
+        QTest::newRow("in doubt, nothing written") << int(E::InDoubt) << QStringLiteral("")
+                                                   << QStringLiteral("...") << true << QStringLiteral("UUU");
+        QTest::newRow("confirmed without status") << int(E::Answered) << QStringLiteral("")
+                                                  << QStringLiteral("W..") << true << QStringLiteral("PUU");
     }
 
     void judge()

@@ -157,6 +157,7 @@ bool frmUploadCalib::prepare(CalibrationResults &run, bool zero)
 {
     uclKdif &link = *m_owner.host().link;
     clsInstrument *const own = link.Instrument();
+    run.zero = zero;
     for (int ch = 0; ch < Channels; ++ch) {
         const auto i = std::size_t(ch);
         run.calibrated[i] = zero ? m_owner.channelEnabled(ch) : m_owner.channelSelected(ch);
@@ -165,7 +166,6 @@ bool frmUploadCalib::prepare(CalibrationResults &run, bool zero)
     QString why;
     const bool ok = CalibrationRun::prepare(link, m_identity, m_gas, run, &why);
     link.setInstrument(own);
-    run.zero = zero;
     run.user = m_owner.host().technician;
     if (ok)
         return true;

@@ -25,10 +25,11 @@ void frmMain::setFleetRecorder(FleetRecorder *recorder)
 void frmMain::sayFleetHeldBack(bool holding, const QString &reason)
 {
     if (holding)
-        AddInfo(QStringLiteral("The fleet record cannot be written (%1); records are kept on this computer and "
-                               "delivered when it is back.")
-                    .arg(reason),
-                LogColor::Failure);
+        AddInfo(
+            QStringLiteral("The fleet record cannot be written (%1); records are kept on this computer and "
+                           "delivered when it is back.")
+                .arg(reason),
+            LogColor::Failure);
     else
         AddInfo(QStringLiteral("The fleet record is written again; the records held back were delivered."),
                 LogColor::Progress);
@@ -57,7 +58,8 @@ void frmMain::recordFleet(FleetEvent event)
     if (!event.instrument.identified()) {
         // Who it is: read once per connection into a model of its own (the window's may hold
         // edits not yet written).
-        if (!FleetInstrument::fromModel(m_fleetIdentity, InstrumentModel).identified() && m_link->PortOpen()) {
+        if (!FleetInstrument::fromModel(m_fleetIdentity, InstrumentModel).identified() &&
+            m_link->PortOpen()) {
             clsInstrument *const own = m_link->Instrument();
             m_link->GetRomNo(&m_fleetIdentity);
             m_link->setInstrument(own);
@@ -77,23 +79,26 @@ void frmMain::recordFleet(FleetEvent event)
     }
     event.session = m_fleetSession;
     if (!m_fleet->record(event))
-        AddInfo(QStringLiteral("Not recorded in the fleet record: %1").arg(m_fleet->error()), LogColor::Failure);
+        AddInfo(QStringLiteral("Not recorded in the fleet record: %1").arg(m_fleet->error()),
+                LogColor::Failure);
 }
 
 void frmMain::recordFullRead()
 {
     m_fleetIdentity.setSerialNo(m_instrument.SerialNo()); // read just now: this connection's instrument
-    FleetEvent e = FleetEvent::create(FleetEventKind::FullRead, FleetInstrument::fromModel(m_instrument, InstrumentModel),
-                                      FleetOutcome::Pass);
-    e.settings = QString::fromUtf8(QJsonDocument(SettingsJson::toJson(m_instrument)).toJson(QJsonDocument::Compact));
+    FleetEvent e =
+        FleetEvent::create(FleetEventKind::FullRead,
+                           FleetInstrument::fromModel(m_instrument, InstrumentModel), FleetOutcome::Pass);
+    e.settings =
+        QString::fromUtf8(QJsonDocument(SettingsJson::toJson(m_instrument)).toJson(QJsonDocument::Compact));
     recordFleet(e);
 }
 
 void frmMain::recordAlarmSwitch(const QString &before, const QString &after, bool confirmed)
 {
     const FleetInstrument who; // this connection's instrument, filled by recordFleet
-    FleetEvent e =
-        FleetEvent::create(FleetEventKind::AlarmSwitch, who, confirmed ? FleetOutcome::Confirmed : FleetOutcome::Unconfirmed);
+    FleetEvent e = FleetEvent::create(FleetEventKind::AlarmSwitch, who,
+                                      confirmed ? FleetOutcome::Confirmed : FleetOutcome::Unconfirmed);
     e.detail = QStringLiteral("%1 -> %2").arg(before.isEmpty() ? QStringLiteral("?") : before, after);
     recordFleet(e);
 }
@@ -101,7 +106,8 @@ void frmMain::recordAlarmSwitch(const QString &before, const QString &after, boo
 void frmMain::recordMemoryCheck(bool passed, const QString &detail)
 {
     const FleetInstrument who;
-    FleetEvent e = FleetEvent::create(FleetEventKind::MemoryCheck, who, passed ? FleetOutcome::Pass : FleetOutcome::Fail);
+    FleetEvent e = FleetEvent::create(FleetEventKind::MemoryCheck, who,
+                                      passed ? FleetOutcome::Pass : FleetOutcome::Fail);
     e.detail = detail;
     recordFleet(e);
 }
@@ -109,7 +115,8 @@ void frmMain::recordMemoryCheck(bool passed, const QString &detail)
 void frmMain::recordDump(bool complete, const QString &file)
 {
     const FleetInstrument who;
-    FleetEvent e = FleetEvent::create(FleetEventKind::Dump, who, complete ? FleetOutcome::Pass : FleetOutcome::Fail);
+    FleetEvent e =
+        FleetEvent::create(FleetEventKind::Dump, who, complete ? FleetOutcome::Pass : FleetOutcome::Fail);
     e.detail = file;
     recordFleet(e);
 }
