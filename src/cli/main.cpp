@@ -19,8 +19,9 @@ namespace {
 // application object; no window is shown, so no display is needed either.
 bool needsGui(int argc, char *argv[])
 {
+    // The certificates (calibration-report, fleet certificate) are PDFs drawn with fonts.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "calibration-report") == 0)
+        if (std::strcmp(argv[i], "calibration-report") == 0 || std::strcmp(argv[i], "certificate") == 0)
             return true;
     return false;
 }
