@@ -171,6 +171,10 @@ public:
     bool SpanCal(const QString &GasFlag) { return m_calibration.SpanCal(GasFlag); }
     bool SpanStatus(int Index) const { return m_calibration.SpanStatus(Index); }
     QString SpanStatusText() const { return m_calibration.SpanStatusText(); }
+    LinkCalibration::CalibrationFailure LastCalibrationFailure() const
+    {
+        return m_calibration.LastCalibrationFailure();
+    }
     bool zCal(const QString &O2denst) { return m_calibration.zCal(O2denst); }
     bool Dw() { return m_calibration.Dw(); }
     bool Lp(clsInstrument *iObj) { return m_calibration.Lp(iObj); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CalibrationCertificate.h"
 #include "messages/MessageId.h"
 #include "model/SettingsRecord.h"
 #include "model/clsInstrument.h"
@@ -26,6 +27,8 @@ class StatusLamp;
 class TqGrid;
 class frmUpload;
 class uclKdif;
+class FleetRecorder;
+struct FleetEvent;
 
 // The program's working window. It owns the link to the instrument (uclKD4103) and the shared
 // settings model, shows the connection state and the alarm function, and carries the service
@@ -96,6 +99,11 @@ public:
 
     // The size the window needs to show every panel.
     QSize fullLayoutSize() const { return m_fullSize; }
+
+    // The fleet record the window writes to (frmMainFleet.cpp); none: nothing is recorded. The
+    // recorder must outlive the window.
+    void setFleetRecorder(FleetRecorder *recorder);
+    FleetRecorder *fleetRecorder() const { return m_fleet; }
 
 protected:
     bool event(QEvent *event) override;
@@ -336,6 +344,22 @@ private:
     // From a Power Off until the instrument answers again: the port closes on purpose.
     bool m_switchingOff = false;
     int m_powerOnTicks = 0;
+
+    // The fleet record (frmMainFleet.cpp): each event goes in with this connection's session; the
+    // first one of a connection is preceded by the connection event.
+    void recordFleet(FleetEvent event);
+    void recordFullRead();
+    void recordAlarmSwitch(const QString &before, const QString &after, bool confirmed);
+    void recordMemoryCheck(bool passed, const QString &detail);
+    void recordDump(bool complete, const QString &file);
+    // The technician's name, asked once and kept in the per-user settings.
+    QString fleetTechnician();
+    void sayFleetHeldBack(bool holding, const QString &reason);
+    // The certificate of `serial`'s latest calibration session, once the recorder delivered.
+    std::optional<CalibrationCertificate::Data> fleetCertificate(const QString &serial, QString *error);
+    FleetRecorder *m_fleet = nullptr;
+    QString m_fleetSession;        // uid of this connection's event; "" until the first event
+    clsInstrument m_fleetIdentity; // serial number read for an event before any full read
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).
     QLabel *m_lblLinkState = nullptr;

@@ -60,6 +60,9 @@ void frmMain::onConnect(const QString &text)
     if (!m_link->Connected())
         return;
     AddInfo(LoadMessage(Msg::ConnectionSuccessful, {InstrumentModel}), LogColor::Connection);
+    // A new connection is a new session of the fleet record, maybe with another instrument.
+    m_fleetSession.clear();
+    m_fleetIdentity.setSerialNo(QString());
     m_shpStatus[0]->setLook(StatusLamp::Look::Ok);
     m_shpStatus[1]->setLook(StatusLamp::Look::Ok);
     setAlarmButtons(true);
