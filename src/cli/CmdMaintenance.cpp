@@ -26,6 +26,10 @@ int report(CtlSession &s, bool ok, const QString &done, const QString &action)
         CtlPrint(s, done, QJsonObject{{QStringLiteral("result"), done}});
         return ExitDone;
     }
+    if (s.link().LastActionOutcome() == uclKdif::ActionOutcome::TimedOut) {
+        CtlSession::fail(QStringLiteral("%1 was not finished: %2").arg(action, s.link().ActionOutcomeText()));
+        return ExitFailed;
+    }
     const QString cause = s.failureCause();
     if (cause.startsWith(QLatin1String("the instrument refused")))
         CtlSession::fail(QStringLiteral("%1 was not done: %2").arg(action, cause));

@@ -13,6 +13,8 @@ void CalibrationResults::takeBefore(const clsInstrument &gasData, const clsInstr
         unit[std::size_t(ch)] = gasData.GasUnit(ch).trimmed();
         points[std::size_t(ch)] = gasData.GasPoint(ch);
         datesBefore[std::size_t(ch)] = history.CalibDate(ch);
+        foundBefore[std::size_t(ch)] = history.CalibBefore(ch);
+        leftBefore[std::size_t(ch)] = history.CalibAfter(ch);
     }
 }
 
@@ -31,7 +33,10 @@ void CalibrationResults::judge(Ending ending, const QString &status, const clsIn
     std::array<bool, Channels> written{};
     for (int ch = 0; ch < Channels; ++ch) {
         const auto i = std::size_t(ch);
-        written[i] = calibrated[i] && historyAfter && !(historyAfter->CalibDate(ch) == datesBefore[i]);
+        written[i] = calibrated[i] && historyAfter &&
+                     (!(historyAfter->CalibDate(ch) == datesBefore[i]) ||
+                      historyAfter->CalibBefore(ch) != foundBefore[i] ||
+                      historyAfter->CalibAfter(ch) != leftBefore[i]);
         if (written[i]) {
             asFound[i] = reading(historyAfter->CalibBefore(ch));
             asLeft[i] = reading(historyAfter->CalibAfter(ch));

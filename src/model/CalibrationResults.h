@@ -43,8 +43,11 @@ struct CalibrationResults
     std::array<QString, Channels> gas;
     std::array<QString, Channels> unit;
     std::array<qint16, Channels> points{};
-    // The instrument's calibration dates before the run; an entry that changed was written by it.
+    // The instrument's history entries before the run (date, reading before and after); an entry
+    // that changed was written by it (two runs in one second differ by their readings).
     std::array<OleDate, Channels> datesBefore{};
+    std::array<float, Channels> foundBefore{};
+    std::array<float, Channels> leftBefore{};
     // From the history read after the run, for channels whose entry the run wrote.
     std::array<std::optional<float>, Channels> asFound{};
     std::array<std::optional<float>, Channels> asLeft{};

@@ -137,11 +137,11 @@ private Q_SLOTS:
         run.serialNo = QStringLiteral("SN1  ");
         run.calibrated = {true, true, true, false, false};
         run.concentration = {50.0f, 12.0f, 25.0f, 0.0f, 0.0f};
+        history.setCalibBefore(1, 11.0f); // channel 2's entry unchanged: an older calibration
         run.takeBefore(gas, history);
         history.setCalibDate(0, OleDate(46000.5)); // written by this run
         history.setCalibBefore(0, 47.0f);
         history.setCalibAfter(0, 50.0f);
-        history.setCalibBefore(1, 11.0f); // channel 2's entry unchanged: an older calibration
         run.judge(CalibrationResults::Ending::Answered, QStringLiteral("00111"), &history);
         const QList<CalibrationRecord::Row> rows = run.rows();
         QCOMPARE(rows.size(), 3);
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("ending");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("written"); // per channel 1-3: W written, . not
+        QTest::addColumn<QString>("written"); // per channel 1-3: W written, R readings only, . not
         QTest::addColumn<bool>("historyRead");
         QTest::addColumn<QString>("outcomes"); // per channel 1-3
         using E = CalibrationResults::Ending;
@@ -186,6 +186,9 @@ private Q_SLOTS:
                                              << QStringLiteral("WW.") << true << QStringLiteral("PPU");
         QTest::newRow("in doubt, nothing written") << int(E::InDoubt) << QStringLiteral("")
                                                    << QStringLiteral("...") << true << QStringLiteral("UUU");
+        QTest::newRow("same second, readings differ")
+            << int(E::InDoubt) << QStringLiteral("") << QStringLiteral("R..") << true
+            << QStringLiteral("PUU");
         QTest::newRow("confirmed without status") << int(E::Answered) << QStringLiteral("")
                                                   << QStringLiteral("W..") << true << QStringLiteral("PUU");
     }
@@ -202,9 +205,12 @@ private Q_SLOTS:
         CalibrationResults run;
         run.calibrated = {true, true, true, false, false};
         run.takeBefore(before, before);
-        for (int ch = 0; ch < 3; ++ch)
+        for (int ch = 0; ch < 3; ++ch) {
             if (written.at(ch) == u'W')
                 after.setCalibDate(ch, OleDate(46000.5 + ch));
+            if (written.at(ch) == u'R') // the date of the entry before, new readings
+                after.setCalibAfter(ch, 42.0f);
+        }
         run.judge(CalibrationResults::Ending(ending), status, historyRead ? &after : nullptr);
         QString got;
         for (int ch = 0; ch < 3; ++ch) {
