@@ -78,12 +78,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("said");
-        QTest::newRow("H2S alarm over full scale") << 2 << 3 << "600" << "Alarm of CH3 H2S ppm: 600 refused: 600 is outside 0..";
-        QTest::newRow("CO STEL over full scale") << 3 << 4 << "600" << "STEL of CH4 CO ppm: 600 refused: 600 is outside 0..500";
-        QTest::newRow("not a number") << 2 << 2 << "abc" << "Warning of CH3 H2S ppm: abc refused: \"abc\" is not a number";
-        QTest::newRow("negative") << 3 << 2 << "-5" << "Warning of CH4 CO ppm: -5 refused: -5 is negative";
-        QTest::newRow("combustible alarm over 60%") << 0 << 3 << "70" << "Alarm of CH1 CH4 %LEL: 70 refused: 70 is above 60% of the full scale";
-        QTest::newRow("span gas below warning") << 2 << 6 << "1" << "Auto Cal. of CH3 H2S ppm: 1 refused: 1 does not reach";
+        QTest::newRow("H2S alarm over full scale") << 2 << 3 << "600"
+                                                   << "Alarm of CH3 H2S ppm: 600 refused: 600 is outside 0..";
+        QTest::newRow("CO STEL over full scale") << 3 << 4 << "600"
+                                                 << "STEL of CH4 CO ppm: 600 refused: 600 is outside 0..500";
+        QTest::newRow("not a number") << 2 << 2 << "abc"
+                                      << "Warning of CH3 H2S ppm: abc refused: \"abc\" is not a number";
+        QTest::newRow("negative") << 3 << 2 << "-5"
+                                  << "Warning of CH4 CO ppm: -5 refused: -5 is negative";
+        QTest::newRow("combustible alarm over 60%")
+            << 0 << 3 << "70"
+            << "Alarm of CH1 CH4 %LEL: 70 refused: 70 is above 60% of the full scale";
+        QTest::newRow("span gas below warning") << 2 << 6 << "1"
+                                                << "Auto Cal. of CH3 H2S ppm: 1 refused: 1 does not reach";
     }
 
     void gridRefusalIsNamed()
@@ -221,7 +228,8 @@ private Q_SLOTS:
             const QString text = b->text();
             if (text.isEmpty())
                 continue;
-            const qsizetype at = QString(text).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(u'&');
+            const qsizetype at =
+                QString(text).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(u'&');
             QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
         }
     }
@@ -291,7 +299,8 @@ private Q_SLOTS:
         w->showServicePanels(true);
         w->resize(600, 450);
         auto *scroll = control<QScrollArea>("scrollBody");
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0 ||
+                    scroll->horizontalScrollBar()->maximum() > 0);
         QVERIFY(control<QWidget>("canvas")->width() >= control<QWidget>("body")->minimumSizeHint().width());
         scroll->ensureWidgetVisible(w->cmdDown(1));
         QVERIFY(w->cmdDown(1)->visibleRegion().boundingRect().size() == w->cmdDown(1)->size());

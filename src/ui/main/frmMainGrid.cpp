@@ -57,6 +57,9 @@ void frmMain::buildOptionGrid()
         g->setColWidth(col, width);
     g->setColWidth(
         0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
+    // Without scroll bars of its own the grid never shrinks below its cells: a small full window
+    // scrolls instead of cutting rows off.
+    g->setMinimumSize(g->sizeHint());
     m_gridBusy = false;
 }
 
