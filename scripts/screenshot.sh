@@ -3,7 +3,7 @@
 # password gate, waits until the simulated instrument is connected and its alarm state shown, reads
 # its settings, enlarges the window to show every panel and saves it. It runs the program's test host
 # (the same main() with tests/support/WindowSeams.cpp), the copy that takes these variables.
-#   scripts/screenshot.sh [OUTPUT.png]
+#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT|full]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -20,8 +20,10 @@ out=$(realpath -m "${1:-docs/screenshot.png}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A fixed locale and size keep the picture the same from run to run.
-LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT="$out" TQ_INSTANCE_LOCK="$work/lock" \
-    timeout 60 xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
+# A fixed locale and size keep the picture the same from run to run; "full" fills a 1920x1080 screen.
+screen=1280x1024
+[ "${2:-}" = full ] && screen=1920x1080
+LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT="$out" TQ_SCREENSHOT_SIZE="${2:-}" \
+    TQ_INSTANCE_LOCK="$work/lock" timeout 60 xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" \
     ./build/bin/TQ5000AlarmOnOff-testhost --demo --dir "$work"
 echo "$out"

@@ -36,11 +36,16 @@ struct AppConfig
     qint16 CalSpanOnWait = 0;  // "CalSpanOnWait": seconds from span-gas valve on to span calibration
     qint16 CalSpanOffWait = 0; // "CalSpanOffWait": seconds from span valve off to calibration unit off
 
-    // "Size Values": the main window's state and outer size in twips. The window copies its own
-    // values in before the file is written and applies them after the file was read.
+    // "Size Values": the main window's state, the outer size of its full window (service panels
+    // shown) and its place, in twips, and whether the service panels were shown. The window copies
+    // its own values in before the file is written and applies them when it opens. A place of -1
+    // leaves it to the desktop.
     qint16 WindowState = 0;
     float WindowWidth = 7680.0f;
     float WindowHeight = 5760.0f;
+    float WindowLeft = -1.0f;
+    float WindowTop = -1.0f;
+    bool ServicePanels = false;
 
     std::array<float, 2> PrtWidth{};     // "Prt Width": print line widths (data line, scale line)
     bool CompletelyView = false;         // "Completely View"

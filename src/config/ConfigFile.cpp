@@ -189,10 +189,14 @@ QStringList fileLines(const QDateTime &now)
       << entry(QStringLiteral("CalSpanOffWait"), {intText(c.CalSpanOffWait)});
     l << empty << QStringLiteral("; ") << QStringLiteral("; Format = SerialNo,StationID,UserID")
       << entry(QStringLiteral("Data Select"), {truthText(false), truthText(false), truthText(false)});
-    l << empty << semi << QStringLiteral("; Formats = Form status , Form Width , Form Height (Twips value)")
+    l << empty << semi
+      << QStringLiteral(
+             "; Formats = Form status , Form Width , Form Height , Form Left , Form Top (Twips value)"
+             " , Service panels")
       << semi
       << entry(QStringLiteral("Size Values"),
-               {intText(c.WindowState), singleText(c.WindowWidth), singleText(c.WindowHeight)});
+               {intText(c.WindowState), singleText(c.WindowWidth), singleText(c.WindowHeight),
+                singleText(c.WindowLeft), singleText(c.WindowTop), truthText(c.ServicePanels)});
     l << empty << semi << QStringLiteral("; Formats = Printing Data Line Width, Printing Scale Line Width")
       << semi << entry(QStringLiteral("Prt Width"), {singleText(c.PrtWidth[0]), singleText(c.PrtWidth[1])});
     l << empty << semi << QStringLiteral("; Format = True or False") << semi
@@ -369,6 +373,10 @@ void readEntry(const QString &key, const Entry &e)
         c.WindowState = e.int16(1, 0);
         c.WindowWidth = e.single(2, 7680.0f);
         c.WindowHeight = e.single(3, 5760.0f);
+        // Files of earlier releases end here: no place, the alarm panel alone.
+        c.WindowLeft = e.single(4, -1.0f);
+        c.WindowTop = e.single(5, -1.0f);
+        c.ServicePanels = e.flag(6);
     } else if (key == QLatin1String("PRT WIDTH")) {
         c.PrtWidth[0] = e.single(1, 1.0f);
         c.PrtWidth[1] = e.single(2, 1.0f);

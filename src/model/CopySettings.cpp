@@ -152,3 +152,20 @@ void ClearAllChangeFlags(clsInstrument &model)
                              "CA", "CD", "CL", "C3", "C4", "C5"})
         model.setChange_Calib(QString::fromLatin1(code), false);
 }
+
+QStringList UnwrittenSettings(const clsInstrument &model)
+{
+    QStringList keys;
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (!row.access.changed)
+            continue;
+        for (int i = 0; i < row.count; ++i) {
+            if (row.access.changed(model, i)) {
+                keys << QString::fromLatin1(row.key);
+                break;
+            }
+        }
+    }
+    keys.removeDuplicates();
+    return keys;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class clsInstrument;
 
 // Copies the settings a technician edits in the full settings dialog from `source` into
@@ -16,3 +18,7 @@ void CopySettings(clsInstrument &destination, const clsInstrument &source, bool 
 // bump and backlight-mode groups, flow level, STEL/TWA, the calibration groups), so a working copy
 // starts with nothing marked and only real edits travel back.
 void ClearAllChangeFlags(clsInstrument &model);
+
+// The settings of the catalogue whose change flag is raised in `model`: edited and not yet written
+// (a read or a confirmed write lowers them). Keys in catalogue order, each once ("Warning").
+QStringList UnwrittenSettings(const clsInstrument &model);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QOperatingSystemVersion>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -87,4 +88,59 @@ void FillGridRow(QTableWidget *grid, int row, int startColumn, bool clearRest, c
         return;
     for (; column < grid->columnCount(); ++column)
         setText(column, QString());
+}
+
+namespace {
+
+// The letter after a single "&", or a null character.
+QChar mnemonicOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (text.at(i + 1) == u'&') {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).toUpper();
+    }
+    return {};
+}
+
+// Where in `text` the free letter stands: word starts first, then any letter; -1 when none.
+qsizetype freeLetter(const QString &text, const QString &taken)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
+            if (c.isLetter() && c.unicode() < 0x80 && (pass == 1 || wordStart) &&
+                !taken.contains(c.toUpper()))
+                return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void AssignMnemonics(QWidget *root, QString taken)
+{
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    for (const QPushButton *b : buttons)
+        if (const QChar c = mnemonicOf(b->text()); !c.isNull())
+            taken += c;
+    for (QPushButton *b : buttons) {
+        const QString text = b->text();
+        if (text.isEmpty() || !mnemonicOf(text).isNull())
+            continue;
+        qsizetype at = freeLetter(text, taken);
+        // Every letter taken: a shared one still works (Alt then moves between its buttons).
+        if (at < 0)
+            at = freeLetter(text, QString());
+        if (at < 0)
+            continue;
+        taken += text.at(at).toUpper();
+        b->setText(text.left(at) + u'&' + text.mid(at));
+    }
 }

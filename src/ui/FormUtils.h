@@ -32,3 +32,9 @@ qint16 OsVersionCode();
 // when clearRest is set, empties the columns after the last value. Existing items keep their
 // colours and flags; only their text changes. A row outside the grid is left alone.
 void FillGridRow(QTableWidget *grid, int row, int startColumn, bool clearRest, const QStringList &values);
+
+// Gives every push button under `root` without one an underlined shortcut letter ("&Update"): the
+// first letter of a word not taken yet, else any free letter, else (every letter of its caption
+// taken) its first letter. Letters in `taken` and those of buttons that already carry one are left
+// to them.
+void AssignMnemonics(QWidget *root, QString taken = {});

@@ -18,7 +18,9 @@
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -158,8 +160,9 @@ private Q_SLOTS:
         QVERIFY(!w.plot()->channelVisible(3));
     }
 
-    // A refused ("DN" answered NAK) and an unanswered reading are blank, never a number, and leave
-    // a gap in the plot; the next good reading starts a new piece of line.
+    // A refused ("DN" answered NAK) and an unanswered reading are never a number: the cells say
+    // "no reading", the line under the grid says why, and the plot has a gap; the next good
+    // reading takes the words away and starts a new piece of line.
     void missingReadings_data()
     {
         QTest::addColumn<int>("fault");
@@ -176,10 +179,15 @@ private Q_SLOTS:
         QVERIFY(rig.live());
         QVERIFY(QTest::qWaitFor([&] { return w.vfgCal()->cellText(2, 3).toDouble() > 20.0; }, 3000));
         rig.sim.sim.injectFault(SimFault(fault), "DN", -1);
-        QVERIFY(QTest::qWaitFor([&] { return w.vfgCal()->cellText(2, 3).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.vfgCal()->cellText(2, 3) == LoadMessage(Msg::NoReadingCell); },
+                                5000));
         QCOMPARE(rig.readings[1], FieldCodec::NoValue);
+        QVERIFY(w.lblState()->isVisible());
+        QVERIFY(w.lblState()->text().startsWith(QStringLiteral("No live reading: ")));
+        QVERIFY(w.lblState()->text().size() > QStringLiteral("No live reading: ").size());
         rig.sim.sim.clearFaults();
         QVERIFY(QTest::qWaitFor([&] { return w.vfgCal()->cellText(2, 3).toDouble() > 20.0; }, 5000));
+        QVERIFY(!w.lblState()->isVisible());
         QCOMPARE(w.plot()->segmentCount(1), 2);
         for (const QPointF &p : w.plot()->points(1))
             QVERIFY(p.y() > 20.0);
@@ -256,7 +264,8 @@ private Q_SLOTS:
         QVERIFY(!rig.commandsLike(QStringLiteral("SO,R")).isEmpty());
         QVERIFY(w.resultFlag());
         QCOMPARE(boxes->requests.last().title, LoadMessage(Msg::Adjustment));
-        QVERIFY(boxes->requests.last().text.contains(QStringLiteral("CH4  Adjustment Complete.")));
+        QVERIFY(boxes->requests.last().text.contains(QStringLiteral("CH1 CH4 %LEL  Adjustment Complete.")));
+        QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Information);
         QVERIFY(rig.sim.link.RunDensty());
         const QList<CalibrationRecord::Row> rows = record(rig);
         QCOMPARE(rows.size(), 4); // channel 3 has no sensor
@@ -283,7 +292,13 @@ private Q_SLOTS:
         QVERIFY2(span.size() == 1, qPrintable(boxTexts().join(u'|')));
         QVERIFY2(span.first().startsWith(QStringLiteral("S2,W,10011,")), qPrintable(span.first()));
         QVERIFY(span.first().contains(QStringLiteral(",  100,")));
-        QVERIFY(boxes->requests.last().text.contains(QStringLiteral(") Failed")));
+        // Named by number, gas and unit, with the warning icon.
+        QVERIFY2(boxes->requests.last().text.contains(
+                     QRegularExpression(QStringLiteral("CH5 \\S+ \\S+ \\(.*\\) failed\\."))),
+                 qPrintable(boxes->requests.last().text));
+        QVERIFY(boxes->requests.last().text.contains(QStringLiteral("CH4 CO ppm  Adjustment Complete.")));
+        QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Warning);
+        QVERIFY(w.resultFailed());
         const QList<CalibrationRecord::Row> rows = record(rig);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1).concentration, QStringLiteral("100"));
@@ -318,6 +333,12 @@ private Q_SLOTS:
                                  QString::fromLatin1(code) + QStringLiteral(",W\"")));
         QVERIFY(!w.resultFlag());
         QVERIFY(!w.resultText().contains(LoadMessage(Msg::AdjustmentComplete)));
+        // Said inside the calibration window too, not only in the main window's log.
+        const QString whole =
+            LoadMessage(Msg::CalibrationWholeFailed, {LoadMessage(button == 0 ? Msg::Zero : Msg::Span)});
+        QCOMPARE(boxes->requests.last().text, whole);
+        QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(w.lblState()->text(), whole);
         QVERIFY(record(rig).isEmpty());
         QCOMPARE(rig.recorded.size(), 1);
         const CalibrationResults &run = rig.recorded.first();
@@ -419,8 +440,8 @@ private Q_SLOTS:
         frmCalibration &w = rig.open();
         QVERIFY(rig.live());
         w.cmdCal(2)->click();
-        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(Msg::N2Cal));
-        QCOMPARE(w.cmdCal(3)->text(), LoadMessage(Msg::N2CalEND));
+        QCOMPARE(w.cmdCal(2)->text().remove(u'&'), LoadMessage(Msg::N2Cal));
+        QCOMPARE(w.cmdCal(3)->text().remove(u'&'), LoadMessage(Msg::N2CalEND));
         QCOMPARE(rig.commandsLike(QStringLiteral("LP,W,")), QStringList{QStringLiteral("LP,W,2")});
         w.cmdCal(2)->click();
         const QStringList sn = rig.commandsLike(QStringLiteral("SN,W,"));
@@ -432,7 +453,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("LP,W,2"), QStringLiteral("LP,W,1")}));
         QCOMPARE(rig.commandsLike(QStringLiteral("DW,W,")).size(), 1);
         QCOMPARE(rig.sim.model.HcMode(), qint16(1));
-        QCOMPARE(w.cmdCal(2)->text(), LoadMessage(Msg::SetRange));
+        QCOMPARE(w.cmdCal(2)->text().remove(u'&'), LoadMessage(Msg::SetRange));
         QVERIFY(w.isVisible());
     }
 
@@ -464,6 +485,33 @@ private Q_SLOTS:
         QCOMPARE(rig.commandsLike(QStringLiteral("DW,W,")).size(), 1);
         QCOMPARE(rig.sim.model.HcMode(), qint16(0));
         QVERIFY(!rig.sim.link.RunDensty());
+    }
+
+    // A refused span gas value is named (channel with gas and unit, value, rule) under the editor
+    // and in the log; leaving with typed values asks first, and No keeps the window.
+    void typedSpanValues()
+    {
+        CalRig rig;
+        QVERIFY(rig.ready());
+        frmCalibration &w = rig.open();
+        QVERIFY(rig.live());
+        QVERIFY(typeConcentration(w, 2, QStringLiteral("35")));
+        QVERIFY(w.vfgCal()->isEditing());
+        QVERIFY2(w.vfgCal()->editProblem().startsWith(
+                     QStringLiteral("Span gas of CH3 H2S ppm: 35 refused: 35 is outside 0..30")),
+                 qPrintable(w.vfgCal()->editProblem()));
+        QVERIFY(rig.log.contains(w.vfgCal()->editProblem()));
+        w.vfgCal()->setEditText(QStringLiteral("10"));
+        QVERIFY(w.vfgCal()->finishEditing());
+        QVERIFY(w.spanTyped());
+
+        w.reject();
+        QCOMPARE(boxes->requests.size(), 1);
+        QVERIFY(boxes->requests.at(0).text.startsWith(QStringLiteral("Discard the unwritten changes?")));
+        QVERIFY(w.isVisible());
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        w.reject();
+        QVERIFY(!w.isVisible());
     }
 
     void nitrogenWithChannel5Disabled()

@@ -300,11 +300,88 @@ private Q_SLOTS:
         frmFsDialog &d = open();
         pasteInto(d.vfgDatas(), frmFsDialog::RowAlarmOnOff, 1, QStringLiteral("On"));
         pasteInto(d.vfgStation(), 3, 1, QStringLiteral("NEW"));
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         d.cmdCancel()->click();
+        QCOMPARE(boxes->requests.size(), 1); // the edits were asked about
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(raisedFlags(model), QStringList());
         QCOMPARE(model.AlarmOnOff(), before.AlarmOnOff());
         QCOMPARE(model.StationList(3), before.StationList(3));
+    }
+
+    // Esc (or Cancel) with edits asks first; No keeps the dialog and its edits, and without edits
+    // nothing is asked.
+    void escapeWithEditsAsks_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("edited") << true;
+        QTest::newRow("untouched") << false;
+    }
+
+    void escapeWithEditsAsks()
+    {
+        QFETCH(bool, edited);
+        frmFsDialog &d = open();
+        if (edited)
+            pasteInto(d.vfgDatas(), frmFsDialog::RowAlarmOnOff, 1, QStringLiteral("On"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(boxes->requests.size(), edited ? 1 : 0);
+        QCOMPARE(d.isVisible(), edited);
+        if (!edited)
+            return;
+        QVERIFY(boxes->requests.at(0).text.startsWith(QStringLiteral("Discard the unwritten changes?")));
+        QVERIFY(boxes->requests.at(0).text.contains(LoadMessage(Msg::AlarmFunction)));
+        QCOMPARE(d.vfgDatas()->cellText(frmFsDialog::RowAlarmOnOff, 1), QStringLiteral("On"));
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(raisedFlags(model), QStringList());
+    }
+
+    // A refused value names the setting, the value and the rule (with its range) under the editor
+    // and in the main window's log; OK with it still in the editor refuses and says why.
+    void refusalIsNamed_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("said");
+        using D = frmFsDialog;
+        QTest::newRow("400 days") << int(D::RowCalLimit) << "400"
+                                  << "400 refused: 400 is outside 1..365 days.";
+        QTest::newRow("0 days") << int(D::RowCalLimit) << "0"
+                                << "0 refused: 0 is outside 1..365 days.";
+        QTest::newRow("256 s") << int(D::RowLcdBackLight) << "256"
+                               << "256 refused: 256 is outside 1..255 s.";
+        QTest::newRow("serial slash") << int(D::RowDummySerial) << "AB/C"
+                                      << "AB/C refused: \"AB/C\" holds \"/\"";
+        QTest::newRow("blank") << int(D::RowSpecNo) << " "
+                               << "refused: a value is needed.";
+    }
+
+    void refusalIsNamed()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, said);
+        QStringList logged;
+        frmFsDialog::Link link = fake.link();
+        link.log = [&logged](const QString &line) { logged << line; };
+        frmFsDialog &d = open(link);
+        d.SSTab1()->setCurrentIndex(1);
+        const QString caption = d.vfgDatas()->cellText(row, 0);
+        const QString before = d.vfgDatas()->cellText(row, 1);
+        pasteInto(d.vfgDatas(), row, 1, text);
+        QVERIFY(d.vfgDatas()->isEditing());
+        const QString shown = d.vfgDatas()->editProblem();
+        QVERIFY2(shown.startsWith(caption + QStringLiteral(": ")) && shown.contains(said), qPrintable(shown));
+        QCOMPARE(logged, QStringList{shown});
+
+        d.cmdOK()->click();
+        QVERIFY(d.isVisible());
+        QCOMPARE(boxTexts(), QStringList{LoadMessage(Msg::OkRefused, {shown})});
+        QCOMPARE(boxes->requests.at(0).icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(raisedFlags(model), QStringList());
+        QCOMPARE(d.vfgDatas()->cellText(row, 1), before);
     }
 
     // --- Parameter grid -------------------------------------------------------------------------
@@ -420,16 +497,22 @@ private Q_SLOTS:
         TqGrid *g = dialog->vfgCompensation();
         QCOMPARE(g->cellText(10, 1), QStringLiteral("C2,W,"));
 
-        // Two values and an empty cell: the empty one is skipped; the instrument refuses a
-        // short group, and the row says so.
+        // A group with an empty field, or a cell with a comma, never goes out: the field count
+        // stays fixed and the reason is named.
         g->setCellText(10, 2, QStringLiteral("1"));
         g->setCellText(10, 3, QStringLiteral("2"));
         clickCell(g, 10, 1);
-        QVERIFY(rig.commands.contains(QStringLiteral("C2,W,1,2")));
-        QCOMPARE(g->cellText(10, frmFsDialog::CompensationResultCol), QStringLiteral("Fail"));
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Fail")});
-        QCOMPARE(dialog->lblCompensationResult()->text(), QStringLiteral("C2,W,1,2  Fail"));
-        QCOMPARE(g->cellBackColor(10, 1), g->backColorFixed());
+        QVERIFY(rig.commands.filter(QStringLiteral("C2,W")).isEmpty());
+        QCOMPARE(boxes->requests.size(), 1);
+        QVERIFY(boxTexts().at(0).contains(QStringLiteral("not a number")));
+        boxes->requests.clear();
+        startEdit(g, 10, 4);
+        g->setEditText(QStringLiteral("abc,9"));
+        QVERIFY(!g->finishEditing());
+        QVERIFY(g->editProblem().contains(QStringLiteral("\"abc,9\" is not a number")));
+        QTest::keyClick(lineEditor(g), Qt::Key_Escape);
+        QTRY_VERIFY(!g->isEditing());
+        QCOMPARE(g->cellText(10, 4), QString());
 
         // A whole group is taken and the row shows what the instrument stored.
         rig.commands.clear();

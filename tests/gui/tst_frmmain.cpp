@@ -306,6 +306,7 @@ private Q_SLOTS:
     void pumpCodes()
     {
         QVERIFY(openConnected());
+        w->showServicePanels(true);
         QStringList sent;
         connect(w->simulator(), &SimInstrument::commandReceived, w, [&sent](const QByteArray &text) {
             if (text.startsWith("BP,W,"))
@@ -411,6 +412,7 @@ private Q_SLOTS:
     void instrumentsReadsEverything()
     {
         QVERIFY(openConnected());
+        w->showServicePanels(true);
         QTest::mouseClick(w->cmdDown(1), Qt::LeftButton);
         const clsInstrument &m = w->instrument();
         QVERIFY(m.CommFlags() != 0);

@@ -42,6 +42,7 @@ class tst_frmmain_edit : public QObject, MainWindowTestBed
         FactoryMode = true;
         if (!openConnected())
             return false;
+        w->showServicePanels(true);
         w->cmdDown(1)->click();
         connect(w->simulator(), &SimInstrument::commandReceived, w,
                 [this](const QByteArray &text) { sent.append(QString::fromLatin1(text)); });

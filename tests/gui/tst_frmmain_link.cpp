@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -254,6 +255,7 @@ private Q_SLOTS:
     void pumpNotTaken()
     {
         QVERIFY(openConnected());
+        w->showServicePanels(true);
         w->simulator()->injectFault(SimFault::Silence, "BP", -1);
         auto *pump = control<QCheckBox>("Check1");
         QTest::mouseClick(pump, Qt::LeftButton);
@@ -284,8 +286,9 @@ private Q_SLOTS:
         const QSize alarmSize = panel->size();
         QCOMPARE(w->centralWidget()->size(), alarmSize);
         auto *logPane = control<QTextEdit>("rtbLog");
-        w->resize(w->fullLayoutSize());
-        QTRY_COMPARE(w->centralWidget()->size(), w->fullLayoutSize());
+        w->resize(w->fullLayoutSize()); // enlarged by hand: the service panels show
+        QTRY_COMPARE(w->centralWidget()->size(), w->fullLayoutSize() - QSize(0, w->menuBar()->height()));
+        QVERIFY(w->servicePanelsShown());
         const QSize logAtFull = logPane->size();
         w->resize(w->fullLayoutSize() + QSize(300, 200));
         QTRY_VERIFY(logPane->width() > logAtFull.width() && logPane->height() > logAtFull.height());

@@ -223,6 +223,7 @@ private Q_SLOTS:
     {
         DebugMode = true;
         QVERIFY(openListening());
+        w->showServicePanels(true);
         const QString image = w->ModelDataPath();
         QVERIFY(w->cmdDown(2)->isVisibleTo(w));
         QTest::mouseClick(w->cmdDown(2), Qt::LeftButton);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -97,10 +98,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("commit");
         QTest::addColumn<bool>("editorStaysOpen");
+        // However it is committed, a refused text waits in its editor until corrected or dropped.
         QTest::newRow("Enter") << "enter" << true;
-        QTest::newRow("Tab") << "tab" << false;
-        QTest::newRow("other widget") << "focus" << false;
-        QTest::newRow("finishEditing") << "finish" << false;
+        QTest::newRow("Tab") << "tab" << true;
+        QTest::newRow("other widget") << "focus" << true;
+        QTest::newRow("finishEditing") << "finish" << true;
     }
 
     void refusedValidationKeepsOldText()
@@ -121,17 +123,81 @@ private Q_SLOTS:
         else if (commit == "focus")
             other->setFocus();
         else
-            grid->finishEditing();
+            QVERIFY(!grid->finishEditing());
         QTRY_COMPARE(grid->isEditing(), editorStaysOpen);
         QCOMPARE(grid->cellText(1, 1), QStringLiteral("old"));
         QCOMPARE(afterEdits, 0);
         if (editorStaysOpen) {
             QCOMPARE(grid->editText(), QStringLiteral("new")); // left for a correction
-            QTest::keyClick(editor(), Qt::Key_Escape);
+            auto *open = grid->findChild<QLineEdit *>();
+            QVERIFY(open);
+            open->setFocus();
+            QTest::keyClick(open, Qt::Key_Escape);
             QTRY_VERIFY(!grid->isEditing());
             QCOMPARE(grid->cellText(1, 1), QStringLiteral("old"));
             QCOMPARE(afterEdits, 0);
         }
+    }
+
+    // The handler's reason stands under the editor and as its tool tip until the text changes.
+    void refusalIsShownUnderTheEditor()
+    {
+        connect(grid, &TqGrid::validateEdit, this, [this](int, int, bool &cancel) {
+            cancel = true;
+            grid->showEditProblem(QStringLiteral("new is outside 1..5"));
+        });
+        grid->setCurrentCell(1, 1);
+        grid->editCurrentCell();
+        QTest::keyClicks(editor(), QStringLiteral("new"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(grid->editProblem(), QStringLiteral("new is outside 1..5"));
+        auto *note = grid->findChild<QLabel *>(QStringLiteral("editNote"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY(!note->geometry().intersects(
+            QRect(lineEditor()->mapTo(grid, QPoint(0, 0)), lineEditor()->size())));
+        QCOMPARE(lineEditor()->toolTip(), QStringLiteral("new is outside 1..5"));
+        QTest::keyClick(editor(), Qt::Key_Backspace);
+        QVERIFY(grid->editProblem().isEmpty());
+        QVERIFY(!note->isVisible());
+    }
+
+    // Tab walks the cells and leaves the grid after the last one (Backtab before the first), with
+    // or without an open editor: the keyboard is never trapped inside.
+    void tabLeavesTheGridAtItsEnds_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("Tab") << true << false;
+        QTest::newRow("Tab from an editor") << true << true;
+        QTest::newRow("Backtab") << false << false;
+        QTest::newRow("Backtab from an editor") << false << true;
+    }
+
+    void tabLeavesTheGridAtItsEnds()
+    {
+        QFETCH(bool, forward);
+        QFETCH(bool, editing);
+        auto *before = new QLineEdit(window.get());
+        window->layout()->addWidget(before);
+        QWidget::setTabOrder(other, before);
+        QWidget::setTabOrder(before, grid);
+        QWidget::setTabOrder(grid, other);
+        grid->setFocus();
+        grid->setCurrentCell(forward ? 3 : 1, forward ? 2 : 0);
+        if (editing) {
+            grid->editCurrentCell();
+            QVERIFY(grid->isEditing());
+        }
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        QTRY_VERIFY(QApplication::focusWidget() == other || QApplication::focusWidget() == before);
+        QVERIFY(!grid->isEditing());
+
+        // Inside, Tab moves on from cell to cell.
+        grid->setFocus();
+        grid->setCurrentCell(1, 0);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        QCOMPARE(grid->currentColumn(), 1);
     }
 
     // The forms format the accepted value in the editor during validation; that text is stored.

@@ -16,6 +16,7 @@
 //                            "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>", and ends
 //   TQ_SCREENSHOT=PATH       reads the instrument then, enlarges the window to show every panel,
 //                            saves it as a PNG and ends
+//   TQ_SCREENSHOT_SIZE=WxH   the window's size for TQ_SCREENSHOT ("full": the whole screen)
 //   TQ_SNAPSHOT=PATH         saves the window as it stands after TQ_SNAPSHOT_MS milliseconds
 //                            (default 3000; the small window while it waits, say) and ends
 #include "app/AppGlobals.h"
@@ -31,6 +32,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -123,9 +125,18 @@ void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString 
         QCoreApplication::exit(ok ? 0 : 1);
         return;
     }
-    // Every panel with the settings read.
+    // Every panel with the settings read, at the size asked for ("800x600", "full": the screen's
+    // available room) or at the size the panels need.
     window->ReadInstrument();
-    window->resize(window->fullLayoutSize());
+    window->showServicePanels(true);
+    const QString size = qEnvironmentVariable("TQ_SCREENSHOT_SIZE");
+    const QStringList wh = size.split(u'x');
+    if (size == QLatin1String("full") && window->screen())
+        window->setGeometry(window->screen()->availableGeometry());
+    else if (wh.size() == 2)
+        window->resize(wh.at(0).toInt(), wh.at(1).toInt());
+    else
+        window->resize(window->fullLayoutSize());
     QTimer::singleShot(300, window, [window, screenshot] { saveAndExit(window, screenshot); });
 }
 

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(has("Conv Param\t0.05\tTrue"));
         QVERIFY(has("ChgGas\t6\t17\t'G5\t16;x'\tFALSE\tFalse\t1\t'%LEL'\t10.5\t50\t-101\t7\t0.1\t116\t55"));
         QVERIFY(has("Data Select\tFalse\tFalse\tFalse"));
-        QVERIFY(has("Size Values\t2\t9000.5\t6000"));
+        QVERIFY(has("Size Values\t2\t9000.5\t6000\t-1\t-1\tFalse"));
         QVERIFY(has("ch9\t1\t-1e-06"));
         QVERIFY(has("TQ-5567\t" + Scramble(Scramble(AppPassword)).toLatin1()));
         QVERIFY(l.first() == ";\r");

@@ -7,10 +7,13 @@
 #include "app/TqError.h"
 #include "config/DefaultSettings.h"
 #include "link/uclKdif.h"
+#include "model/ChannelText.h"
 #include "model/GasValues.h"
 #include "model/SettingsCatalogue.h"
 #include "protocol/FieldCodec.h"
 #include "ui/FontPropagation.h"
+#include "ui/FormUtils.h"
+#include "ui/MessageBoxes.h"
 #include "ui/dialogs/LiveReadingPlot.h"
 #include "ui/grid/TqGrid.h"
 
@@ -18,6 +21,7 @@
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,10 +44,12 @@ frmCalibration::frmCalibration(const Host &host, QWidget *parent) : QDialog(pare
     setObjectName(QStringLiteral("frmCalibration"));
     setWindowTitle(LoadMessage(Msg::CalibrationWindowTitle));
     buildControls();
+    AssignMnemonics(this);
     PropagateAppFont(this);
     setupGrid();
     fillGrid();
     m_liveActive = true;
+    connect(m_host.link, &uclKdif::DenstyMissing, this, &frmCalibration::readingMissing);
     m_host.link->setCancel(false);
     m_firstActivation = true;
 }
@@ -51,6 +57,9 @@ frmCalibration::frmCalibration(const Host &host, QWidget *parent) : QDialog(pare
 frmCalibration::~frmCalibration()
 {
     leave();
+    // A refused value may still wait in the grid's editor; its commit when the focus leaves must
+    // not reach this half-destroyed window.
+    m_vfgCal->disconnect(this);
 }
 
 void frmCalibration::buildControls()
@@ -70,15 +79,22 @@ void frmCalibration::buildControls()
         connect(m_cmdCal[std::size_t(i)], &QPushButton::clicked, this, [this, i] { cmdCal_Click(i); });
         buttons->addWidget(m_cmdCal[std::size_t(i)]);
     }
-    m_cmdCertificate = new QPushButton(QStringLiteral("Certificate..."), frame);
+    m_cmdCertificate = new QPushButton(QStringLiteral("Cer&tificate..."), frame);
     m_cmdCertificate->setObjectName(QStringLiteral("cmdCertificate"));
     m_cmdCertificate->setAutoDefault(false);
     m_cmdCertificate->setToolTip(
         QStringLiteral("Save the calibration certificate of this instrument as PDF"));
     connect(m_cmdCertificate, &QPushButton::clicked, this, &frmCalibration::cmdCertificate_Click);
 
+    m_lblState = new QLabel(frame);
+    m_lblState->setObjectName(QStringLiteral("lblState"));
+    m_lblState->setWordWrap(true);
+    m_lblState->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    m_lblState->hide();
+
     auto *left = new QVBoxLayout(frame);
     left->addWidget(m_vfgCal);
+    left->addWidget(m_lblState);
     left->addLayout(buttons);
     left->addWidget(m_cmdCertificate, 0, Qt::AlignRight);
 
@@ -139,6 +155,11 @@ QString frmCalibration::gasName(int channel) const
     return gasSource().GasName(channel);
 }
 
+QString frmCalibration::channelText(int channel) const
+{
+    return ChannelText(gasSource(), channel);
+}
+
 qint16 frmCalibration::gasPoints(int channel) const
 {
     return gasSource().GasPoint(channel);
@@ -184,8 +205,18 @@ void frmCalibration::Refresh_InstMoment()
 {
     if (!m_liveActive)
         return;
-    for (int ch = 0; ch < Channels; ++ch)
-        m_vfgCal->setCellText(ch + 1, 3, readingText(ch));
+    bool arrived = false;
+    for (int ch = 0; ch < Channels; ++ch) {
+        const QString text = readingText(ch);
+        arrived = arrived || (channelEnabled(ch) && !text.isEmpty());
+        m_vfgCal->setCellText(ch + 1, 3,
+                              text.isEmpty() && !m_readingProblem.isEmpty() ? LoadMessage(Msg::NoReadingCell)
+                                                                            : text);
+    }
+    if (arrived && !m_readingProblem.isEmpty()) {
+        m_readingProblem.clear();
+        m_lblState->hide();
+    }
     if (m_host.readings) {
         std::array<float, Channels> shown = *m_host.readings;
         for (int ch = 0; ch < Channels; ++ch)
@@ -193,6 +224,16 @@ void frmCalibration::Refresh_InstMoment()
                 shown[std::size_t(ch)] = FieldCodec::NoValue;
         m_plot->addReadings(shown, QDateTime::currentMSecsSinceEpoch());
     }
+}
+
+// The poll's reading was refused or not answered: said under the grid instead of blank cells.
+void frmCalibration::readingMissing(const QString &reason)
+{
+    if (!m_liveActive)
+        return;
+    m_readingProblem = reason;
+    m_lblState->setText(LoadMessage(Msg::NoLiveReading, {reason}));
+    m_lblState->show();
 }
 
 void frmCalibration::updatePlotChannels()
@@ -243,22 +284,38 @@ void frmCalibration::vfgCal_ValidateEdit(int row, int col, bool &cancel)
         return;
     m_validating = true;
     QString text = m_vfgCal->editText();
-    cancel = !validateConcentration(row - 1, text);
-    if (!cancel)
+    const QString typed = text;
+    QString why;
+    cancel = !validateConcentration(row - 1, text, &why);
+    if (cancel) {
+        const QString message =
+            LoadMessage(Msg::SpanValueRefused, {channelText(row - 1), typed.trimmed(), why});
+        m_vfgCal->showEditProblem(message);
+        if (message != m_lastRefusal && m_host.addInfo)
+            m_host.addInfo(message, QColor(255, 0, 0));
+        m_lastRefusal = message;
+    } else {
+        m_spanTyped = m_spanTyped || text != m_vfgCal->cellText(row, col);
         m_vfgCal->setEditText(text);
+    }
     m_validating = false;
 }
 
 // A span gas concentration: a number from 0 to full scale that reaches the warning level, snapped
-// to the resolution; "-----" (or any text with "--") clears it. Rewrites `text` as stored.
-bool frmCalibration::validateConcentration(int ch, QString &text)
+// to the resolution; "-----" (or any text with "--") clears it. Rewrites `text` as stored; `why`
+// gets the rule a refused value broke.
+bool frmCalibration::validateConcentration(int ch, QString &text, QString *why)
 {
-    if (!channelEnabled(ch))
+    if (!channelEnabled(ch)) {
+        *why = QStringLiteral("the channel has no sensor");
         return false;
+    }
     const clsInstrument &gas = gasSource();
     if (!IsNumeric(text)) {
-        if (!text.contains(QStringLiteral("--")))
+        if (!text.contains(QStringLiteral("--"))) {
+            *why = QStringLiteral("\"%1\" is not a number").arg(text.trimmed());
             return false;
+        }
         m_calModel.setAutoCalib(ch, FieldCodec::NoValue);
         text = FormatReading(FieldCodec::NoValue, 0, false, 1.0f);
         return true;
@@ -266,14 +323,16 @@ bool frmCalibration::validateConcentration(int ch, QString &text)
     const double value = ToNumber(text);
     // The warning levels are the instrument's when it was read, else the configured ones.
     const clsInstrument &levels = &gas == &m_calModel ? *m_host.settings : gas;
-    if (!SettingsCatalogue::spanProblem(gas, levels, ch, value).isEmpty())
+    *why = SettingsCatalogue::spanProblem(gas, levels, ch, value);
+    if (!why->isEmpty())
         return false;
     auto stored = float(value);
     try {
         if (gas.GasDesit(ch) > 0)
             stored = SnapToStep(float(value), gas.GasDesit(ch));
     } catch (const TqError &) {
-        return false; // more steps than the instrument counts
+        *why = QStringLiteral("%1 has more steps than the instrument counts").arg(text.trimmed());
+        return false;
     }
     m_calModel.setAutoCalib(ch, stored);
     text = FormatReading(stored, gas.GasPoint(ch), false, 1.0f);
@@ -331,7 +390,7 @@ void frmCalibration::setLive(bool on) const
 
 void frmCalibration::closeEvent(QCloseEvent *e)
 {
-    if (leave())
+    if (leaveAsked())
         e->accept();
     else
         e->ignore();
@@ -339,8 +398,20 @@ void frmCalibration::closeEvent(QCloseEvent *e)
 
 void frmCalibration::reject()
 {
-    if (leave())
+    if (leaveAsked())
         QDialog::reject();
+}
+
+// Typed span gas values live only in this window: leaving asks before they go.
+bool frmCalibration::leaveAsked()
+{
+    if (m_busy || m_leaving)
+        return false;
+    if (m_spanTyped && !m_closed &&
+        !MessageBoxes::askYesNo(LoadMessage(Msg::DiscardUnwritten, {LoadMessage(Msg::DiscardSpan)}),
+                                LoadMessage(Msg::UnwrittenChanges), this))
+        return false;
+    return leave();
 }
 
 // Stops the poll and, while the range is switched for the nitrogen calibration, writes the saved

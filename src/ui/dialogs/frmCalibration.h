@@ -3,6 +3,7 @@
 #include "app/CalibrationCertificate.h"
 #include "fleet/FleetInstrument.h"
 #include "model/CalibrationResults.h"
+#include "messages/MessageId.h"
 #include "model/clsInstrument.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class LiveReadingPlot;
+class QLabel;
 class QPushButton;
 class TqGrid;
 class uclKdif;
@@ -78,6 +80,15 @@ public:
     QString readingText(int channel) const;
     // Gas name of a channel, from the gas data in use.
     QString gasName(int channel) const;
+    // The channel as results name it: "CH3 H2S ppm".
+    QString channelText(int channel) const;
+    // True when the last result holds a failed channel (or the run failed as a whole).
+    bool resultFailed() const { return m_resultSet && m_resultFailed; }
+    // Span gas concentrations typed since the window opened (or the last span); leaving asks first.
+    bool spanTyped() const { return m_spanTyped; }
+    // Why the live reading is missing (the instrument refused it, or no answer); empty while it arrives.
+    QString readingProblem() const { return m_readingProblem; }
+    QLabel *lblState() const { return m_lblState; }
     qint16 gasPoints(int channel) const;
 
     TqGrid *vfgCal() const { return m_vfgCal; }
@@ -104,7 +115,9 @@ private:
     void vfgCal_BeforeEdit(int row, int col, bool &cancel) const;
     void vfgCal_AfterEdit(int row, int col);
     void vfgCal_ValidateEdit(int row, int col, bool &cancel);
-    bool validateConcentration(int channel, QString &text);
+    bool validateConcentration(int channel, QString &text, QString *why);
+    void readingMissing(const QString &reason);
+    bool leaveAsked();
     void readSelection();
     void updatePlotChannels();
     void setLive(bool on) const;
@@ -118,7 +131,7 @@ private:
     void setRange();
     void n2Calibration();
     bool endN2(bool showFailure);
-    void showResult();
+    void showResult(Msg command);
     QString failedReading(int channel) const;
     void cmdCertificate_Click();
     void updateCertificateButton();
@@ -130,7 +143,12 @@ private:
     qint16 m_savedHcMode = 0;
     bool m_n2RangeSet = false;
     bool m_resultFlag = false;
+    bool m_resultSet = false;    // SetCalibResult ran since the last button
+    bool m_resultFailed = false; // a channel (or the whole run) failed
     QString m_resultText;
+    bool m_spanTyped = false;
+    QString m_readingProblem;
+    QString m_lastRefusal;
     bool m_firstActivation = true;
     bool m_liveActive = false;
     bool m_validating = false;
@@ -142,4 +160,5 @@ private:
     std::array<QPushButton *, 4> m_cmdCal{};
     QPushButton *m_cmdCertificate = nullptr;
     LiveReadingPlot *m_plot = nullptr;
+    QLabel *m_lblState = nullptr; // a whole failure, a missing live reading
 };

@@ -9,11 +9,13 @@
 #include "link/uclKdif.h"
 #include "model/GasValues.h"
 #include "protocol/FieldCodec.h"
+#include "ui/FormUtils.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/frmUploadCalib.h"
 #include "ui/grid/TqGrid.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -57,6 +59,7 @@ void frmCalibration::cmdCal_Click(int index)
 
 void frmCalibration::runZero()
 {
+    m_resultSet = false;
     CommandState = RunningCommand::ZeroUpload;
     {
         frmUploadCalib upload(*this);
@@ -64,12 +67,16 @@ void frmCalibration::runZero()
     }
     CommandState = RunningCommand::Idle;
     updateCertificateButton();
-    showResult();
+    showResult(Msg::Zero);
 }
 
 void frmCalibration::runSpan()
 {
-    m_vfgCal->finishEditing();
+    m_resultSet = false;
+    if (!m_vfgCal->finishEditing()) {
+        MessageBoxes::critical(m_vfgCal->editProblem(), LoadMessage(Msg::SpanNotPerformed), this);
+        return;
+    }
     m_vfgCal->selectCell(1, 3);
     readSelection();
     if (std::none_of(m_selected.begin(), m_selected.end(), [](bool b) { return b; })) {
@@ -84,8 +91,10 @@ void frmCalibration::runSpan()
         upload.exec();
     }
     CommandState = RunningCommand::Idle;
+    if (m_resultSet)
+        m_spanTyped = false; // the values went to the instrument
     updateCertificateButton();
-    showResult();
+    showResult(Msg::Span);
 }
 
 // A selected channel without a span gas concentration would send asterisks as its value.
@@ -94,7 +103,7 @@ bool frmCalibration::spanConcentrationsSet()
     for (int ch = 0; ch < Channels; ++ch) {
         if (channelSelected(ch) && m_calModel.AutoCalib(ch) < 0) {
             MessageBoxes::critical(
-                QStringLiteral("Enter the span gas concentration of %1.").arg(gasName(ch).trimmed()),
+                QStringLiteral("Enter the span gas concentration of %1.").arg(channelText(ch)),
                 LoadMessage(Msg::SpanNotPerformed), this);
             return false;
         }
@@ -109,23 +118,41 @@ QString frmCalibration::failedReading(int channel) const
     return text.isEmpty() ? FormatReading(FieldCodec::NoValue, 0, false, 1.0f) : text;
 }
 
-void frmCalibration::showResult()
+// The outcome inside this window: the channels' lines with an icon that matches (information when
+// every channel passed, warning when some failed), or a run that failed as a whole.
+void frmCalibration::showResult(Msg command)
 {
-    if (m_resultFlag)
-        MessageBoxes::information(m_resultText, LoadMessage(Msg::Adjustment), this);
+    if (!m_resultSet)
+        return; // cancelled before the instrument was asked
+    if (!m_resultFlag) {
+        const QString text = LoadMessage(Msg::CalibrationWholeFailed, {LoadMessage(command)});
+        m_lblState->setText(text);
+        m_lblState->show();
+        MessageBoxes::critical(text, LoadMessage(Msg::Adjustment), this);
+        return;
+    }
+    const MessageBoxes::Icon icon =
+        m_resultFailed ? MessageBoxes::Icon::Warning : MessageBoxes::Icon::Information;
+    MessageBoxes::show({LoadMessage(Msg::Adjustment), m_resultText, icon, MessageBoxes::Buttons::Ok}, this);
 }
 
 void frmCalibration::SetCalibResult(bool result, const std::array<bool, Channels> &Status, bool AsZero)
 {
+    m_resultSet = true;
     m_resultFlag = result;
+    m_resultFailed = !result;
     m_resultText.clear();
     for (int ch = 0; ch < Channels; ++ch) {
         if (!((channelEnabled(ch) && AsZero) || channelSelected(ch)))
             continue;
-        if (Status[std::size_t(ch)])
-            m_resultText += gasName(ch) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete) + u'\n';
-        else
-            m_resultText += gasName(ch) + u'(' + failedReading(ch) + QStringLiteral(") Failed") + u'\n';
+        if (Status[std::size_t(ch)]) {
+            m_resultText +=
+                channelText(ch) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete) + u'\n';
+        } else {
+            m_resultFailed = true;
+            m_resultText +=
+                LoadMessage(Msg::CalibrationChannelFailed, {channelText(ch), failedReading(ch)}) + u'\n';
+        }
     }
 }
 
@@ -147,6 +174,7 @@ void frmCalibration::setRange()
         m_n2RangeSet = true;
         m_cmdCal[2]->setText(LoadMessage(Msg::N2Cal));
         m_cmdCal[3]->setText(LoadMessage(Msg::N2CalEND));
+        AssignMnemonics(this);
     } else {
         s.setHcMode(m_savedHcMode); // the instrument kept its mode
         MessageBoxes::information(LoadMessage(Msg::RangeSettingFailed), LoadMessage(Msg::TEN2Cal), this);
@@ -164,10 +192,13 @@ void frmCalibration::n2Calibration()
         const QString text = (QStringLiteral("    ") + FormatReading(o2, gasPoints(1), false, 1.0f)).right(5);
         ok = m_host.link->zCal(text);
     }
-    const QString line = ok ? gasName(4) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete) + u'\n'
-                            : gasName(4) + u'(' + failedReading(4) + QStringLiteral(") Failed") + u'\n';
+    const QString line = ok ? channelText(4) + QStringLiteral("  ") + LoadMessage(Msg::AdjustmentComplete)
+                            : LoadMessage(Msg::CalibrationChannelFailed, {channelText(4), failedReading(4)});
     setLive(true);
-    MessageBoxes::information(line, LoadMessage(Msg::TEN2Cal), this);
+    MessageBoxes::show({LoadMessage(Msg::TEN2Cal), line,
+                        ok ? MessageBoxes::Icon::Information : MessageBoxes::Icon::Warning,
+                        MessageBoxes::Buttons::Ok},
+                       this);
 }
 
 // Writes the saved HC mode back; on success ends the calibration with the data write.
@@ -182,6 +213,7 @@ bool frmCalibration::endN2(bool showFailure)
         m_n2RangeSet = false;
         m_cmdCal[2]->setText(LoadMessage(Msg::SetRange));
         m_cmdCal[3]->setText(LoadMessage(Msg::ExitCalibration));
+        AssignMnemonics(this);
     } else if (showFailure) {
         MessageBoxes::critical(LoadMessage(Msg::RangeSettingFailed), LoadMessage(Msg::TEN2Cal), this);
     }

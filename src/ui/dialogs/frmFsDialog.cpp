@@ -4,7 +4,9 @@
 
 #include "app/Messages.h"
 #include "model/CopySettings.h"
+#include "model/SettingsCatalogue.h"
 #include "ui/FontPropagation.h"
+#include "ui/FormUtils.h"
 #include "ui/MessageBoxes.h"
 #include "ui/grid/TqGrid.h"
 
@@ -47,6 +49,7 @@ frmFsDialog::frmFsDialog(const Link &link, QWidget *parent) : QDialog(parent), m
     setupStationGrid();
     setupDataGrid();
     setupCompensationGrid();
+    AssignMnemonics(this);
     PropagateAppFont(this);
     resize(twipsToPixels(9000), twipsToPixels(7000));
 }
@@ -171,8 +174,20 @@ void frmFsDialog::firstActivation()
 
 void frmFsDialog::cmdOK_Click()
 {
-    for (TqGrid *g : {m_vfgStation, m_vfgDatas, m_vfgCompensation})
-        g->finishEditing();
+    // A refused value in an open editor would otherwise leave the old one in place without a word.
+    for (TqGrid *g : {m_vfgStation, m_vfgDatas, m_vfgCompensation}) {
+        if (g->finishEditing())
+            continue;
+        const QString why = g->editProblem().isEmpty()
+                                ? LoadMessage(Msg::ImproperDataFound, {g->objectName()})
+                                : g->editProblem();
+        if (QWidget *page = g->parentWidget(); page && m_SSTab1->indexOf(page) >= 0)
+            m_SSTab1->setCurrentWidget(page);
+        else if (m_SSTab1->indexOf(g) >= 0)
+            m_SSTab1->setCurrentWidget(g);
+        MessageBoxes::critical(LoadMessage(Msg::OkRefused, {why}), LoadMessage(Msg::SetupProgramTitle), this);
+        return;
+    }
     int firstBad = -1;
     if (!StationListValid(&firstBad)) {
         showImproperStations(firstBad);
@@ -190,6 +205,30 @@ void frmFsDialog::cmdOK_Click()
 void frmFsDialog::cmdCancel_Click()
 {
     reject();
+}
+
+QStringList frmFsDialog::editedSettings()
+{
+    if (!m_gridsBuilt)
+        return {};
+    ReadDataGrid();
+    return UnwrittenSettings(m_workingCopy);
+}
+
+void frmFsDialog::reject()
+{
+    const QStringList edited = editedSettings();
+    if (!edited.isEmpty()) {
+        QStringList names;
+        for (const QString &key : edited)
+            names << SettingsCatalogue::caption(key);
+        const QString text =
+            LoadMessage(Msg::DiscardUnwritten, {names.join(QStringLiteral(", ")) + QStringLiteral("\r\n") +
+                                                LoadMessage(Msg::DiscardDialog)});
+        if (!MessageBoxes::askYesNo(text, LoadMessage(Msg::UnwrittenChanges), this))
+            return;
+    }
+    QDialog::reject();
 }
 
 void frmFsDialog::showImproperStations(int firstBadRow)

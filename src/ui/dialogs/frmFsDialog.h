@@ -37,6 +37,8 @@ public:
         std::function<bool(const QString &)> sendCompensation;
         // The model the connected instrument named ("TQ-5500" shows every compensation block).
         std::function<QString()> modelName;
+        // Puts a line into the main window's log (a refused value); may be empty.
+        std::function<void(const QString &)> log;
     };
 
     // Parameter grid rows.
@@ -77,6 +79,11 @@ public:
 
     // Parameter grid rules.
     static bool ValidateDataText(int row, const QString &text);
+    // Why `text` may not stand in the value cell of `row` (the settings catalogue's rule); empty
+    // when it may.
+    static QString dataProblem(int row, const QString &text);
+    // Settings edited in this dialog so far (catalogue keys); Cancel and Esc ask before they go.
+    QStringList editedSettings();
     int ListIndexOfRow(int row) const;
     void ReadDataGrid();
 
@@ -92,6 +99,8 @@ public:
 
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Esc and Cancel: asks first when something was edited.
+    void reject() override;
     void cmdStationExport_Click();
     void cmdStationImport_Click();
 
@@ -133,6 +142,7 @@ private:
     void vfgDatas_BeforeEdit(int row, int col, bool &cancel);
     void vfgDatas_KeyPressEdit(int row, int col, int &key);
     void vfgDatas_ValidateEdit(int row, int col, bool &cancel);
+    void refuseDataValue(int row, const QString &text, const QString &why);
     void readListRow(int row, qint16 (clsInstrument::*get)() const, void (clsInstrument::*set)(qint16));
     void readNumberRow(int row, qint16 (clsInstrument::*get)() const, void (clsInstrument::*set)(qint16));
     void fitDataColumns();
@@ -143,6 +153,8 @@ private:
     void greyMissingBlocks();
     void vfgCompensation_BeforeEdit(int row, int col, bool &cancel);
     void vfgCompensation_Click();
+    void vfgCompensation_ValidateEdit(int row, int col, bool &cancel);
+    QString compensationProblem(int row, int col, const QString &text) const;
     void showCompensationResult(int row, bool ok);
     static bool locked(const TqGrid *grid, int row, int col);
 
@@ -161,6 +173,7 @@ private:
     bool m_gridsBuilt = false;
     bool m_validating = false;    // vfgDatas validate-edit re-entry guard
     bool m_sending = false;       // a compensation command is on its way
+    QString m_lastRefusal;        // logged once, though a refused editor commits again
     QStringList m_filledListText; // parameter list rows: the text each was filled with
 
     QTabWidget *m_SSTab1 = nullptr;

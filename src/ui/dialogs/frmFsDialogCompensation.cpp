@@ -9,6 +9,7 @@
 #include "ui/grid/TqGrid.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -115,6 +116,7 @@ void frmFsDialog::setupCompensationGrid()
 {
     connect(m_vfgCompensation, &TqGrid::beforeEdit, this, &frmFsDialog::vfgCompensation_BeforeEdit);
     connect(m_vfgCompensation, &TqGrid::click, this, &frmFsDialog::vfgCompensation_Click);
+    connect(m_vfgCompensation, &TqGrid::validateEdit, this, &frmFsDialog::vfgCompensation_ValidateEdit);
 }
 
 void frmFsDialog::FillCompensationGrid()
@@ -188,6 +190,34 @@ void frmFsDialog::vfgCompensation_BeforeEdit(int row, int col, bool &cancel)
         cancel = true;
 }
 
+// Why the value in column `col` of a write row may not go out; empty when it may. A comma would
+// add a field to the command, so only numbers pass: decimal, or hexadecimal as the flags and
+// coefficients travel ("1F00").
+QString frmFsDialog::compensationProblem(int row, int col, const QString &text) const
+{
+    static const QRegularExpression Number(QStringLiteral("^-?(?:[0-9]+(?:\\.[0-9]+)?|[0-9A-Fa-f]+)$"));
+    const Block *b = blockOf(row);
+    const QString label = b ? b->labels.value(col - FirstValueCol) : QString();
+    if (Number.match(text.trimmed()).hasMatch())
+        return {};
+    return LoadMessage(Msg::CompensationNotNumber, {label, QString::number(row), text.trimmed()});
+}
+
+void frmFsDialog::vfgCompensation_ValidateEdit(int row, int col, bool &cancel)
+{
+    TqGrid *g = m_vfgCompensation;
+    const QString text = g->editText();
+    if (text.trimmed().isEmpty())
+        return; // left empty for now; the command is refused until it holds a number
+    const QString why = compensationProblem(row, col, text);
+    if (why.isEmpty()) {
+        g->setEditText(text.trimmed());
+        return;
+    }
+    cancel = true;
+    g->showEditProblem(why);
+}
+
 void frmFsDialog::vfgCompensation_Click()
 {
     if (m_vfgCompensation->mouseCol() == 1)
@@ -197,15 +227,14 @@ void frmFsDialog::vfgCompensation_Click()
 QString frmFsDialog::compensationCommand(int row) const
 {
     QString command = m_vfgCompensation->cellText(row, 1);
-    if (!command.contains(QLatin1String(",W,")))
+    const Block *b = blockOf(row);
+    if (!command.contains(QLatin1String(",W,")) || !b)
         return command;
-    for (int c = FirstValueCol; c < CompensationValueCols; ++c) {
-        const QString value = m_vfgCompensation->cellText(row, c);
-        if (!value.isEmpty())
-            command += value + QLatin1Char(',');
-    }
-    command.chop(1);
-    return command;
+    // Every field of the group, always as many as it has.
+    QStringList values;
+    for (int i = 0; i < b->labels.size(); ++i)
+        values << m_vfgCompensation->cellText(row, FirstValueCol + i).trimmed();
+    return command + values.join(u',');
 }
 
 void frmFsDialog::clickCompensation(int row)
@@ -215,7 +244,20 @@ void frmFsDialog::clickCompensation(int row)
         return;
     if (g->cellText(row, 1).isEmpty() || g->cellForeColor(row, 1) == Grey)
         return;
-    g->finishEditing();
+    if (!g->finishEditing()) {
+        MessageBoxes::critical(g->editProblem(), LoadMessage(Msg::SetupProgramTitle), this);
+        return;
+    }
+    if (const Block *b = blockOf(row); b && g->cellText(row, 1).contains(QLatin1String(",W,"))) {
+        for (int i = 0; i < b->labels.size(); ++i) {
+            const int col = FirstValueCol + i;
+            const QString why = compensationProblem(row, col, g->cellText(row, col));
+            if (!why.isEmpty()) {
+                MessageBoxes::critical(why, LoadMessage(Msg::SetupProgramTitle), this);
+                return;
+            }
+        }
+    }
     m_sending = true;
     g->setCellBackColor(row, 1, Green);
     g->refresh();

@@ -14,12 +14,12 @@ constexpr int ListCol = 2;
 
 const QString OffOn = QStringLiteral("Off|On");
 
-// A number row's text: digits only, judged by the settings catalogue.
-bool numberAccepted(const QString &text, QStringView key)
+// Why a number row's text may not stand: digits only, judged by the settings catalogue.
+QString numberProblem(const QString &text, QStringView key)
 {
-    if (text.isEmpty() || !IsAllDigits(text) || text.size() > 5)
-        return false;
-    return SettingsCatalogue::numberProblem(key, text.toInt()).isEmpty();
+    if (!IsAllDigits(text) || text.size() > 5)
+        return QStringLiteral("\"%1\" is not a whole number").arg(text);
+    return SettingsCatalogue::numberProblem(key, text.toInt());
 }
 
 } // namespace
@@ -143,18 +143,39 @@ void frmFsDialog::vfgDatas_ValidateEdit(int row, int col, bool &cancel)
         return;
     m_validating = true;
     const QString text = m_vfgDatas->editText();
-    if (text.trimmed().isEmpty()) {
+    const QString why = dataProblem(row, text);
+    if (!why.isEmpty()) {
         cancel = true;
-    } else if (row == RowDummySerial || row == RowSpecNo) {
-        cancel = !ValidateDataText(row, text);
+        refuseDataValue(row, text, why);
     } else if (row == RowCalLimit) {
-        cancel = !numberAccepted(text, u"CalLimit");
-        if (!cancel)
-            m_workingCopy.setChange_CalLimit(true);
-    } else if (row == RowLcdBackLight) {
-        cancel = !numberAccepted(text, u"LcdBackLight");
+        m_workingCopy.setChange_CalLimit(true);
     }
     m_validating = false;
+}
+
+// Why `text` may not go into the value cell of `row`; empty when it may.
+QString frmFsDialog::dataProblem(int row, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("a value is needed");
+    switch (row) {
+    case RowDummySerial: return SettingsCatalogue::textProblem(u"DummySerial", text);
+    case RowSpecNo: return SettingsCatalogue::textProblem(u"SpecNo", text);
+    case RowCalLimit: return numberProblem(text, u"CalLimit");
+    case RowLcdBackLight: return numberProblem(text, u"LcdBackLight");
+    default: return {};
+    }
+}
+
+// The rule under the editor, and in the main window's log.
+void frmFsDialog::refuseDataValue(int row, const QString &text, const QString &why)
+{
+    const QString message =
+        LoadMessage(Msg::SettingRefused, {m_vfgDatas->cellText(row, 0), text.trimmed(), why});
+    m_vfgDatas->showEditProblem(message);
+    if (message != m_lastRefusal && m_link.log)
+        m_link.log(message);
+    m_lastRefusal = message;
 }
 
 int frmFsDialog::ListIndexOfRow(int row) const

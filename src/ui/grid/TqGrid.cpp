@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -421,6 +422,18 @@ void TqGrid::setCellChecked(int row, int col, CheckState state)
     }
 }
 
+QString TqGrid::cellToolTip(int row, int col) const
+{
+    const QTableWidgetItem *it = cellItem(row, col);
+    return it ? it->toolTip() : QString();
+}
+
+void TqGrid::setCellToolTip(int row, int col, const QString &text)
+{
+    if (QTableWidgetItem *it = text.isEmpty() ? cellItem(row, col) : ensureItem(row, col))
+        it->setToolTip(text);
+}
+
 // --- Merging ---
 
 void TqGrid::setMergeRow(int row, bool merge)
@@ -538,7 +551,8 @@ void TqGrid::autoSize(int firstCol, int lastCol)
 
 void TqGrid::selectCell(int row, int col)
 {
-    finishEditing();
+    if (!finishEditing())
+        return; // the refused text waits in its editor
     if (isValidCell(row, col))
         setCurrentCell(row, col);
 }
@@ -564,6 +578,37 @@ QModelIndex TqGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     if (!isValidCell(row, col))
         return currentIndex();
     return model()->index(row, col);
+}
+
+// The last (first) visible data cell in Tab order.
+bool TqGrid::atTabEnd(bool next) const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return true;
+    auto visibleCol = [this](int col) { return !isColumnHidden(col) && columnWidth(col) > 0; };
+    int lastRow = rowCount() - 1;
+    while (lastRow >= m_fixedRows && isRowHidden(lastRow))
+        --lastRow;
+    int firstRow = m_fixedRows;
+    while (firstRow < rowCount() && isRowHidden(firstRow))
+        ++firstRow;
+    int lastCol = columnCount() - 1;
+    while (lastCol >= m_fixedCols && !visibleCol(lastCol))
+        --lastCol;
+    int firstCol = m_fixedCols;
+    while (firstCol < columnCount() && !visibleCol(firstCol))
+        ++firstCol;
+    if (next)
+        return current.row() >= lastRow && current.column() >= lastCol;
+    return current.row() <= firstRow && current.column() <= firstCol;
+}
+
+bool TqGrid::focusNextPrevChild(bool next)
+{
+    if (!m_editor && atTabEnd(next))
+        return QWidget::focusNextPrevChild(next);
+    return QTableWidget::focusNextPrevChild(next);
 }
 
 void TqGrid::rememberMouse(const QPoint &pos)
@@ -642,14 +687,65 @@ void TqGrid::editCurrentCell()
         edit(currentIndex());
 }
 
-void TqGrid::finishEditing()
+bool TqGrid::finishEditing()
 {
     if (!m_editor)
-        return;
+        return true;
     QWidget *editor = m_editor;
     commitData(editor);
     if (m_editor == editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return m_editor != editor;
+}
+
+void TqGrid::showEditProblem(const QString &text)
+{
+    if (!m_editor)
+        return;
+    if (!m_editNote) {
+        m_editNote = new QLabel(this);
+        m_editNote->setObjectName(QStringLiteral("editNote"));
+        m_editNote->setWordWrap(true);
+        m_editNote->setForegroundRole(QPalette::ToolTipText);
+        m_editNote->setBackgroundRole(QPalette::ToolTipBase);
+        m_editNote->setAutoFillBackground(true);
+        m_editNote->setFrameShape(QFrame::Box);
+        m_editNote->setMargin(2);
+    }
+    m_editNote->setText(text);
+    m_editor->setToolTip(text);
+    placeEditNote();
+    m_editNote->show();
+    m_editNote->raise();
+}
+
+QString TqGrid::editProblem() const
+{
+    return m_editNote && m_editor && !m_editNote->isHidden() ? m_editNote->text() : QString();
+}
+
+// Under the editor, or above it when the grid has no room below.
+void TqGrid::placeEditNote()
+{
+    if (!m_editNote || !m_editor)
+        return;
+    const QRect cell(m_editor->mapTo(this, QPoint(0, 0)), m_editor->size());
+    const int noteWidth = std::min(std::max(cell.width(), 240), width());
+    m_editNote->setFixedWidth(noteWidth);
+    m_editNote->adjustSize();
+    const int x = std::clamp(cell.left(), 0, std::max(width() - noteWidth, 0));
+    int y = cell.bottom() + 1;
+    if (y + m_editNote->height() > height())
+        y = std::max(cell.top() - m_editNote->height(), 0);
+    m_editNote->move(x, y);
+}
+
+void TqGrid::hideEditNote()
+{
+    if (m_editNote)
+        m_editNote->hide();
+    if (m_editor)
+        m_editor->setToolTip(QString());
 }
 
 QWidget *TqGrid::openEditor(int row, int col, QWidget *parent)
@@ -669,6 +765,7 @@ QWidget *TqGrid::openEditor(int row, int col, QWidget *parent)
         auto *combo = new QComboBox(parent);
         combo->addItems(m_comboList.split(QLatin1Char('|')));
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
+            hideEditNote();
             if (!m_loadingEditor)
                 emit changeEdit();
         });
@@ -677,6 +774,7 @@ QWidget *TqGrid::openEditor(int row, int col, QWidget *parent)
         auto *line = new QLineEdit(parent);
         line->setFrame(false);
         connect(line, &QLineEdit::textChanged, this, [this] {
+            hideEditNote();
             if (!m_loadingEditor)
                 emit changeEdit();
         });
@@ -688,6 +786,7 @@ QWidget *TqGrid::openEditor(int row, int col, QWidget *parent)
     m_editCol = col;
     m_validated = false;
     m_afterEditPending = false;
+    m_refused = false;
     return editor;
 }
 
@@ -728,8 +827,10 @@ void TqGrid::storeEdit(QWidget *editor, int row, int col)
     if (editor != m_editor || m_validating)
         return;
     const bool validated = std::exchange(m_validated, false);
-    if (!validated && !validateOpenEdit())
+    if (!validated && !validateOpenEdit()) {
+        m_refused = true;
         return;
+    }
     if (editor != m_editor)
         return;
     setCellText(row, col, textOf(editor));
@@ -742,6 +843,10 @@ void TqGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         QTableWidget::closeEditor(editor, hint);
         return;
     }
+    // A refused text stays for a correction; only Escape (or a reshaped grid) drops it.
+    if (std::exchange(m_refused, false) && hint != QAbstractItemDelegate::RevertModelCache)
+        return;
+    hideEditNote();
     const int row = m_editRow;
     const int col = m_editCol;
     const bool after = std::exchange(m_afterEditPending, false);
@@ -751,9 +856,12 @@ void TqGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
 
     // Tab and Backtab move to the neighbouring cell without opening an editor there.
     QModelIndex next;
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
-        next =
-            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    bool leave = false; // Tab past the last cell (Backtab before the first) leaves the grid
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    if (forward || hint == QAbstractItemDelegate::EditPreviousItem) {
+        leave = atTabEnd(forward);
+        if (!leave)
+            next = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
         hint = QAbstractItemDelegate::NoHint;
     }
     QTableWidget::closeEditor(editor, hint);
@@ -761,6 +869,8 @@ void TqGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         emit afterEdit(row, col);
     if (next.isValid())
         setCurrentIndex(next);
+    else if (leave)
+        QWidget::focusNextPrevChild(forward);
 }
 
 bool TqGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)

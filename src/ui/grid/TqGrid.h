@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+class QLabel;
 class TqGridDelegate;
 
 // The table used by every grid of the program: a QTableWidget with the cell operations and edit
@@ -33,14 +34,18 @@ class TqGridDelegate;
 //   validateEdit(row, col, cancel) when the edit is being committed (Enter, Tab, another cell,
 //                                 focus leaving the grid, finishEditing()); the handler may read
 //                                 and rewrite editText(). Cancel: the editor's text is not stored
-//                                 and the cell keeps what it held. After Enter the editor stays
-//                                 open for a correction; any other way ends the edit.
+//                                 and the editor stays open for a correction (Enter, Tab, a click
+//                                 elsewhere alike); the handler says why with showEditProblem().
+//                                 Escape, or a change of the grid's shape, drops the text.
 //   afterEdit(row, col)           once the new text is stored and the editor is closed.
 // Escape closes the editor without validateEdit or afterEdit.
 //
 // Check box cells (setCellChecked with Checked or Unchecked) open no editor: Space on the current
 // cell or a click on the box toggles it, announced by beforeEdit (cancel leaves the box alone)
 // and followed by afterEdit.
+//
+// Tab and Backtab move from cell to cell and leave the grid after the last (before the first) cell,
+// so the keyboard never stays trapped in it.
 //
 // Other events: click() on every left-button release over the cells (mouseRow()/mouseCol() name
 // the cell), rowColChange() when the current cell moves, gotFocus()/lostFocus() when the focus
@@ -103,6 +108,9 @@ public:
     void setDefaultAlignment(Qt::Alignment alignment);
     CheckState cellChecked(int row, int col) const;
     void setCellChecked(int row, int col, CheckState state);
+    // The text shown when the mouse rests on the cell; empty for none.
+    QString cellToolTip(int row, int col) const;
+    void setCellToolTip(int row, int col, const QString &text);
 
     // Merging: in a merge row, neighbouring cells with equal non-empty texts show as one cell;
     // likewise down a merge column. Row merges are laid first; a column merge never crosses a cell
@@ -131,8 +139,13 @@ public:
     // Opens the editor on the current cell (beforeEdit runs as for a user's edit).
     void editCurrentCell();
     bool isEditing() const { return !m_editor.isNull(); }
-    // Commits an open edit (validateEdit, afterEdit) and closes the editor.
-    void finishEditing();
+    // Commits an open edit (validateEdit, afterEdit) and closes the editor. A refused text stays
+    // in the open editor; false then (true when nothing was open).
+    bool finishEditing();
+    // Why the open editor's text was refused, shown under the editor (and as its tool tip) until
+    // the text changes or the editor closes. Called from a validateEdit handler.
+    void showEditProblem(const QString &text);
+    QString editProblem() const;
     // "|"-separated choices for the editor that is about to open; call it from beforeEdit. Every
     // entry counts, an empty one too ("a|b||c" offers a, b, an empty choice and c). Each edit
     // starts without a list (a text box) unless its beforeEdit handler sets one.
@@ -160,6 +173,7 @@ Q_SIGNALS:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -177,6 +191,9 @@ private:
     void onFocusChanged(QWidget *old, QWidget *now);
     bool ownsWidget(const QWidget *widget) const;
     void rememberMouse(const QPoint &pos);
+    bool atTabEnd(bool next) const;
+    void placeEditNote();
+    void hideEditNote();
 
     // Called by the delegate.
     QWidget *openEditor(int row, int col, QWidget *parent);
@@ -210,5 +227,7 @@ private:
     bool m_validating = false;    // validateEdit handler running: no nested commit
     bool m_forwardingKey = false; // a replacement key is on its way to the editor
     bool m_afterEditPending = false;
+    bool m_refused = false; // the last commit was refused: the editor stays open
+    QLabel *m_editNote = nullptr;
     bool m_hasFocus = false;
 };

@@ -4,6 +4,7 @@
 #include "app/TqError.h"
 #include "model/GasValues.h"
 #include "model/SettingsCatalogue.h"
+#include "model/SettingsRules.h"
 #include "model/clsInstrument.h"
 #include "ui/main/MainWindowRules.h"
 
@@ -57,30 +58,55 @@ QStringView levelKey(int column)
 
 } // namespace
 
-std::optional<QString> ApplyOptionGridEdit(clsInstrument &model, int channel, int column, const QString &text)
+std::optional<QString> ApplyOptionGridEdit(clsInstrument &model, int channel, int column, const QString &text,
+                                           QString *refusal)
 {
-    if (channel < 0 || channel >= clsInstrument::Channels || column < 2 || column > 6)
+    auto refuse = [refusal](const QString &why) -> std::optional<QString> {
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
+    };
+    if (channel < 0 || channel >= clsInstrument::Channels || column < 2 || column > 6)
+        return refuse(QStringLiteral("this cell takes no value"));
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         setColumnValue(model, channel, column, NotUsed);
         return GridValueText(NotUsed, model.GasPoint(channel));
     }
     if (!IsNumeric(t))
-        return std::nullopt;
+        return refuse(QStringLiteral("\"%1\" is not a number").arg(t));
     const double typed = ToNumber(t);
     // A negative level would be snapped to 0 and then pass as an alarm point at zero.
     if (typed < 0.0)
-        return std::nullopt;
-    if (column == 6 && !SettingsCatalogue::spanProblem(model, channel, typed).isEmpty())
-        return std::nullopt;
+        return refuse(QStringLiteral("%1 is negative; an empty cell means \"not used\"").arg(t));
+    if (column == 6) {
+        if (QString why = SettingsCatalogue::spanProblem(model, channel, typed); !why.isEmpty())
+            return refuse(why);
+    }
     const std::optional<float> value = snapped(model, channel, typed);
     if (!value)
-        return std::nullopt;
-    if (column < 6 && !SettingsCatalogue::problem(model, levelKey(column), channel, *value).isEmpty())
-        return std::nullopt;
+        return refuse(QStringLiteral("%1 is too large").arg(t));
+    if (column < 6) {
+        if (QString why = SettingsCatalogue::problem(model, levelKey(column), channel, *value);
+            !why.isEmpty())
+            return refuse(why);
+    }
     setColumnValue(model, channel, column, *value);
     return GridValueText(columnValue(model, channel, column), model.GasPoint(channel));
+}
+
+QString OptionCellProblem(const clsInstrument &model, int channel, int column)
+{
+    if (channel < 0 || channel >= clsInstrument::Channels || column < 2 || column > 5)
+        return {};
+    if (column <= 3) {
+        if (QString why = LevelOrderProblem(model, channel); !why.isEmpty())
+            return why;
+    }
+    const QString shown = GridValueText(columnValue(model, channel, column), model.GasPoint(channel));
+    if (!IsNumeric(shown))
+        return {};
+    return LevelRangeProblem(model, channel, static_cast<LevelKind>(column - 2), float(ToNumber(shown)));
 }
 
 bool LevelsWritable(const clsInstrument &model, int channel)

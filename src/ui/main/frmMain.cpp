@@ -62,6 +62,10 @@ frmMain::~frmMain()
         m_link->setPortOpen(false);
     }
     delete m_upload;
+    // A refused value may still wait in the grid's editor; its commit when the focus leaves must
+    // not reach this half-destroyed window.
+    if (m_vfgOption)
+        m_vfgOption->disconnect(this);
 }
 
 QPushButton *frmMain::cmdDown(int index) const

@@ -9,10 +9,13 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 #include <array>
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -20,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTextEdit;
 class QTimer;
 class SimInstrument;
@@ -34,10 +38,11 @@ struct FleetEvent;
 // settings model, shows the connection state and the alarm function, and carries the service
 // panels.
 //
-// Layout: the window opens at the size of the alarm panel fraAlarmOnOff (4455 x 3255 twips), which
-// sits at the top left at that fixed size; the service panels (commands, status, lamps, message
-// log, Exit) lie beyond it to the right and below, in layouts that share out the room when the
-// window is enlarged. A window smaller than the panels need clips them rather than squeezing them.
+// Layout: the window opens at the size of the alarm panel fraAlarmOnOff (4455 x 3255 twips, plus
+// the View menu), which sits at the top left at that fixed size; the service panels (commands,
+// status, lamps, message log, Exit) lie beyond it to the right and below, in layouts that share out
+// the room, shown in the full window only. A full window smaller than the panels need scrolls.
+// The configuration's "Size Values" keep the full window's size, place and whether it showed.
 //
 // Lifecycle: construction runs the load steps (defaults, initialisation, link set-up, port,
 // serial log); the first activation hands the model to the link and lets it probe for the
@@ -97,8 +102,17 @@ public:
     StatusLamp *shpStatus(int index) const;
     QLabel *lblStatus(int index) const;
 
+    // Settings edited in this window (grid, full settings dialog) and not yet written; a close or a
+    // read asks before it drops them.
+    bool hasUnwrittenEdits() const { return !unwrittenEdits().isEmpty(); }
+
     // The size the window needs to show every panel.
     QSize fullLayoutSize() const { return m_fullSize; }
+    // The full window (service panels beside the alarm panel) or the alarm panel alone; the View
+    // menu (F6) and the button under the alarm panel's controls switch, and enlarging the small
+    // window by hand shows the panels too.
+    void showServicePanels(bool on);
+    bool servicePanelsShown() const { return m_servicePanels; }
 
     // The fleet record the window writes to (frmMainFleet.cpp); none: nothing is recorded. The
     // recorder must outlive the window.
@@ -109,6 +123,7 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -215,6 +230,13 @@ private:
 
     // frmMainLayout.cpp: the panels in layouts that follow the window's size, keyboard access.
     void buildBody();
+    void buildPanelSwitch();
+    void updatePanelSwitch();
+    QList<QWidget *> servicePanels() const;
+    QSize compactSize() const;
+    QSize availableSize() const;
+    void restoreWindowPlacement();
+    void storeWindowPlacement();
     void fitBody();
     void setKeyboardAccess();
     void styleStateDisplay();
@@ -242,6 +264,9 @@ private:
     void vfgOption_BeforeEdit(int row, int col, bool &cancel);
     void vfgOption_ValidateEdit(int row, int col, bool &cancel);
     void vfgOption_AfterEdit(int row, int col);
+    void refuseGridValue(int channel, int col, const QString &typed, const QString &why);
+    QStringList unwrittenEdits() const;
+    bool discardUnwritten(Msg consequence);
     void enableBoxChanged(int channel);
     bool chooseGas(int channel);
 
@@ -339,6 +364,11 @@ private:
     bool m_gridBusy = false;
     // The settings came from a settings file (Import Setting) rather than from the defaults.
     bool m_fileImported = false;
+    QString m_lastRefusal;       // the grid's last refusal, logged once
+    bool m_editsPending = false; // the technician changed settings since the last read
+    // Grid cells accepted since the last read or confirmed write (unwrittenKey).
+    QSet<int> m_unwrittenCells;
+    static int unwrittenKey(int channel, int col) { return channel * 8 + col; }
     // After "Power Off": the port is opened afresh now and then until the instrument answers.
     bool m_awaitPowerOn = false;
     // From a Power Off until the instrument answers again: the port closes on purpose.
@@ -375,5 +405,11 @@ private:
     bool m_unsupported = false; // the instrument named a model that is not supported
     bool m_portFailed = false;  // a socket error that asks for a restart (10060, 10048)
     QString m_switchNote;       // a running switch, or the last one that failed
-    QWidget *m_body = nullptr;  // every panel, in layouts; clipped by the window when small
+    QWidget *m_body = nullptr;  // every panel, in layouts, inside m_scroll
+    QScrollArea *m_scroll = nullptr;
+    QPushButton *m_cmdServicePanels = nullptr;
+    QAction *m_actServicePanels = nullptr;
+    bool m_servicePanels = false; // the full window is showing
+    bool m_applyingSize = false;  // a resize of our own, not the technician's
+    QRect m_fullGeometry;         // the full window's last size and place
 };

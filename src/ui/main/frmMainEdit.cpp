@@ -5,6 +5,9 @@
 #include "app/Messages.h"
 #include "link/uclKdif.h"
 #include "model/ApplyGas.h"
+#include "model/ChannelText.h"
+#include "model/CopySettings.h"
+#include "model/SettingsCatalogue.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/frmGasSel.h"
 #include "ui/grid/TqGrid.h"
@@ -36,7 +39,8 @@ void frmMain::vfgOption_BeforeEdit(int row, int col, bool &cancel)
 }
 
 // A typed value goes into the model at once (snapped, range-checked) and the editor shows what was
-// stored; a refused value keeps the old one.
+// stored; a refused value keeps the old one, and the editor stays open with the rule it broke
+// under it (and in the log).
 void frmMain::vfgOption_ValidateEdit(int row, int col, bool &cancel)
 {
     if (m_gridBusy) {
@@ -47,14 +51,33 @@ void frmMain::vfgOption_ValidateEdit(int row, int col, bool &cancel)
         return;
     m_gridBusy = true;
     TqGrid *g = m_vfgOption;
-    const std::optional<QString> shown =
-        ApplyOptionGridEdit(m_instrument, row - HeaderRows, col, g->editText());
-    if (shown)
+    const int channel = row - HeaderRows;
+    QString why;
+    const std::optional<QString> shown = ApplyOptionGridEdit(m_instrument, channel, col, g->editText(), &why);
+    if (shown) {
         g->setEditText(*shown);
-    else
+        m_lastRefusal.clear();
+        m_editsPending = true;
+        m_unwrittenCells.insert(unwrittenKey(channel, col));
+    } else {
         cancel = true;
+        refuseGridValue(channel, col, g->editText(), why);
+    }
     m_gridBusy = false;
     colourOptionGrid();
+}
+
+// Names the setting, the channel, the value and the rule where the value was typed and in the log
+// (once per refusal: a refused editor is committed again each time the focus leaves it).
+void frmMain::refuseGridValue(int channel, int col, const QString &typed, const QString &why)
+{
+    const QString text =
+        LoadMessage(Msg::ValueRefused, {m_vfgOption->cellText(1, col), ChannelText(m_instrument, channel),
+                                        typed.trimmed(), why});
+    m_vfgOption->showEditProblem(text);
+    if (text != m_lastRefusal)
+        AddInfo(text, QColor(255, 0, 0));
+    m_lastRefusal = text;
 }
 
 void frmMain::vfgOption_AfterEdit(int row, int col)
@@ -63,6 +86,8 @@ void frmMain::vfgOption_AfterEdit(int row, int col)
     if (m_gridBusy || channel < 0 || channel >= Channels)
         return;
     if (col == 1) {
+        m_editsPending = true;
+        m_unwrittenCells.insert(unwrittenKey(channel, col));
         enableBoxChanged(channel);
         RefreshDisplay();
         return;
@@ -125,4 +150,28 @@ bool frmMain::chooseGas(int channel)
     m_instrument.setOverScale(channel, m_instrument.OverScale(channel));
     m_instrument.setGasEnabled(channel, true);
     return true;
+}
+
+// Edits of the grid, the full settings dialog or an imported file that no write has taken to the
+// instrument yet: the raised change flags once the technician changed something since the last
+// read (the flags alone also rise while the window sets itself up).
+QStringList frmMain::unwrittenEdits() const
+{
+    return hasData() && m_editsPending ? UnwrittenSettings(m_instrument) : QStringList();
+}
+
+// Before something drops the unwritten edits (`consequence` says what): true when there are none or
+// the technician lets them go.
+bool frmMain::discardUnwritten(Msg consequence)
+{
+    const QStringList keys = unwrittenEdits();
+    if (keys.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString &key : keys)
+        names << SettingsCatalogue::caption(key);
+    const QString text =
+        LoadMessage(Msg::DiscardUnwritten,
+                    {names.join(QStringLiteral(", ")) + QStringLiteral("\r\n") + LoadMessage(consequence)});
+    return MessageBoxes::askYesNo(text, LoadMessage(Msg::UnwrittenChanges), this);
 }

@@ -26,10 +26,12 @@ void frmMain::cmdFactorySetting_Click()
         return ok;
     };
     link.modelName = [] { return InstrumentModel; };
+    link.log = [this](const QString &line) { AddInfo(line, QColor(255, 0, 0)); };
     {
         frmFsDialog dialog(link, this);
         dialog.setInstrument(&m_instrument);
-        dialog.exec();
+        if (dialog.exec() == QDialog::Accepted)
+            m_editsPending = true;
     }
     RefreshDisplay();
 }

@@ -153,6 +153,7 @@ void frmMain::applyImportedSettings()
     m_instrument.SetChangeFlags(true, false);
     m_instrument.setImportFlag(-1);
     m_fileImported = true;
+    m_editsPending = true;
     m_link->setInstrument(&m_instrument);
     m_link->setStatus(uclKdif::XchgDone);
     for (int ch = 0; ch < 4; ++ch) {

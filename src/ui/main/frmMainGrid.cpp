@@ -7,6 +7,7 @@
 #include "model/GasValues.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/MainWindowRules.h"
+#include "ui/main/OptionGridEdit.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr int HeaderRows = 2;
 constexpr int Channels = 5;
 const QColor Black(0, 0, 0);
 const QColor Red(255, 0, 0);
+const QColor Unwritten(255, 236, 160); // light amber: edited here, not yet on the instrument
 
 } // namespace
 
@@ -55,6 +57,9 @@ void frmMain::buildOptionGrid()
         g->setColWidth(col, width);
     g->setColWidth(
         0, qMax(g->colWidth(0), g->fontMetrics().horizontalAdvance(QStringLiteral("n-C6H14(100%LEL)")) + 16));
+    // Without scroll bars of its own the grid never shrinks below its cells: a small full window
+    // scrolls instead of cutting rows off.
+    g->setMinimumSize(g->sizeHint());
     m_gridBusy = false;
 }
 
@@ -91,30 +96,30 @@ void frmMain::fillOptionRow(int channel)
         g->setCellText(row, 2 + i, GridValueText(values[i], points));
 }
 
-// Red text for a warning/alarm pair in the wrong order and for values outside their range.
+// Red text for a warning/alarm pair in the wrong order and for values outside their range, with
+// the rule as the cell's tool tip; cells edited and not yet written on a background of their own.
 void frmMain::colourOptionGrid()
 {
     TqGrid *g = m_vfgOption;
-    auto unavailable = [g](int row, int col) { return g->cellBackColor(row, col) == g->backColorFixed(); };
-
+    const bool data = hasData();
     for (int ch = 0; ch < Channels; ++ch) {
         const int row = HeaderRows + ch;
-        if (unavailable(row, 2))
-            continue;
-        const QColor color = LevelsConsistent(m_instrument, ch) ? Black : Red;
-        g->setCellForeColor(row, 2, color);
-        g->setCellForeColor(row, 3, color);
-    }
-    for (int ch = 0; ch < 4; ++ch) {
-        const int row = HeaderRows + ch;
-        const int lastCol = ch >= 2 ? 5 : 3;
-        for (int col = 2; col <= lastCol; ++col) {
-            const QString text = g->cellText(row, col);
-            if (!IsNumeric(text))
+        for (int col = 1; col <= 6; ++col) {
+            const bool unavailable = GridCellUnavailable(data, ch, col, Config.GasLocked[std::size_t(ch)]);
+            if (unavailable) {
+                g->setCellToolTip(row, col, QString());
                 continue;
-            const auto kind = static_cast<LevelKind>(col - 2);
-            if (!LevelInRange(m_instrument, ch, kind, float(ToNumber(text))))
-                g->setCellForeColor(row, col, Red);
+            }
+            const QString problem = OptionCellProblem(m_instrument, ch, col);
+            const bool unwritten = data && m_unwrittenCells.contains(unwrittenKey(ch, col));
+            g->setCellForeColor(row, col, problem.isEmpty() ? Black : Red);
+            g->setCellBackColor(row, col, unwritten ? Unwritten : QColor());
+            QStringList tip;
+            if (!problem.isEmpty())
+                tip << problem;
+            if (unwritten)
+                tip << LoadMessage(Msg::NotYetWritten);
+            g->setCellToolTip(row, col, tip.join(u'\n'));
         }
     }
 }

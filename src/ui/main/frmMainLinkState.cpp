@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -193,8 +194,9 @@ void frmMain::focusAlarmButtons()
 // True for a control of this window that the window's current size shows whole.
 bool frmMain::shownInWindow(const QWidget *widget) const
 {
-    if (!widget || !m_canvas->isAncestorOf(widget))
+    if (!widget || !m_canvas->isAncestorOf(widget) || !widget->isVisible())
         return false;
-    const QRect area(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
-    return m_canvas->rect().contains(area);
+    const QWidget *view = m_scroll ? m_scroll->viewport() : m_canvas;
+    const QRect area(widget->mapTo(view, QPoint(0, 0)), widget->size());
+    return view->rect().contains(area);
 }

@@ -105,6 +105,7 @@ void frmMain::loadSteps()
     // The file read at start wins over the defaults just set (as after "Power Off"), so a font or
     // other entry edited by hand is the one in force and is written back at exit.
     ConfigFile::read();
+    restoreWindowPlacement();
     configureLink();
     OpenPort();
 
@@ -453,7 +454,11 @@ void frmMain::closeEvent(QCloseEvent *e)
             m_upload->close();
         return;
     }
-    if (!MessageBoxes::askYesNo(LoadMessage(Msg::EndAsk), QStringLiteral("TQ-5000 "), this)) {
+    // With unwritten edits the one question names them; else the plain "End ?".
+    const bool agreed = hasUnwrittenEdits() ? discardUnwritten(Msg::DiscardCloses)
+                                            : MessageBoxes::askYesNo(LoadMessage(Msg::EndAsk),
+                                                                     QStringLiteral("TQ-5000 "), this);
+    if (!agreed) {
         e->ignore();
         return;
     }
@@ -467,10 +472,8 @@ void frmMain::unload()
     m_link->setTimerEnabled(false);
     m_tmrInter->stop();
 
-    // The window's state and outer size go into the file with the rest.
-    Config.WindowState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    Config.WindowWidth = float(frameGeometry().width() * 1440.0 / logicalDpiX());
-    Config.WindowHeight = float(frameGeometry().height() * 1440.0 / logicalDpiY());
+    // The window's state, the full window's size and place go into the file with the rest.
+    storeWindowPlacement();
     QString error;
     if (!ConfigFile::write(&error))
         MessageBoxes::critical(QStringLiteral("The configuration file could not be written: %1").arg(error),

@@ -172,8 +172,15 @@ void frmMain::commandUpdate(bool identity)
     AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
             ok ? LogColor::Progress : LogColor::Failure);
     setEnabled(true);
-    if (ok)
+    if (ok && !identity) {
+        // The instrument confirmed every changed group.
+        m_editsPending = false;
+        m_unwrittenCells.clear();
+        colourOptionGrid();
+    }
+    if (ok) {
         writeSettingsRecord(identity ? SettingsRecord::Kind::WriteID : SettingsRecord::Kind::Write);
+    }
     endOperation();
     if (!quiet)
         finishUpload(ok);

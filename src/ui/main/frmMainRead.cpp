@@ -32,7 +32,11 @@ QString nowText()
 void frmMain::cmdDown_Click(int index)
 {
     switch (index) {
-    case 1: commandInstruments(); break;
+    case 1:
+        if (!discardUnwritten(Msg::DiscardRereads))
+            return; // the edits stay
+        commandInstruments();
+        break;
     case 2: commandDownload(); break;
     case 4:
         if (!commandPowerOff())
@@ -79,6 +83,8 @@ bool frmMain::ReadInstrument()
         clock.start();
         const bool read = m_link->GetInstrument(&m_instrument);
         if (read) {
+            m_editsPending = false; // what the instrument holds replaces them
+            m_unwrittenCells.clear();
             m_instrument.setCommFlags(-1);
             m_instrument.setImportFlag(0);
             // A locked sensor is always fitted, whatever the instrument says.
