@@ -72,6 +72,10 @@ int CmdStations(CtlSession &session);
 int CmdDecode(const CtlOptions &options);
 // The fleet record's views (CmdFleet.cpp); open no line.
 int CmdFleet(const CtlOptions &options);
+// One instrument after another (CmdBatch.cpp).
+int CmdBatch(CtlSession &session);
+QString CheckBatch(const QStringList &args);
+bool CheckFilesBatch(const CtlOptions &options);
 
 // Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
 // can; see OutputFile),

@@ -25,6 +25,8 @@ class SimInstrument;
 class StatusLamp;
 class TqGrid;
 class frmUpload;
+class frmBatch;
+class PresenceWatch;
 class uclKdif;
 
 // The program's working window. It owns the link to the instrument (uclKD4103) and the shared
@@ -68,6 +70,11 @@ public:
     void showSerialLog();
 
     uclKdif *link() const { return m_link; }
+    // What lies on the converter (serial number, present or not), watched on every transport.
+    PresenceWatch *presenceWatch() const { return m_watch; }
+    // Batch mode (Ctrl+B); nullptr until first opened.
+    frmBatch *batchWindow() const;
+    void openBatch();
     clsInstrument &instrument() { return m_instrument; }
     // The built-in simulated instrument in demo mode (--demo, or "Start the demo"); null otherwise.
     SimInstrument *simulator() const { return m_sim; }
@@ -136,6 +143,7 @@ private:
 
     // frmMainEvents.cpp: the link's events.
     void connectLinkEvents();
+    void startPresenceWatch();
     void onConnect(const QString &text);
     void onConnectRetry(qint16 count);
     void onInterMessage(const QString &text);
@@ -299,6 +307,8 @@ private:
 
     // Link and model.
     uclKdif *m_link = nullptr;
+    PresenceWatch *m_watch = nullptr;
+    QPointer<frmBatch> m_batch;
     QPointer<QDialog> m_serialLogViewer;
     clsInstrument m_instrument;
     SimInstrument *m_sim = nullptr;
