@@ -133,8 +133,8 @@ void presence(int count, int idleSeconds)
     printSpread("removed instrument noticed", leave);
     std::printf("CPU while waiting, nobody on the converter: %.3f s in %d s = %.3f %% of a core\n", absentCpu,
                 idleSeconds, absentCpu * 100.0 / idleSeconds);
-    std::printf("CPU while waiting, one instrument idle on it: %.3f s in %d s = %.3f %% of a core\n", presentCpu,
-                idleSeconds, presentCpu * 100.0 / idleSeconds);
+    std::printf("CPU while waiting, one instrument idle on it: %.3f s in %d s = %.3f %% of a core\n",
+                presentCpu, idleSeconds, presentCpu * 100.0 / idleSeconds);
 }
 
 // Batches against a "technician" who takes each instrument away as soon as it is done and lays the
@@ -167,7 +167,8 @@ void batch(const char *title, BatchPlan plan, int count)
         qint64 wireNs = 0;
         for (const SimInstrument::Exchange &e : rig.sim.exchanges())
             if (e.answerDoneNs >= 0)
-                wireNs += e.answerDoneNs - e.commandNs + qint64(e.command.size() + 9) * 10 * 1000000000LL / 921600;
+                wireNs +=
+                    e.answerDoneNs - e.commandNs + qint64(e.command.size() + 9) * 10 * 1000000000LL / 921600;
         const qint64 totalMs = (rig.sim.elapsedNs() - answerFrom) / 1000000;
         toDone << totalMs;
         hostShare << totalMs - wireNs / 1000000;
@@ -186,8 +187,8 @@ void batch(const char *title, BatchPlan plan, int count)
     layOn();
     loop.exec();
     const double minutes = double(clock.elapsed()) / 60000.0;
-    std::printf("%s: %d instruments, %d done, %.1f instruments per minute\n", title, count, session.doneCount(),
-                double(count) / minutes);
+    std::printf("%s: %d instruments, %d done, %.1f instruments per minute\n", title, count,
+                session.doneCount(), double(count) / minutes);
     printSpread("  from answering to Done", toDone);
     printSpread("  of which not wire or instrument time", hostShare);
 }

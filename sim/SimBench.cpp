@@ -14,10 +14,17 @@ SimBench::SimBench(SimInstrument *sim, QObject *parent) : QObject(parent), m_sim
     });
     // Taken away in the middle of a job: the command that makes the count is still answered.
     connect(sim, &SimInstrument::commandReceived, this, [this] {
-        if (!m_onBench || m_entries.at(m_index).leaveAfter <= 0 || ++m_heard != m_entries.at(m_index).leaveAfter)
+        if (!m_onBench || m_entries.at(m_index).leaveAfter <= 0 ||
+            ++m_heard != m_entries.at(m_index).leaveAfter)
             return;
         m_timer.stop();
-        QMetaObject::invokeMethod(this, [this] { if (m_onBench) takeAway(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_onBench)
+                    takeAway();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -8,7 +8,8 @@ QStringList BatchPlan::load()
 {
     QStringList problems;
     if (!hasSteps())
-        problems << QStringLiteral("nothing to do: choose the alarm function, the clock, a settings file or a station list");
+        problems << QStringLiteral(
+            "nothing to do: choose the alarm function, the clock, a settings file or a station list");
     if (!settingsFile.isEmpty()) {
         const InputFile::Result read = CommandSequenceFile::load(settingsFile);
         if (!read.ok()) {
@@ -17,7 +18,10 @@ QStringList BatchPlan::load()
             clsInstrument scratch;
             const CommandSequenceFile::ReadResult r = CommandSequenceFile::parse(read.bytes, scratch);
             for (const CommandSequenceFile::Problem &p : r.unknown)
-                problems << QStringLiteral("%1 line %2: unknown command \"%3\"").arg(settingsFile).arg(p.line).arg(p.text.left(40));
+                problems << QStringLiteral("%1 line %2: unknown command \"%3\"")
+                                .arg(settingsFile)
+                                .arg(p.line)
+                                .arg(p.text.left(40));
             for (const CommandSequenceFile::Problem &p : r.malformed)
                 problems << QStringLiteral("%1 line %2: %3").arg(settingsFile).arg(p.line).arg(p.reason);
             if (r.unknown.isEmpty() && r.malformed.isEmpty() && r.applied.isEmpty())

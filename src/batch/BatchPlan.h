@@ -26,7 +26,10 @@ struct BatchPlan
     QStringList stationNames;
 
     // True when the plan does something.
-    bool hasSteps() const { return alarmOn.has_value() || setClock || !settingsFile.isEmpty() || !stationFile.isEmpty(); }
+    bool hasSteps() const
+    {
+        return alarmOn.has_value() || setClock || !settingsFile.isEmpty() || !stationFile.isEmpty();
+    }
     // Reads and checks the files; one line per problem (naming the file and line), empty when the
     // plan can run.
     QStringList load();

@@ -61,7 +61,8 @@ void BatchSession::failed(BatchStepResult *r, const QString &what)
     const bool gone = m_left || !m_link.PortOpen() || failure == uclKdif::Failure::NoAnswer ||
                       failure == uclKdif::Failure::LineLost || failure == uclKdif::Failure::PortClosed;
     r->outcome = gone ? StepOutcome::Interrupted : StepOutcome::Failed;
-    QString why = failure == uclKdif::Failure::None ? QStringLiteral("not confirmed") : uclKdif::FailureText(failure);
+    QString why =
+        failure == uclKdif::Failure::None ? QStringLiteral("not confirmed") : uclKdif::FailureText(failure);
     if (m_left && failure != uclKdif::Failure::LineLost)
         why = QStringLiteral("the instrument was taken away");
     r->detail = what.isEmpty() ? why : QStringLiteral("%1: %2").arg(what, why);
@@ -166,7 +167,8 @@ BatchStepResult BatchSession::applySettings()
         return r;
     const clsInstrument before = m_model;
     const CommandSequenceFile::ReadResult read = CommandSequenceFile::parse(m_plan.settingsBytes, m_model);
-    if (const QList<CommandSequenceFile::Problem> refused = CommandSequenceFile::refusals(read, before, m_model);
+    if (const QList<CommandSequenceFile::Problem> refused =
+            CommandSequenceFile::refusals(read, before, m_model);
         !refused.isEmpty()) {
         m_model = before;
         r.outcome = StepOutcome::Failed;
@@ -235,12 +237,14 @@ void BatchSession::record(const BatchResult &result, const BatchStepResult &step
     switch (step.outcome) {
     case StepOutcome::Done: outcome = FleetOutcome::Confirmed; break;
     case StepOutcome::Failed:
-        outcome = m_link.LastFailure() == uclKdif::Failure::Refused ? FleetOutcome::Refused : FleetOutcome::Unconfirmed;
+        outcome = m_link.LastFailure() == uclKdif::Failure::Refused ? FleetOutcome::Refused
+                                                                    : FleetOutcome::Unconfirmed;
         break;
     case StepOutcome::Interrupted: outcome = FleetOutcome::Unknown; break; // it may have taken
     case StepOutcome::NotRun: return;
     }
-    const FleetEventKind kind = step.step == BatchStep::Alarm ? FleetEventKind::AlarmSwitch : FleetEventKind::Write;
+    const FleetEventKind kind =
+        step.step == BatchStep::Alarm ? FleetEventKind::AlarmSwitch : FleetEventKind::Write;
     FleetEvent event = FleetEvent::create(kind, instrument, outcome);
     event.detail = QStringLiteral("batch %1: %2").arg(BatchTexts::stepName(step.step), step.detail);
     m_recorder->record(std::move(event));

@@ -61,8 +61,9 @@ BatchPlan planFromArguments(const QStringList &args, QString *error)
 
 void printResult(const CtlOptions &options, const BatchResult &result)
 {
-    const QString text = options.json ? QString::fromUtf8(QJsonDocument(result.json()).toJson(QJsonDocument::Compact))
-                                      : result.line();
+    const QString text = options.json
+                             ? QString::fromUtf8(QJsonDocument(result.json()).toJson(QJsonDocument::Compact))
+                             : result.line();
     std::fprintf(stdout, "%s\n", text.toUtf8().constData());
     std::fflush(stdout);
 }
@@ -119,15 +120,17 @@ int CmdBatch(CtlSession &s)
     batch.setRecorder(recorder.get());
 
     s.setInterruptHandler([&batch] {
-        CtlSession::fail(QStringLiteral("interrupted; stopping after the current step (press Ctrl+C again to quit at once)"));
+        CtlSession::fail(QStringLiteral(
+            "interrupted; stopping after the current step (press Ctrl+C again to quit at once)"));
         batch.stop();
     });
     QObject::connect(&batch, &BatchSession::phaseChanged, [](BatchSession::Phase phase) {
         if (phase == BatchSession::Phase::WaitingForInstrument)
             CtlSession::progress(QStringLiteral("lay the next instrument on the converter ..."));
     });
-    QObject::connect(&batch, &BatchSession::instrumentFound,
-                     [](const QString &serial) { CtlSession::progress(QStringLiteral("%1: working ...").arg(serial)); });
+    QObject::connect(&batch, &BatchSession::instrumentFound, [](const QString &serial) {
+        CtlSession::progress(QStringLiteral("%1: working ...").arg(serial));
+    });
     QObject::connect(&batch, &BatchSession::alreadyDone, [](const QString &serial) {
         CtlSession::progress(QStringLiteral("%1 is already done in this batch: take it away").arg(serial));
     });

@@ -10,8 +10,8 @@
 
 bool LinkEngine::canPoll() const
 {
-    if (m_linkStatus != LinkState::Connected || m_wait || m_pauses > 0 || m_poll.inFlight ||
-        m_ahead.sent || !activeTransport()->isOpen())
+    if (m_linkStatus != LinkState::Connected || m_wait || m_pauses > 0 || m_poll.inFlight || m_ahead.sent ||
+        !activeTransport()->isOpen())
         return false;
     switch (m_status) {
     case ExchangeState::Reset:

@@ -97,7 +97,11 @@ void PresenceWatch::poll()
         return;
     }
     std::shared_ptr<bool> alive = m_alive;
-    m_link.startPoll(QStringLiteral("IN,R,"), PollWaitTicks, [this, alive](const LinkAnswer *a) {
+    // An answer takes the instrument's own time, which no scaled clock shortens: the wait is at
+    // least PollWaitFloorMs of real time.
+    const int tickMs = qMax(1, TimeSource::interval(100));
+    const int ticks = qMax(PollWaitTicks, (PollWaitFloorMs + tickMs - 1) / tickMs);
+    m_link.startPoll(QStringLiteral("IN,R,"), ticks, [this, alive](const LinkAnswer *a) {
         if (*alive)
             onAnswer(a);
     });
@@ -130,7 +134,8 @@ void PresenceWatch::identified(const QString &serial)
     }
     m_serial = serial;
     m_present.start();
-    m_link.AddLog(QStringLiteral("Instrument on the line: %1").arg(serial.isEmpty() ? QStringLiteral("(no serial number)") : serial));
+    m_link.AddLog(QStringLiteral("Instrument on the line: %1")
+                      .arg(serial.isEmpty() ? QStringLiteral("(no serial number)") : serial));
     setState(State::Present);
     emit arrived(serial);
 }

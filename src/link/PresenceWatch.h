@@ -27,6 +27,7 @@ public:
 
     static constexpr int PollEveryMs = 500;
     static constexpr int PollWaitTicks = 4; // ticks of 100 ms one poll waits for its answer
+    static constexpr int PollWaitFloorMs = 150;
     static constexpr int MissesForGone = 2;
     static constexpr int ProbeWaitTicks = 4;
 

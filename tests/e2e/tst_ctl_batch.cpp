@@ -5,9 +5,9 @@
 
 #include "CtlProcess.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QProcess>
 #include <QtTest>
 
@@ -25,8 +25,9 @@ class tst_ctl_batch : public QObject
     {
         if (!tcp)
             return {QStringLiteral("--port"), StartPtySim(sim, args, kScale)};
-        sim.start(QStringLiteral(TQ_SIM_PATH),
-                  QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--time-scale"), kScale} + args);
+        sim.start(QStringLiteral(TQ_SIM_PATH), QStringList{QStringLiteral("--tcp"), QStringLiteral("0"),
+                                                           QStringLiteral("--time-scale"), kScale} +
+                                                   args);
         if (!sim.waitForStarted(10000))
             return {};
         for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
@@ -62,8 +63,8 @@ private Q_SLOTS:
                                            "--bench-present-ms", "6000", "--bench-gap-ms", "3000"});
         QVERIFY(!link.value(1).isEmpty());
         const CtlRun r = RunCtl(tmp.path(),
-                                link + QStringList{"--timeout", "1", "--retry", "1", "--json", "batch", "--alarm",
-                                                   "off", "--set-clock", "--count", "4"},
+                                link + QStringList{"--timeout", "1", "--retry", "1", "--json", "batch",
+                                                   "--alarm", "off", "--set-clock", "--count", "4"},
                                 kScale);
         StopSim(sim);
         QCOMPARE(r.status, 1);
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(stepsA.at(0).toObject().value("detail").toString(), QStringLiteral("ON -> OFF"));
         QCOMPARE(stepsA.at(1).toObject().value("outcome").toString(), QStringLiteral("done"));
         const QJsonObject stepB = lines.at(1).value("steps").toArray().at(0).toObject();
-        QVERIFY2(stepB.value("detail").toString().contains("refused"), qPrintable(stepB.value("detail").toString()));
+        QVERIFY2(stepB.value("detail").toString().contains("refused"),
+                 qPrintable(stepB.value("detail").toString()));
         QCOMPARE(lines.at(1).value("steps").toArray().at(1).toObject().value("outcome").toString(),
                  QStringLiteral("not run"));
         QCOMPARE(lines.at(2).value("steps").toArray().at(0).toObject().value("outcome").toString(),
@@ -96,7 +98,8 @@ private Q_SLOTS:
         QTest::newRow("alarm maybe") << QStringList{"batch", "--alarm", "maybe"} << "--alarm takes on or off";
         QTest::newRow("count 0") << QStringList{"batch", "--alarm", "on", "--count", "0"} << "--count takes";
         QTest::newRow("missing file") << QStringList{"batch", "--import", "missing.seq"} << "missing.seq";
-        QTest::newRow("stray argument") << QStringList{"batch", "--alarm", "on", "now"} << "unexpected argument";
+        QTest::newRow("stray argument")
+            << QStringList{"batch", "--alarm", "on", "now"} << "unexpected argument";
     }
     void usageErrors()
     {

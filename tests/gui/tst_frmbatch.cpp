@@ -59,8 +59,8 @@ private Q_SLOTS:
 
     void benchSwitchedAndListedOnce()
     {
-        frmBatch *b = openBench({{"TQ-A", 0, 0}, {"TQ-B", 0, 0}, {"TQ-A", 0, 0}, {"TQ-C", 0, 4}, {"TQ-D", 0, 0}},
-                                {"TQ-B"});
+        frmBatch *b = openBench(
+            {{"TQ-A", 0, 0}, {"TQ-B", 0, 0}, {"TQ-A", 0, 0}, {"TQ-C", 0, 4}, {"TQ-D", 0, 0}}, {"TQ-B"});
         QVERIFY(b);
         b->alarmOff()->setChecked(true);
         b->clockStep()->setChecked(true);
@@ -91,7 +91,8 @@ private Q_SLOTS:
         b->alarmOff()->setChecked(true);
         b->clockStep()->setChecked(true);
         QVERIFY(b->start());
-        connect(b->session(), &BatchSession::stepStarted, b, [b] { b->stop(); }, Qt::SingleShotConnection);
+        connect(
+            b->session(), &BatchSession::stepStarted, b, [b] { b->stop(); }, Qt::SingleShotConnection);
         QVERIFY(QTest::qWaitFor([&] { return !b->running(); }, 20000));
         const QList<BatchResult> &results = b->session()->results();
         QCOMPARE(results.size(), 1);
@@ -112,7 +113,8 @@ private Q_SLOTS:
         AppStartOptions.socketPort = endpoint.port();
         w = new frmMain;
         w->show();
-        QVERIFY(QTest::qWaitFor([&] { return w->presenceWatch()->present(); }, 10000));
+        QVERIFY2(QTest::qWaitFor([&] { return w->presenceWatch()->present(); }, 10000),
+                 qPrintable(control<QLabel>("lblLinkState")->text() + u'\n' + log()));
         const QString serial = w->presenceWatch()->serial();
         QVERIFY(!serial.isEmpty());
         sim.unplug();

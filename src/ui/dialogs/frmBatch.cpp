@@ -85,7 +85,8 @@ void frmBatch::buildControls()
             QStringLiteral("Config Data (*.seq);;All files (*)"));
     fileRow(&m_chkStations, &m_txtStations, QStringLiteral("Apply the station &list"),
             QStringLiteral("Station list (*.csv);;All files (*)"));
-    m_chkAgain = new QCheckBox(QStringLiteral("&Process an instrument again when it is laid on again"), steps);
+    m_chkAgain =
+        new QCheckBox(QStringLiteral("&Process an instrument again when it is laid on again"), steps);
     grid->addWidget(m_chkAgain);
 
     m_lblPrompt = new QLabel(this);
@@ -106,8 +107,9 @@ void frmBatch::buildControls()
     m_grid->setRows(1);
     m_grid->setFixedRows(1);
     m_grid->setFixedCols(0);
-    const QStringList heads{QStringLiteral("#"), QStringLiteral("Serial number"), QStringLiteral("Result"),
-                            QStringLiteral("Steps"), QStringLiteral("Seconds"), QStringLiteral("Time")};
+    const QStringList heads{QStringLiteral("#"),       QStringLiteral("Serial number"),
+                            QStringLiteral("Result"),  QStringLiteral("Steps"),
+                            QStringLiteral("Seconds"), QStringLiteral("Time")};
     for (int c = 0; c < Columns; ++c)
         m_grid->setCellText(0, c, heads.at(c));
     m_grid->setColWidth(ColNumber, 40);
@@ -155,7 +157,8 @@ void frmBatch::browse(QLineEdit *edit, const QString &filter)
 
 bool frmBatch::running() const
 {
-    return m_batch && m_batch->phase() != BatchSession::Phase::Finished && m_batch->phase() != BatchSession::Phase::Idle;
+    return m_batch && m_batch->phase() != BatchSession::Phase::Finished &&
+           m_batch->phase() != BatchSession::Phase::Idle;
 }
 
 bool frmBatch::start()
@@ -173,12 +176,13 @@ bool frmBatch::start()
     plan.repeatDone = m_chkAgain->isChecked();
     if ((m_chkSettings->isChecked() && plan.settingsFile.isEmpty()) ||
         (m_chkStations->isChecked() && plan.stationFile.isEmpty())) {
-        MessageBoxes::critical(QStringLiteral("Choose the file of each file step you ticked."), windowTitle(), this);
+        MessageBoxes::critical(QStringLiteral("Choose the file of each file step you ticked."), windowTitle(),
+                               this);
         return false;
     }
     if (const QStringList problems = plan.load(); !problems.isEmpty()) {
-        MessageBoxes::critical(QStringLiteral("The batch cannot start:\n%1").arg(problems.join(u'\n')), windowTitle(),
-                               this);
+        MessageBoxes::critical(QStringLiteral("The batch cannot start:\n%1").arg(problems.join(u'\n')),
+                               windowTitle(), this);
         return false;
     }
 
@@ -187,7 +191,8 @@ bool frmBatch::start()
     m_grid->setRows(1);
     QDir().mkpath(m_folder);
     m_csvPath = QDir(m_folder).filePath(
-        QStringLiteral("batch-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QStringLiteral("batch-%1.csv")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     BatchSession *b = m_batch.get();
     connect(b, &BatchSession::phaseChanged, this, [this](BatchSession::Phase phase) {
         if (phase == BatchSession::Phase::WaitingForInstrument)
@@ -209,7 +214,8 @@ bool frmBatch::start()
         showSteps();
     });
     connect(b, &BatchSession::alreadyDone, this, [this](const QString &serial) {
-        setPrompt(QStringLiteral("%1 is already done in this batch \u2013 take it away").arg(serial), Working);
+        setPrompt(QStringLiteral("%1 is already done in this batch \u2013 take it away").arg(serial),
+                  Working);
         m_lblSteps->clear();
     });
     connect(b, &BatchSession::unidentified, this, [this] {
@@ -250,7 +256,7 @@ void frmBatch::showSteps()
     QStringList parts;
     for (const BatchStepResult &r : m_stepResults)
         parts << QStringLiteral("%1 %2").arg(r.outcome == StepOutcome::Done ? QStringLiteral("\u2714")
-                                                                           : QStringLiteral("\u2718"),
+                                                                            : QStringLiteral("\u2718"),
                                              BatchTexts::stepName(r.step));
     if (!m_stepText.isEmpty())
         parts << QStringLiteral("\u2026 %1").arg(m_stepText);
@@ -275,15 +281,17 @@ void frmBatch::addRow(const BatchResult &result)
     m_grid->setRows(row + 1);
     QStringList steps;
     for (const BatchStepResult &s : result.steps) {
-        QString text = QStringLiteral("%1: %2").arg(BatchTexts::stepName(s.step), BatchTexts::outcomeName(s.outcome));
+        QString text =
+            QStringLiteral("%1: %2").arg(BatchTexts::stepName(s.step), BatchTexts::outcomeName(s.outcome));
         if (!s.detail.isEmpty())
             text += QStringLiteral(" (%1)").arg(s.detail);
         steps << text;
     }
     m_grid->setCellText(row, ColNumber, QString::number(row));
     m_grid->setCellText(row, ColSerial, result.serial);
-    m_grid->setCellText(row, ColResult, BatchTexts::outcomeName(result.outcome) +
-                                            (result.repeated ? QStringLiteral(" (again)") : QString()));
+    m_grid->setCellText(row, ColResult,
+                        BatchTexts::outcomeName(result.outcome) +
+                            (result.repeated ? QStringLiteral(" (again)") : QString()));
     m_grid->setCellText(row, ColDetail, steps.join(QStringLiteral("; ")));
     m_grid->setCellText(row, ColSeconds, QString::number(double(result.totalMs) / 1000.0, 'f', 1));
     m_grid->setCellText(row, ColTime, result.started.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
@@ -308,8 +316,10 @@ void frmBatch::onBatchOver()
 {
     const int done = m_batch->doneCount();
     const qsizetype total = m_batch->results().size();
-    setPrompt(QStringLiteral("Batch over: %1 of %2 instruments done").arg(done).arg(total), done == total ? Good : Bad);
-    m_lblSteps->setText(total > 0 ? QStringLiteral("Summary: %1").arg(QDir::toNativeSeparators(m_csvPath)) : QString());
+    setPrompt(QStringLiteral("Batch over: %1 of %2 instruments done").arg(done).arg(total),
+              done == total ? Good : Bad);
+    m_lblSteps->setText(total > 0 ? QStringLiteral("Summary: %1").arg(QDir::toNativeSeparators(m_csvPath))
+                                  : QString());
     m_link.AddLog(QStringLiteral("Batch over: %1 of %2 instruments done").arg(done).arg(total));
     updateControls();
 }
