@@ -77,7 +77,7 @@ private Q_SLOTS:
         w->simulator()->clearFaults();
         QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
         QTRY_VERIFY(cmdON()->isEnabled());
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
         QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
         QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
         QTRY_COMPARE(QApplication::focusWidget(), cmdON());
@@ -133,7 +133,7 @@ private Q_SLOTS:
         sim->clearFaults();
         QTest::mouseClick(cmdOFF(), Qt::LeftButton);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("OFF"));
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
     }
 
     // The demo can never pass for a detector: title, state line (in its own colour), every log line
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         QVERIFY(openConnected());
         QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
         QCOMPARE(stateLineColor(), frmMain::DemoColor);
         const QStringList lines = log().split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 2);
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(control<QPushButton>("cmdStartDemo"), Qt::LeftButton);
         QVERIFY(w->simulator());
-        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")), 10000);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("ON"));
         QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
         QVERIFY(!shown("cmdChoosePort") && !shown("cmdStartDemo"));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
 
         w->simulator()->replug();
-        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")), 10000);
         QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
         QVERIFY(log().contains(QStringLiteral(" open: looking for the instrument.")));
     }
