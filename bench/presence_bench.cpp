@@ -108,13 +108,21 @@ void presence(int count, int idleSeconds)
     QList<qint64> arrive, leave;
     QObject::connect(&bench, &SimBench::laidOn, [&] { laid = clock.elapsed(); });
     QObject::connect(&bench, &SimBench::takenAway, [&] { taken = clock.elapsed(); });
+    // Only the first report after each change counts; a report without one is a false alarm.
+    int falseReports = 0;
     QObject::connect(&watch, &PresenceWatch::arrived, [&] {
         if (laid >= 0)
             arrive << clock.elapsed() - laid;
+        else
+            ++falseReports;
+        laid = -1;
     });
     QObject::connect(&watch, &PresenceWatch::left, [&] {
         if (taken >= 0)
             leave << clock.elapsed() - taken;
+        else
+            ++falseReports;
+        taken = -1;
     });
     QEventLoop loop;
     QObject::connect(&bench, &SimBench::finished, &loop, &QEventLoop::quit);
@@ -131,6 +139,7 @@ void presence(int count, int idleSeconds)
 
     printSpread("new instrument noticed", arrive);
     printSpread("removed instrument noticed", leave);
+    std::printf("reports without a change (false alarms): %d\n", falseReports);
     std::printf("CPU while waiting, nobody on the converter: %.3f s in %d s = %.3f %% of a core\n", absentCpu,
                 idleSeconds, absentCpu * 100.0 / idleSeconds);
     std::printf("CPU while waiting, one instrument idle on it: %.3f s in %d s = %.3f %% of a core\n",
@@ -172,7 +181,8 @@ void batch(const char *title, BatchPlan plan, int count)
         const qint64 totalMs = (rig.sim.elapsedNs() - answerFrom) / 1000000;
         toDone << totalMs;
         hostShare << totalMs - wireNs / 1000000;
-        Q_UNUSED(r);
+        if (r.outcome != BatchOutcome::Done)
+            std::printf("  %s\n", qPrintable(r.line()));
         rig.sim.setAbsent(true);
     });
     QObject::connect(&session, &BatchSession::phaseChanged, [&](BatchSession::Phase p) {
@@ -224,7 +234,7 @@ int main(int argc, char *argv[])
         clsInstrument settings;
         if (!rig.link.GetInstrument(&settings))
             return 1;
-        settings.setIntervals(static_cast<qint16>(settings.Intervals() == 5 ? 10 : 5));
+        settings.setIntervals(static_cast<qint16>(settings.Intervals() == 10 ? 20 : 10));
         QString error;
         if (!CommandSequenceFile::write(seq, settings, &error)) {
             std::printf("%s\n", qPrintable(error));

@@ -177,8 +177,8 @@ void BatchSession::process()
     m_results.append(result);
     emit instrumentFinished(result);
 
-    if (m_stop) {
-        finish();
+    if (m_stop || countReached()) {
+        finish(); // the last one need not be taken away first
         return;
     }
     if (m_left || !m_watch.present()) {

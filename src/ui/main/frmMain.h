@@ -207,6 +207,7 @@ private:
     void updateTitle();
     void startDemo();
     void choosePort();
+    void switchToSocket(const QString &endpoint);
     void switchToPort(const QString &device, Reopen reopen);
     void lookForConverterInDemo();
     void useConverter();

@@ -29,6 +29,9 @@ void frmMain::startPresenceWatch()
 
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this);
     connect(shortcut, &QShortcut::activated, this, &frmMain::openBatch);
+    // Another port (or a converter on the network) at any time, without a restart.
+    auto *portKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    connect(portKey, &QShortcut::activated, this, &frmMain::choosePort);
 }
 
 void frmMain::openBatch()
