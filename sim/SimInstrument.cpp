@@ -88,7 +88,7 @@ void SimInstrument::receive(const QByteArray &bytes)
 void SimInstrument::handleFrame(const QByteArray &frame)
 {
     const qint64 now = m_clock.nsecsElapsed();
-    if (isPoweredOff())
+    if (isPoweredOff() || m_absent)
         return;
     QByteArray text;
     if (SimFrame::parse(frame, &text) != SimFrame::Check::Good) {
@@ -281,4 +281,9 @@ bool SimInstrument::writeStats(const QString &path, QString *error) const
         return false;
     }
     return true;
+}
+
+void SimInstrument::removeFaults(SimFault fault, const QByteArray &code)
+{
+    m_faults.removeIf([&](const FaultRule &r) { return r.fault == fault && r.code == code; });
 }

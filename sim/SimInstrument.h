@@ -62,6 +62,12 @@ public:
     // or "*" for any command); `times` < 0 keeps it armed for good.
     void injectFault(SimFault fault, const QByteArray &code = {}, int times = 1);
     void clearFaults() { m_faults.clear(); }
+    // Disarms every rule of `fault` for `code`.
+    void removeFaults(SimFault fault, const QByteArray &code);
+
+    // Nobody on the converter: frames go unheard and nothing is answered (the line itself stays).
+    void setAbsent(bool absent) { m_absent = absent; }
+    bool isAbsent() const { return m_absent; }
     // The noise sent before answers by SimFault::Garbage.
     void setGarbage(const QByteArray &bytes) { m_garbage = bytes; }
     // Hands answers to the line `pieceBytes` at a time, one piece per event-loop turn; 0 switches off.
@@ -138,6 +144,7 @@ private:
     int m_powerOffMs = 5000;
     qint64 m_silentUntilNs = -1;
     bool m_plugged = true;
+    bool m_absent = false;
     int m_unplugAfter = 0;
     int m_commands = 0;
     bool m_unplugWhenSent = false;

@@ -82,6 +82,19 @@ bool SimOptions::parse(const QStringList &args, QString *error)
          QStringLiteral("N")},
         {QStringLiteral("stats"), QStringLiteral("Write exchange times to FILE at exit."),
          QStringLiteral("FILE")},
+        {QStringLiteral("bench"),
+         QStringLiteral("Play a bench: N numbered instruments, or serial numbers SERIAL[:MS][@N],... laid on "
+                        "one after another (MS: its own present time; @N: taken away after answering N "
+                        "commands)."),
+         QStringLiteral("LIST")},
+        {QStringLiteral("bench-present-ms"),
+         QStringLiteral("How long each instrument answers (default 4000)."), QStringLiteral("MS")},
+        {QStringLiteral("bench-gap-ms"),
+         QStringLiteral("Silence before each instrument and after the last (default 1000)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("bench-refuse"),
+         QStringLiteral("This bench instrument refuses alarm function writes (NAK)."),
+         QStringLiteral("SERIAL")},
     });
     for (const FaultOption &f : kFaultOptions)
         p.addOption(
@@ -119,8 +132,17 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         !number("busy-polls", 0, 1000000, &busyPolls) || !number("power-off-ms", 0, 3600000, &powerOffMs) ||
         !number("clock-offset", -1000000000, 1000000000, &offset) ||
         !number("listing-bytes", 1, 524288, &listingBytes) || !number("split", 0, 1000000, &split) ||
-        !number("unplug-after", 0, 1000000000, &unplugAfter))
+        !number("unplug-after", 0, 1000000000, &unplugAfter) ||
+        !number("bench-present-ms", 1, 3600000, &benchPresentMs) ||
+        !number("bench-gap-ms", 1, 3600000, &benchGapMs))
         return false;
+    if (p.isSet(QStringLiteral("bench")) && !parseBench(p.value(QStringLiteral("bench")), &benchEntries)) {
+        *error = QStringLiteral("--bench: expected a count or SERIAL[:MS],...: %1")
+                     .arg(p.value(QStringLiteral("bench")));
+        return false;
+    }
+    for (const QString &serial : p.values(QStringLiteral("bench-refuse")))
+        benchRefusing.append(serial.toLatin1());
     clockOffset = offset;
     if (p.isSet(QStringLiteral("time-scale"))) {
         bool ok = false;
@@ -160,6 +182,44 @@ bool SimOptions::parse(const QStringList &args, QString *error)
         }
     }
     return true;
+}
+
+bool SimOptions::parseBench(const QString &text, QList<SimBench::Entry> *entries)
+{
+    int count = 0;
+    if (toInt(text, 1, 100000, &count)) {
+        *entries = SimBench::numbered(count);
+        return true;
+    }
+    entries->clear();
+    for (QString item : text.split(u',')) {
+        SimBench::Entry e;
+        if (const qsizetype at = item.indexOf(u'@'); at >= 0) {
+            if (!toInt(item.mid(at + 1), 1, 1000000, &e.leaveAfter))
+                return false;
+            item.truncate(at);
+        }
+        const QStringList parts = item.split(u':');
+        e.serial = parts.first().trimmed().toLatin1();
+        if (e.serial.isEmpty() || e.serial.size() > 20 || parts.size() > 2 ||
+            (parts.size() == 2 && !toInt(parts.at(1), 1, 3600000, &e.presentMs)))
+            return false;
+        entries->append(e);
+    }
+    return !entries->isEmpty();
+}
+
+void SimOptions::applyBench(SimBench &bench) const
+{
+    auto scaled = [this](int ms) { return qMax(1, static_cast<int>(std::lround(ms * timeScale))); };
+    QList<SimBench::Entry> entries = benchEntries;
+    for (SimBench::Entry &e : entries)
+        if (e.presentMs > 0)
+            e.presentMs = scaled(e.presentMs);
+    bench.setEntries(entries);
+    bench.setPresentMs(scaled(benchPresentMs));
+    bench.setGapMs(scaled(benchGapMs));
+    bench.setRefusing(QSet<QByteArray>(benchRefusing.begin(), benchRefusing.end()));
 }
 
 void SimOptions::apply(SimInstrument &sim) const

@@ -1,6 +1,7 @@
 // tq5000-sim: the simulated instrument on a pseudo-terminal or a TCP port, until SIGTERM/SIGINT.
 // The first line of standard output names the endpoint (the slave device path, or 127.0.0.1:PORT).
 
+#include "SimBench.h"
 #include "SimInstrument.h"
 #include "SimOptions.h"
 #ifdef Q_OS_UNIX
@@ -65,6 +66,21 @@ int main(int argc, char *argv[])
         std::printf("127.0.0.1:%u\n", tcp.port());
     }
     std::fflush(stdout);
+
+    // A bench says on standard error what it lays on and takes away, for a demonstration.
+    SimBench bench(&sim);
+    if (options.hasBench()) {
+        options.applyBench(bench);
+        QObject::connect(&bench, &SimBench::laidOn, [](const QByteArray &serial) {
+            std::fprintf(stderr, "tq5000-sim: laid on %s\n", serial.constData());
+        });
+        QObject::connect(&bench, &SimBench::takenAway, [](const QByteArray &serial) {
+            std::fprintf(stderr, "tq5000-sim: taken away %s\n", serial.constData());
+        });
+        QObject::connect(&bench, &SimBench::finished,
+                         [] { std::fprintf(stderr, "tq5000-sim: bench finished\n"); });
+        bench.start();
+    }
 
     app.exec();
 

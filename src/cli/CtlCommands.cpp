@@ -117,6 +117,21 @@ const QList<CtlCommand> &CtlCommands()
          {{QStringLiteral("suffix"), QStringLiteral("TEXT"),
            QStringLiteral("suffix of the settings record file name")}},
          CheckFilesGetSave},
+        {QStringLiteral("batch"),
+         QStringLiteral("instruments laid on the converter one after another, each given the chosen steps; "
+                        "one line per instrument (exit 1 when any failed)"),
+         CmdBatch,
+         false, // waits for each instrument itself
+         CheckBatch,
+         {{QStringLiteral("alarm"), QStringLiteral("on|off"), QStringLiteral("switch the alarm function")},
+          {QStringLiteral("set-clock"), QString(), QStringLiteral("set the instrument's clock to the PC's")},
+          {QStringLiteral("import"), QStringLiteral("FILE.seq"), QStringLiteral("apply this settings file")},
+          {QStringLiteral("stations"), QStringLiteral("FILE.csv"), QStringLiteral("apply this station list")},
+          {QStringLiteral("count"), QStringLiteral("N"),
+           QStringLiteral("end after N instruments (default: until Ctrl+C)")},
+          {QStringLiteral("again"), QString(),
+           QStringLiteral("process an instrument laid on again after it was done")}},
+         CheckFilesBatch},
         {QStringLiteral("decode"),
          QStringLiteral("[LOG...]  read serial logs back as exchanges: command, fields, answer, answer time, "
                         "repeats and faults, operation (LOG: a file, a folder for all its generations in "

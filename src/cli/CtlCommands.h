@@ -83,6 +83,10 @@ int CmdFleetDiff(const CtlOptions &options);
 // record, as PDF at `path`; `lot`: the span gas cylinder lot ("" for none).
 int CtlWriteCertificate(const CtlOptions &options, const QString &serial, std::optional<QDate> day,
                         const QString &path, const QString &lot);
+// One instrument after another (CmdBatch.cpp).
+int CmdBatch(CtlSession &session);
+QString CheckBatch(const QStringList &args);
+bool CheckFilesBatch(const CtlOptions &options);
 
 // Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
 // can; see OutputFile),

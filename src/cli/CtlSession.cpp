@@ -56,8 +56,12 @@ void CtlSession::catchInterrupt()
     CatchConsoleInterrupt(
         m_link.get(),
         [this] {
-            fail(QStringLiteral("interrupted; cancelling (press Ctrl+C again to quit at once)"));
             m_interrupted = true;
+            if (m_onInterrupt) {
+                m_onInterrupt();
+                return;
+            }
+            fail(QStringLiteral("interrupted; cancelling (press Ctrl+C again to quit at once)"));
             m_link->setCancel(true);
         },
         InterruptMode::SecondEndsProcess);

@@ -6,6 +6,7 @@
 #include "model/clsInstrument.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class uclKdif;
@@ -44,6 +45,9 @@ public:
 
     // True once the user pressed Ctrl+C (the link's Cancel was set).
     bool interrupted() const { return m_interrupted; }
+    // Ctrl+C calls `handler` instead of cancelling the link (a batch stops after its step); the
+    // second one still ends the process at once.
+    void setInterruptHandler(std::function<void()> handler) { m_onInterrupt = std::move(handler); }
 
     // Why the last operation failed, in words for an error line: the line lost, the port closed
     // with its error, the instrument refusing the command ("the instrument refused \"DN,R\""), or no
@@ -95,4 +99,5 @@ private:
     QString m_alarmMessage;
     bool m_lost = false;
     bool m_interrupted = false;
+    std::function<void()> m_onInterrupt;
 };

@@ -11,7 +11,7 @@
 #include "link/LinkGlobals.h"
 #include "protocol/Frame.h"
 
-bool LinkEngine::decode(const QString &frame)
+bool LinkEngine::parseAnswer(const QString &frame, LinkAnswer *answer)
 {
     if (frame.size() < 15) {
         AddLog(QStringLiteral("<<< Format error >>>"));
@@ -23,7 +23,7 @@ bool LinkEngine::decode(const QString &frame)
         return false;
     }
 
-    LinkAnswer a;
+    LinkAnswer &a = *answer;
     a.frame = frame;
     a.status = frame.at(10);
 
@@ -48,6 +48,14 @@ bool LinkEngine::decode(const QString &frame)
     a.tokens.reserve(fields.size());
     for (const QStringView field : fields)
         a.tokens.append(field.toString());
+    return true;
+}
+
+bool LinkEngine::decode(const QString &frame)
+{
+    LinkAnswer a;
+    if (!parseAnswer(frame, &a))
+        return false;
 
     const auto rule = m_rules.constFind(a.code);
     const bool known = rule != m_rules.constEnd();

@@ -258,6 +258,7 @@ void LinkEngine::logFrame(Msg message, QStringView frame)
 
 void LinkEngine::DataSend(const QString &Datas, bool InitFlag)
 {
+    finishPollFirst();
     // A frame sent ahead during a read left when the answer before it arrived (sendAhead): it is
     // only taken over here, with its time-out running since then.
     const bool takenOver = m_ahead.sent && !m_ahead.owed && Datas == m_ahead.frame;
@@ -375,6 +376,7 @@ bool LinkEngine::pause(int ms, bool cancellable) const
 {
     if (cancellable && m_cancel)
         return false;
+    ++m_pauses;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -384,6 +386,7 @@ bool LinkEngine::pause(int ms, bool cancellable) const
         connect(this, &LinkEngine::CancelRequested, &loop, &QEventLoop::quit);
     timer.start(TimeSource::interval(ms));
     loop.exec();
+    --m_pauses;
     return !(cancellable && m_cancel);
 }
 

@@ -129,6 +129,9 @@ public:
     // Ticks to rest between two rounds of unanswered connect probes; 0 gives up after one round.
     qint32 ProbeRest() const { return m_probeRest; }
     void setProbeRest(qint32 ticks) { m_probeRest = qMax(0, ticks); }
+    // Ticks one connect probe waits for its answer before the next goes out (default 10).
+    qint32 ProbeWait() const { return m_probeWait; }
+    void setProbeWait(qint32 ticks) { m_probeWait = qMax(1, ticks); }
 
     // --- Transports ---------------------------------------------------------------------------
 
@@ -185,6 +188,23 @@ public:
     static QString FailureText(Failure failure);
     // The lines went while the last exchange waited (its wait then ends Done, confirming nothing).
     bool LineLost() const { return m_lineLost; }
+
+    // --- Presence polls (LinkEnginePoll.cpp) ---------------------------------------------------
+    // A poll is one command sent while the link is connected and nothing else runs, to learn
+    // whether the instrument is still there. Its answer goes to `done`, never to the answer rules,
+    // so it changes no model; `done` gets nullptr when nothing answered within `waitTicks`. A
+    // command sent while a poll is in flight waits for the poll to end first (DataSend), so an
+    // operation never takes the poll's answer for its own.
+
+    // True when a poll may go out now: connected, no exchange, wait or pause in progress.
+    bool canPoll() const;
+    bool pollInFlight() const { return m_poll.inFlight; }
+    using PollDone = std::function<void(const LinkAnswer *)>;
+    // False (nothing sent) unless canPoll(); a frame the transport did not take ends as unanswered.
+    bool startPoll(const QString &text, int waitTicks, PollDone done);
+    // The presence watch found nobody on the line: the link goes down (LinkLost) and probing
+    // starts again at the next tick.
+    void instrumentGone();
 
     // --- Sending ahead ------------------------------------------------------------------------
     // A read list (or a dump) sends its next command as soon as the current answer is whole and
@@ -299,6 +319,14 @@ private:
 
     // The connect check (LinkDecoder.cpp).
     bool answerRC_R(const LinkAnswer &a);
+    // Splits a frame into code, status and fields; false when it is too short, broken or has too
+    // many fields (LinkDecoder.cpp).
+    bool parseAnswer(const QString &frame, LinkAnswer *a);
+
+    // Presence polls (LinkEnginePoll.cpp).
+    void pollTick();
+    void endPoll(const LinkAnswer *answer);
+    void finishPollFirst();
 
     // Transports.
     SerialTransport *m_serial = nullptr;
@@ -349,6 +377,16 @@ private:
     qint32 m_restTicks = 0;
     bool m_noResponseReported = false;
     qint32 m_probeRest = 30;
+    qint32 m_probeWait = 10;
+    // Pauses in progress (pause() is an event loop: no poll may start inside one).
+    mutable int m_pauses = 0;
+    struct Poll
+    {
+        bool inFlight = false;
+        int ticksLeft = 0;
+        PollDone done;
+    };
+    Poll m_poll;
     // What ended the last exchange other than an answer: the send failed, the line went.
     bool m_sendFailed = false;
     bool m_lineLost = false;

@@ -4,6 +4,7 @@
 
 #include "app/Messages.h"
 #include "link/LinkGlobals.h"
+#include "link/SocketTransport.h"
 #include "link/Transport.h"
 #include "protocol/Frame.h"
 
@@ -12,13 +13,6 @@
 #include <QLocale>
 
 #include <utility>
-
-namespace {
-
-// Ticks a connect probe may wait before the next one goes out.
-constexpr qint32 ProbeWaitTicks = 10;
-
-} // namespace
 
 QString LinkEngine::generalDate()
 {
@@ -35,6 +29,13 @@ QString LinkEngine::generalDate()
     }
     return text;
 }
+
+namespace {
+
+// Ticks between two attempts to connect a socket that broke.
+constexpr qint32 SocketRetryTicks = 30;
+
+} // namespace
 
 // --- Transport events ---------------------------------------------------------------------------
 
@@ -116,6 +117,16 @@ void LinkEngine::onSocketEvent(Transport *transport, CommEvent code)
         ++m_lineErrors;
         AddLog(QStringLiteral("Soket Error[%1](%2)").arg(generalDate()).arg(number));
         emit IrDAError(static_cast<qint16>(number));
+        // A socket that broke carries nothing any more: the link is down until it connects again
+        // (the rest between probe rounds tries that).
+        if (m_linkStatus != LinkState::Down && transport == activeTransport()) {
+            endPoll(nullptr);
+            setLinkStatus(LinkState::Down);
+            m_lineLost = true;
+            emit LinkLost();
+        }
+        if (m_linkStatus == LinkState::Down && transport == activeTransport() && m_restTicks == 0)
+            m_restTicks = qMax(SocketRetryTicks, m_probeRest);
         break;
     }
     default:
@@ -224,12 +235,21 @@ void LinkEngine::cutFrames()
         if (item->kind == FrameReader::Kind::Overflow)
             AddLog(
                 QStringLiteral("<<< Answer too long >>> %1 characters dropped").arg(item->received.size()));
+        if (item->kind != FrameReader::Kind::Answer && m_poll.inFlight) {
+            continue; // a broken answer to a poll: it ends unanswered after its wait
+        }
         if (item->kind != FrameReader::Kind::Answer) {
             brokenAnswer();
             return;
         }
 
         const QString &frame = item->frame;
+        if (m_poll.inFlight) {
+            LinkAnswer answer;
+            const bool sound = parseAnswer(frame, &answer);
+            endPoll(sound ? &answer : nullptr);
+            continue;
+        }
         const bool ahead = std::exchange(m_ahead.beforeCut, false) || sendAhead(frame, true);
         logFrame(Msg::ReceivedFrame, item->received);
         if (ahead) {
@@ -331,6 +351,7 @@ void LinkEngine::onTick()
         probeTick();
     } else if (m_linkStatus == LinkState::Connected) {
         m_noResponseReported = false; // a later spell without answers is reported again
+        pollTick();
         timeoutTick();
     } else {
         if (m_restTicks > 0)
@@ -347,7 +368,7 @@ void LinkEngine::onTick()
 void LinkEngine::probeTick()
 {
     if (m_status == ExchangeState::WaitRead) {
-        if (m_tickCount > ProbeWaitTicks) {
+        if (m_tickCount > m_probeWait) {
             setStatus(ExchangeState::Reset); // unanswered: the next tick sends the next probe
             m_lineErrors = 0;
             m_tickCount = 0;
@@ -380,8 +401,16 @@ void LinkEngine::restTick()
 {
     if (--m_restTicks > 0)
         return;
-    if (!activeTransport()->isOpen())
+    Transport *t = activeTransport();
+    if (!t->isOpen())
         return; // a reopened port reports its lines and brings the link up itself
+    if (t == m_socket && m_socket->broken()) {
+        // A socket that broke: connect again; LinkEstablished brings the link up.
+        m_socket->close();
+        m_socket->open();
+        m_restTicks = qMax(SocketRetryTicks, m_probeRest);
+        return;
+    }
     if (m_status != ExchangeState::Reset && m_status != ExchangeState::Idle &&
         m_status != ExchangeState::Done && m_status != ExchangeState::Failed &&
         m_status != ExchangeState::Canceled) {

@@ -32,6 +32,12 @@ public:
     bool open() override;
     void close() override;
     bool isOpen() const override { return m_open; }
+    // The lines of a socket are on while it is connected: a socket the other end closed carries
+    // nothing, although it stays open until closed or connected again.
+    bool cts() const override { return m_open && m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool dsr() const override { return cts(); }
+    // Open but neither connected nor connecting: the other end closed or refused.
+    bool broken() const { return m_open && m_socket.state() == QAbstractSocket::UnconnectedState; }
     bool write(const QByteArray &bytes) override;
     QByteArray readAll() override;
 

@@ -95,6 +95,17 @@ public:
     QString LastSentFrame() const { return m_engine.LastSentFrame(); }
     qint32 ProbeRest() const { return m_engine.ProbeRest(); }
     void setProbeRest(qint32 ticks) { m_engine.setProbeRest(ticks); }
+    qint32 ProbeWait() const { return m_engine.ProbeWait(); }
+    void setProbeWait(qint32 ticks) { m_engine.setProbeWait(ticks); }
+
+    // Presence polls (LinkEngine.h): the presence watch's commands, answered past the rules.
+    bool canPoll() const { return m_engine.canPoll(); }
+    bool pollInFlight() const { return m_engine.pollInFlight(); }
+    bool startPoll(const QString &text, int waitTicks, LinkEngine::PollDone done)
+    {
+        return m_engine.startPoll(text, waitTicks, std::move(done));
+    }
+    void instrumentGone() { m_engine.instrumentGone(); }
 
     void setTransport(std::unique_ptr<Transport> transport);
     Transport *activeTransport() const { return m_engine.activeTransport(); }

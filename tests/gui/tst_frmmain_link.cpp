@@ -78,7 +78,7 @@ private Q_SLOTS:
         w->simulator()->clearFaults();
         QTRY_COMPARE_WITH_TIMEOUT(txtONOFF()->text(), QStringLiteral("ON"), 10000);
         QTRY_VERIFY(cmdON()->isEnabled());
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
         QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
         QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
         QTRY_COMPARE(QApplication::focusWidget(), cmdON());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         sim->clearFaults();
         QTest::mouseClick(cmdOFF(), Qt::LeftButton);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("OFF"));
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
     }
 
     // The demo can never pass for a detector: title, state line (in its own colour), every log line
@@ -144,7 +144,7 @@ private Q_SLOTS:
     {
         QVERIFY(openConnected());
         QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
-        QCOMPARE(stateLine(), QStringLiteral("Connected: TQ-5000"));
+        QVERIFY(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")));
         QCOMPARE(stateLineColor(), frmMain::DemoColor);
         const QStringList lines = log().split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 2);
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(control<QPushButton>("cmdStartDemo"), Qt::LeftButton);
         QVERIFY(w->simulator());
-        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")), 10000);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("ON"));
         QCOMPARE(w->windowTitle(), AppTitle() + QStringLiteral(" \u2013 ") + frmMain::DemoMark);
         QVERIFY(!shown("cmdChoosePort") && !shown("cmdStartDemo"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
 
         w->simulator()->replug();
-        QTRY_COMPARE_WITH_TIMEOUT(stateLine(), QStringLiteral("Connected: TQ-5000"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateLine().startsWith(QStringLiteral("Connected: TQ-5000")), 10000);
         QCOMPARE(w->shpStatus(0)->look(), StatusLamp::Look::Ok);
         QVERIFY(log().contains(QStringLiteral(" open: looking for the instrument.")));
     }

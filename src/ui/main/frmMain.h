@@ -30,6 +30,8 @@ class SimInstrument;
 class StatusLamp;
 class TqGrid;
 class frmUpload;
+class frmBatch;
+class PresenceWatch;
 class uclKdif;
 class FleetRecorder;
 struct FleetEvent;
@@ -76,6 +78,11 @@ public:
     void showSerialLog();
 
     uclKdif *link() const { return m_link; }
+    // What lies on the converter (serial number, present or not), watched on every transport.
+    PresenceWatch *presenceWatch() const { return m_watch; }
+    // Batch mode (Ctrl+B); nullptr until first opened.
+    frmBatch *batchWindow() const;
+    void openBatch();
     clsInstrument &instrument() { return m_instrument; }
     // The built-in simulated instrument in demo mode (--demo, or "Start the demo"); null otherwise.
     SimInstrument *simulator() const { return m_sim; }
@@ -160,6 +167,7 @@ private:
     static constexpr int FlashBlocks = 1024; // blocks of a full memory image
     // frmMainEvents.cpp: the link's events.
     void connectLinkEvents();
+    void startPresenceWatch();
     void onConnect(const QString &text);
     void onConnectRetry(qint16 count);
     void onInterMessage(const QString &text);
@@ -223,6 +231,7 @@ private:
     void updateTitle();
     void startDemo();
     void choosePort();
+    void switchToSocket(const QString &endpoint);
     void switchToPort(const QString &device, Reopen reopen);
     void lookForConverterInDemo();
     void useConverter();
@@ -344,6 +353,8 @@ private:
 
     // Link and model.
     uclKdif *m_link = nullptr;
+    PresenceWatch *m_watch = nullptr;
+    QPointer<frmBatch> m_batch;
     QPointer<QDialog> m_serialLogViewer;
     clsInstrument m_instrument;
     SimInstrument *m_sim = nullptr;

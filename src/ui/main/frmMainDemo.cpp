@@ -67,18 +67,67 @@ void frmMain::startDemo()
 // opened again whenever it vanishes and comes back.
 void frmMain::choosePort()
 {
-    QStringList devices;
-    for (const UsbSerialFinder::Port &port : UsbSerialFinder::availablePorts())
-        devices << port.systemLocation;
-    if (devices.isEmpty()) {
-        AddInfo(QStringLiteral("No serial port found on this computer."), LogColor::Failure);
+    if (m_operations > 0)
+        return;
+    // The USB IrDA converters first, then any other serial device; a typed host:port is a socket.
+    static const QString ConverterMark = QStringLiteral("  (USB IrDA converter)");
+    QStringList converters, others;
+    for (const UsbSerialFinder::Port &port : UsbSerialFinder::availablePorts()) {
+        const bool converter = port.hasIds && port.vendorId == UsbSerialFinder::VendorId &&
+                               port.productId == UsbSerialFinder::ProductId;
+        (converter ? converters : others) << port.systemLocation + (converter ? ConverterMark : QString());
+    }
+    const QStringList items = converters + others;
+    bool ok = false;
+    QString choice = QInputDialog::getItem(
+        this, AppTitle(),
+        QStringLiteral(
+            "Port of the instrument: a serial device, or HOST:PORT for a converter on the network:"),
+        items, 0, true, &ok);
+    choice = choice.trimmed();
+    if (choice.endsWith(ConverterMark))
+        choice.chop(ConverterMark.size());
+    if (!ok || choice.isEmpty())
+        return;
+    const bool socket = choice.contains(u':') && !choice.contains(u'/') && !choice.contains(u'\\');
+    if (socket)
+        switchToSocket(choice);
+    else
+        switchToPort(choice, Reopen::Same);
+}
+
+// Leaves the demo or the serial port for a converter reached over the network, with no restart;
+// the link connects again by itself whenever the other end closes.
+void frmMain::switchToSocket(const QString &endpoint)
+{
+    if (m_operations > 0)
+        return;
+    const qsizetype colon = endpoint.lastIndexOf(u':');
+    const uint port = endpoint.mid(colon + 1).toUInt();
+    if (colon <= 0 || port == 0 || port > 65535) {
+        AddInfo(QStringLiteral("\"%1\" is not HOST:PORT.").arg(endpoint), LogColor::Failure);
         return;
     }
-    bool ok = false;
-    const QString device = QInputDialog::getItem(
-        this, AppTitle(), QStringLiteral("Serial port of the instrument:"), devices, 0, false, &ok);
-    if (ok && !device.isEmpty())
-        switchToPort(device, Reopen::Same);
+    m_link->setPortOpen(false);
+    m_link->setTransport(nullptr);
+    m_sim = nullptr;
+    if (m_link->LinkStatus() != uclKdif::LinkDown)
+        m_link->setLinkStatus(uclKdif::LinkDown);
+    m_converterOffer.clear();
+    AppStartOptions.simulate = false;
+    AppStartOptions.port.clear();
+    AppStartOptions.socketHost = endpoint.left(colon);
+    AppStartOptions.socketPort = static_cast<quint16>(port);
+    m_link->setSerialComm(false);
+    m_link->setSocketEndpoint(endpoint);
+    m_reopen = Reopen::Never;
+    m_link->setPortOpen(true);
+    m_portWasOpen = m_link->PortOpen();
+    updateTitle();
+    const QString line = QStringLiteral("The instrument is looked for at %1.").arg(endpoint);
+    AddInfo(line, LogColor::Connection);
+    m_link->AddLog(line);
+    onLinkLost();
 }
 
 // Leaves the demo (or the search for a converter) for a serial device, with no restart.

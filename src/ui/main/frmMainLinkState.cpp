@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "link/LinkGlobals.h"
 #include "link/PortDiagnosis.h"
+#include "link/PresenceWatch.h"
 #include "link/uclKdif.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/StatusLamp.h"
@@ -76,7 +77,10 @@ QString frmMain::linkStateText(QColor *color) const
     }
     if (m_link->Connected()) {
         *color = StateColor::Good;
-        return QStringLiteral("Connected: %1").arg(InstrumentModel);
+        const QString serial = m_watch && m_watch->present() ? m_watch->serial() : QString();
+        return serial.isEmpty()
+                   ? QStringLiteral("Connected: %1").arg(InstrumentModel)
+                   : QStringLiteral("Connected: %1, serial number %2").arg(InstrumentModel, serial);
     }
     if (m_unsupported) {
         *color = StateColor::Error;

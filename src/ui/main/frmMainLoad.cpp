@@ -118,6 +118,7 @@ void frmMain::loadSteps()
     m_modelDataPath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700.DAT"));
     applyModeVisibility();
     connectLinkEvents();
+    startPresenceWatch();
     connectOptionGridEdits();
     connectOptionCommands();
     connectFileCommands();
