@@ -125,22 +125,23 @@ bool frmFleet::reload()
     }
     for (const FleetListEntry &e : m_entries) {
         const FleetListEntry::Due due = e.due(now, days);
-        QList<QStandardItem *> row{cell(e.serial),
-                                   cell(e.model),
-                                   cell(e.station),
-                                   cell(e.user),
-                                   cell(e.lastSeen.isValid()
-                                            ? e.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                            : QString()),
-                                   cell(day(e.lastCalibration)),
-                                   cell(day(e.nextDue)),
-                                   cell(dueText(due))};
+        QList<QStandardItem *> row{
+            cell(e.serial),
+            cell(e.model),
+            cell(e.station),
+            cell(e.user),
+            cell(e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                      : QString()),
+            cell(day(e.lastCalibration)),
+            cell(day(e.nextDue)),
+            cell(dueText(due))};
         if (due == FleetListEntry::Due::Overdue || due == FleetListEntry::Due::DueSoon)
             for (QStandardItem *item : row)
                 item->setBackground(due == FleetListEntry::Due::Overdue ? OverdueColor : DueSoonColor);
         m_model->appendRow(row);
     }
-    m_status->setText(QStringLiteral("%1 instrument(s) in %2").arg(m_entries.size()).arg(m_location.displayName()));
+    m_status->setText(
+        QStringLiteral("%1 instrument(s) in %2").arg(m_entries.size()).arg(m_location.displayName()));
     return true;
 }
 
@@ -195,9 +196,10 @@ std::function<QString(QWidget *, const QString &)> &frmFleet::exportPathHook()
 void frmFleet::exportCsv()
 {
     const QString suggested = QDir::home().filePath(QStringLiteral("fleet.csv"));
-    const QString path = exportPathHook() ? exportPathHook()(this, suggested)
-                                          : QFileDialog::getSaveFileName(this, QStringLiteral("Export the fleet list"),
-                                                                         suggested, QStringLiteral("CSV (*.csv)"));
+    const QString path = exportPathHook()
+                             ? exportPathHook()(this, suggested)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export the fleet list"),
+                                                            suggested, QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;
