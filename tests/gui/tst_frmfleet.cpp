@@ -28,7 +28,8 @@ class tst_frmfleet : public QObject
         who.calibrationIntervalDays = 90;
         FleetEvent e = FleetEvent::create(FleetEventKind::Span, who, FleetOutcome::Pass);
         e.time = e.time.addDays(-daysAgo);
-        e.channels = {{4, QStringLiteral("CO"), QStringLiteral("ppm"), 100.0, 96.0, 100.0, FleetOutcome::Pass, e.time}};
+        e.channels = {
+            {4, QStringLiteral("CO"), QStringLiteral("ppm"), 100.0, 96.0, 100.0, FleetOutcome::Pass, e.time}};
         return e;
     }
 
@@ -47,15 +48,19 @@ private Q_SLOTS:
         m_location = FleetLocation::sqliteFile(m_dir.filePath(QStringLiteral("fleet.sqlite")));
         FleetDb db(m_location);
         QVERIFY(db.open());
-        QCOMPARE(db.record(span(QStringLiteral("OVER-1"), QStringLiteral("North"), 100)), FleetDb::Stored::Recorded);
-        QCOMPARE(db.record(span(QStringLiteral("SOON-2"), QStringLiteral("South"), 80)), FleetDb::Stored::Recorded);
-        QCOMPARE(db.record(span(QStringLiteral("FINE-3"), QStringLiteral("North"), 5)), FleetDb::Stored::Recorded);
+        QCOMPARE(db.record(span(QStringLiteral("OVER-1"), QStringLiteral("North"), 100)),
+                 FleetDb::Stored::Recorded);
+        QCOMPARE(db.record(span(QStringLiteral("SOON-2"), QStringLiteral("South"), 80)),
+                 FleetDb::Stored::Recorded);
+        QCOMPARE(db.record(span(QStringLiteral("FINE-3"), QStringLiteral("North"), 5)),
+                 FleetDb::Stored::Recorded);
     }
 
     void listsColoursAndFilters()
     {
         frmFleet w(m_location);
         QCOMPARE(w.table()->model()->rowCount(), 3);
+        QCOMPARE(w.table()->model()->index(0, 0).data().toString(), QStringLiteral("OVER-1")); // by due date
         QCOMPARE(rowOf(w, QStringLiteral("OVER-1"), 7), QStringLiteral("overdue"));
         QCOMPARE(rowOf(w, QStringLiteral("SOON-2"), 7), QStringLiteral("due soon"));
         QCOMPARE(rowOf(w, QStringLiteral("FINE-3"), 7), QStringLiteral("in date"));
