@@ -1,7 +1,10 @@
 // The Fleet window over an SQLite fleet record filled here: the list, its colours, the search and
-// due-within filters, the history timeline and the CSV export.
+// due-within filters, the history timeline and the CSV export; and the main window recording an
+// alarm switch, confirmed or not, for the instrument it reads the serial number of.
 
+#include "../support/MainWindowTestBed.h"
 #include "fleet/FleetDb.h"
+#include "fleet/FleetRecorder.h"
 #include "ui/dialogs/frmFleet.h"
 
 #include <QCheckBox>
@@ -12,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_frmfleet : public QObject
+class tst_frmfleet : public QObject, MainWindowTestBed
 {
     Q_OBJECT
 
@@ -43,8 +46,12 @@ class tst_frmfleet : public QObject
     }
 
 private Q_SLOTS:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
     void initTestCase()
     {
+        setUpProgram();
         m_location = FleetLocation::sqliteFile(m_dir.filePath(QStringLiteral("fleet.sqlite")));
         FleetDb db(m_location);
         QVERIFY(db.open());
@@ -97,6 +104,36 @@ private Q_SLOTS:
         const QByteArray csv = f.readAll();
         QVERIFY(csv.startsWith("Serial,Model,"));
         QCOMPARE(csv.count("\r\n"), 4);
+    }
+
+    void windowRecordsSwitches_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("confirmed") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void windowRecordsSwitches()
+    {
+        QFETCH(bool, refused);
+        const FleetLocation location = FleetLocation::sqliteFile(tmp->filePath(QStringLiteral("w.sqlite")));
+        FleetRecorder recorder(location, tmp->filePath(QStringLiteral("spool")));
+        QVERIFY(openConnected());
+        w->setFleetRecorder(&recorder);
+        if (refused)
+            w->simulator()->injectFault(SimFault::Nak, "AF,W", -1);
+        cmdOFF()->click();
+        QTRY_VERIFY(cmdON()->isEnabled());
+        recorder.sync();
+        FleetDb db(location);
+        QVERIFY(db.open());
+        const QList<FleetEvent> events = db.history(QStringLiteral("TQ5K-24A-000123"));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).kind, FleetEventKind::Connection);
+        QCOMPARE(events.at(1).kind, FleetEventKind::AlarmSwitch);
+        QCOMPARE(events.at(1).detail, QStringLiteral("ON -> OFF"));
+        QCOMPARE(events.at(1).outcome, refused ? FleetOutcome::Unconfirmed : FleetOutcome::Confirmed);
+        delete w.data(); // before the recorder goes
     }
 };
 
