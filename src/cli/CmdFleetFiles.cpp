@@ -9,6 +9,7 @@
 #include "cli/CtlSession.h"
 #include "fleet/FleetCertificate.h"
 #include "fleet/FleetDb.h"
+#include "fleet/FleetExport.h"
 #include "fleet/FleetRecorder.h"
 
 #include <QDir>
@@ -67,20 +68,6 @@ QString takeLot(QStringList &args)
     const QString lot = args.value(at + 1);
     args.remove(at, std::min<qsizetype>(2, args.size() - at));
     return lot;
-}
-
-QString csvField(const QString &text)
-{
-    QString t = text;
-    if (!t.contains(u',') && !t.contains(u'"') && !t.contains(u'\n'))
-        return t;
-    t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + t + u'"';
-}
-
-QString isoDay(const QDateTime &t)
-{
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 // --- Import ---------------------------------------------------------------------------------------
@@ -302,22 +289,7 @@ int CmdFleetExport(const CtlOptions &o)
         CtlSession::fail(db.lastError());
         return ExitFailed;
     }
-    QByteArray csv = "Serial,Model,ManufactureNo,Station,User,ROM,CalibrationIntervalDays,LastSeen,"
-                     "LastCalibration,NextDue\r\n";
-    for (const FleetListEntry &e : entries)
-        csv += QStringList{csvField(e.serial),
-                           csvField(e.model),
-                           csvField(e.manufactureNo),
-                           csvField(e.station),
-                           csvField(e.user),
-                           QString::number(e.rom),
-                           QString::number(e.calibrationIntervalDays),
-                           e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(Qt::ISODate) : QString(),
-                           isoDay(e.lastCalibration),
-                           isoDay(e.nextDue)}
-                   .join(u',')
-                   .toUtf8() +
-               "\r\n";
+    const QByteArray csv = FleetExport::csv(entries);
     QString error;
     const QString path = o.args.at(1);
     if (!OutputFile::replace(path, csv, &error)) {

@@ -192,6 +192,8 @@ private Q_SLOTS:
         QProcess ctlProcess;
         QProcessEnvironment env = ScaledEnvironment(kScale);
         env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data"))); // the fleet record
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         ctlProcess.setProcessEnvironment(env);
         ctlProcess.start(QStringLiteral(TQ_CTL_HOST_PATH),
                          {QStringLiteral("--port"), slowDevice, QStringLiteral("--dir"), tmp.path(),

@@ -125,6 +125,8 @@ public:
     // recorder must outlive the window.
     void setFleetRecorder(FleetRecorder *recorder);
     FleetRecorder *fleetRecorder() const { return m_fleet; }
+    // The Fleet window (Ctrl+Shift+F) over the recorder's database.
+    void showFleet();
 
 protected:
     bool event(QEvent *event) override;

@@ -196,7 +196,7 @@ void frmMain::commandDownload()
 {
     CommandState = RunningCommand::Transfer;
     beginOperation();
-    DownloadMemory();
+    recordDump(DownloadMemory(), m_modelDataPath);
     endOperation();
     CommandState = RunningCommand::Idle;
 }
@@ -289,6 +289,7 @@ void frmMain::cmdFRAMDump_Click()
     m_link->AddLog(LoadMessage(Msg::DumpListDownloadStarted, {nowText()}));
     const bool ok = m_link->GetRomDump2(StartDirectoryFile(QStringLiteral("DumpEF.dat")));
     m_link->AddLog(LoadMessage(Msg::DumpListDownloadFinishedTime, {nowText(), ElapsedText(clock.elapsed())}));
+    recordDump(ok, StartDirectoryFile(QStringLiteral("DumpEF.dat")));
 
     closeProgress();
     endOperation();

@@ -10,16 +10,35 @@
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
+#include "ui/dialogs/frmFleet.h"
 #include "ui/main/MainWindowRules.h"
 
+#include <QAction>
 #include <QInputDialog>
 #include <QJsonDocument>
+#include <QTextEdit>
 
 void frmMain::setFleetRecorder(FleetRecorder *recorder)
 {
     m_fleet = recorder;
-    if (m_fleet)
-        connect(m_fleet, &FleetRecorder::holdingBackChanged, this, &frmMain::sayFleetHeldBack);
+    if (!m_fleet)
+        return;
+    connect(m_fleet, &FleetRecorder::holdingBackChanged, this, &frmMain::sayFleetHeldBack);
+    auto *fleet = new QAction(QStringLiteral("Fleet"), this);
+    fleet->setObjectName(QStringLiteral("actFleet"));
+    fleet->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    connect(fleet, &QAction::triggered, this, &frmMain::showFleet);
+    addAction(fleet);
+    m_rtbLog->setToolTip(m_rtbLog->toolTip() + QStringLiteral("; Ctrl+Shift+F opens the Fleet window"));
+}
+
+void frmMain::showFleet()
+{
+    if (!m_fleet)
+        return;
+    m_fleet->sync(); // what this window recorded is in the list
+    frmFleet window(m_fleet->location(), this);
+    window.exec();
 }
 
 void frmMain::sayFleetHeldBack(bool holding, const QString &reason)

@@ -113,4 +113,6 @@ void frmMain::compareMemoryImage(const QString &referencePath)
     const bool same = !reference.isEmpty() && reference == image;
     AddInfo(LoadMessage(Msg::FlashCheckResult, {same ? QStringLiteral("OK") : QStringLiteral("NG")}),
             same ? LogColor::Progress : LogColor::Failure);
+    recordMemoryCheck(same, same ? QStringLiteral("the image matches the check data")
+                                 : QStringLiteral("the image differs from the check data, or was not read"));
 }

@@ -1,0 +1,211 @@
+#include "ui/dialogs/frmFleet.h"
+
+#include "app/OutputFile.h"
+#include "fleet/FleetDb.h"
+#include "fleet/FleetExport.h"
+#include "fleet/FleetKinds.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor OverdueColor(255, 205, 205);
+const QColor DueSoonColor(255, 225, 160);
+
+QString day(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString dueText(FleetListEntry::Due due)
+{
+    switch (due) {
+    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
+    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
+    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
+    case FleetListEntry::Due::Unknown: break;
+    }
+    return QStringLiteral("not known");
+}
+
+// A cell that sorts by its ISO date text and shows it.
+QStandardItem *cell(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
+    : QDialog(parent)
+    , m_location(location)
+    , m_model(new QStandardItemModel(this))
+    , m_proxy(new QSortFilterProxyModel(this))
+    , m_table(new QTableView(this))
+    , m_search(new QLineEdit(this))
+    , m_onlyDue(new QCheckBox(QStringLiteral("Only due within"), this))
+    , m_days(new QSpinBox(this))
+    , m_status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frmFleet"));
+    setWindowTitle(QStringLiteral("Fleet"));
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Serial"), QStringLiteral("Model"),
+                                        QStringLiteral("Station"), QStringLiteral("User"),
+                                        QStringLiteral("Last seen"), QStringLiteral("Last calibration"),
+                                        QStringLiteral("Next due"), QStringLiteral("Due")});
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_table->setModel(m_proxy);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(6, Qt::AscendingOrder); // next due first; not known (blank) at the top
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->hide();
+    m_search->setPlaceholderText(QStringLiteral("Search serial, model, station, user"));
+    m_search->setClearButtonEnabled(true);
+    m_days->setRange(0, 3650);
+    m_days->setValue(30);
+    m_days->setSuffix(QStringLiteral(" days"));
+    auto *refresh = new QPushButton(QStringLiteral("&Refresh"), this);
+    auto *exportButton = new QPushButton(QStringLiteral("&Export CSV..."), this);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    exportButton->setObjectName(QStringLiteral("cmdExport"));
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_onlyDue);
+    filters->addWidget(m_days);
+    filters->addWidget(refresh);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_status, 1);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(buttons);
+    resize(900, 500);
+
+    connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_onlyDue, &QCheckBox::toggled, this, &frmFleet::reload);
+    connect(m_days, &QSpinBox::valueChanged, this, &frmFleet::reload);
+    connect(refresh, &QPushButton::clicked, this, &frmFleet::reload);
+    connect(exportButton, &QPushButton::clicked, this, &frmFleet::exportCsv);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_table, &QTableView::doubleClicked, this, &frmFleet::showHistory);
+    reload();
+}
+
+bool frmFleet::reload()
+{
+    FleetDb db(m_location);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int days = m_days->value();
+    m_entries = db.open() ? db.list(now, m_onlyDue->isChecked() ? std::optional<int>(days) : std::nullopt)
+                          : QList<FleetListEntry>();
+    m_model->removeRows(0, m_model->rowCount());
+    if (!db.lastError().isEmpty()) {
+        m_status->setText(db.lastError());
+        return false;
+    }
+    for (const FleetListEntry &e : m_entries) {
+        const FleetListEntry::Due due = e.due(now, days);
+        QList<QStandardItem *> row{
+            cell(e.serial),
+            cell(e.model),
+            cell(e.station),
+            cell(e.user),
+            cell(e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                      : QString()),
+            cell(day(e.lastCalibration)),
+            cell(day(e.nextDue)),
+            cell(dueText(due))};
+        if (due == FleetListEntry::Due::Overdue || due == FleetListEntry::Due::DueSoon)
+            for (QStandardItem *item : row)
+                item->setBackground(due == FleetListEntry::Due::Overdue ? OverdueColor : DueSoonColor);
+        m_model->appendRow(row);
+    }
+    m_status->setText(
+        QStringLiteral("%1 instrument(s) in %2").arg(m_entries.size()).arg(m_location.displayName()));
+    return true;
+}
+
+QString frmFleet::historyText(const QString &serial)
+{
+    FleetDb db(m_location);
+    if (!db.open())
+        return db.lastError();
+    QStringList lines;
+    for (const FleetEvent &e : db.history(serial)) {
+        QString line = QStringLiteral("%1  %2  %3")
+                           .arg(e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                FleetKinds::name(e.kind), FleetKinds::caption(e.outcome));
+        if (!e.technician.isEmpty())
+            line += QStringLiteral("  (%1)").arg(e.technician);
+        if (!e.detail.isEmpty())
+            line += QStringLiteral("  ") + e.detail;
+        lines << line;
+        for (const FleetEvent::Change &c : e.changes)
+            lines << QStringLiteral("      %1: %2 -> %3").arg(c.key, c.before, c.after);
+        for (const FleetEvent::Channel &c : e.channels)
+            lines << QStringLiteral("      CH%1 %2 %3  as found %4  as left %5  %6")
+                         .arg(c.channel)
+                         .arg(c.gas, c.unit,
+                              c.asFound ? QString::number(*c.asFound) : QStringLiteral("-----"),
+                              c.asLeft ? QString::number(*c.asLeft) : QStringLiteral("-----"),
+                              FleetKinds::caption(c.result));
+    }
+    return lines.join(u'\n');
+}
+
+void frmFleet::showHistory(const QModelIndex &index)
+{
+    const QString serial = m_proxy->index(index.row(), 0).data().toString();
+    QDialog timeline(this);
+    timeline.setWindowTitle(QStringLiteral("History of %1").arg(serial));
+    auto *text = new QPlainTextEdit(historyText(serial), &timeline);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *layout = new QVBoxLayout(&timeline);
+    layout->addWidget(text);
+    timeline.resize(800, 500);
+    timeline.exec();
+}
+
+std::function<QString(QWidget *, const QString &)> &frmFleet::exportPathHook()
+{
+    static std::function<QString(QWidget *, const QString &)> hook;
+    return hook;
+}
+
+void frmFleet::exportCsv()
+{
+    const QString suggested = QDir::home().filePath(QStringLiteral("fleet.csv"));
+    const QString path = exportPathHook()
+                             ? exportPathHook()(this, suggested)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export the fleet list"),
+                                                            suggested, QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (OutputFile::replace(path, FleetExport::csv(m_entries), &error))
+        m_status->setText(QStringLiteral("%1 instrument(s) written to %2").arg(m_entries.size()).arg(path));
+    else
+        m_status->setText(error);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "fleet/FleetListEntry.h"
+#include "fleet/FleetLocation.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QStandardItemModel;
+class QTableView;
+
+// The Fleet window: every instrument of the fleet record with its last calibration and next due
+// date (overdue in red, due within the chosen days in amber), a search over every column, "only
+// due within N days", sortable columns; a double-click opens the instrument's history as a
+// timeline; the list goes out as CSV. Reads the database when opened and on Refresh.
+class frmFleet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmFleet(const FleetLocation &location, QWidget *parent = nullptr);
+
+    // Reads the list again; false with the reason shown when the record cannot be read.
+    bool reload();
+    // The instrument's history as the timeline shows it.
+    QString historyText(const QString &serial);
+
+    QTableView *table() const { return m_table; }
+    QLineEdit *search() const { return m_search; }
+    QCheckBox *onlyDue() const { return m_onlyDue; }
+    QSpinBox *dueDays() const { return m_days; }
+    QSortFilterProxyModel *proxy() const { return m_proxy; }
+    void exportCsv();
+
+    // Where the CSV is saved: a save dialog unless a test put its answer here ("" saves nothing).
+    static std::function<QString(QWidget *, const QString &)> &exportPathHook();
+
+private:
+    void showHistory(const QModelIndex &index);
+
+    FleetLocation m_location;
+    QList<FleetListEntry> m_entries;
+    QStandardItemModel *m_model;
+    QSortFilterProxyModel *m_proxy;
+    QTableView *m_table;
+    QLineEdit *m_search;
+    QCheckBox *m_onlyDue;
+    QSpinBox *m_days;
+    QLabel *m_status;
+};
