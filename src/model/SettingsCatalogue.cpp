@@ -254,6 +254,24 @@ template <M::Identity Which> bool identityKnown(const M &m, int)
     return m.IdentityKnown(Which);
 }
 
+// An identity text: no line in a settings file, written before the gas records, and never
+// written unless it was read or set.
+template <M::Identity Which>
+Row identity(const char *key, const char *code, int width, Chars chars, Access access, Msg caption, int slot)
+{
+    return onWire(
+        shown(text(key, code, 1, width, chars, access), caption),
+        {.slot = slot, .phase = Phase::Identity, .out = Field::Text, .known = identityKnown<Which>});
+}
+
+// "XS,R,****": the station identifier shares its code, and so its rules, with the station names.
+Row stationTagged(Row row)
+{
+    row.wire.tag = "****";
+    row.wire.sharedRules = true;
+    return row;
+}
+
 // The value's entry in `texts`, or the number itself when it is none of them.
 QString choice(int value, const QStringList &texts)
 {
@@ -383,33 +401,15 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
         range("LS_elem_vol", "LS", Ls, 0, 0xFFFF, "", TQ_GROUPED(LS_elem_vol), Field::Composite),
         ofRule("LS_Ratio", "LS", Ls, Rule::Finite, TQ_GROUPED(LS_Ratio), Field::Composite),
         // Not in a settings file: identity, the long-term levels and the station list.
-        onWire(shown(text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_SCALAR(UserID, UserID)), Msg::UserID),
-               {.slot = 1,
-                .phase = Phase::Identity,
-                .out = Field::Text,
-                .known = identityKnown<M::Identity::UserID>}),
+        identity<M::Identity::UserID>("UserID", "XZ", 16, Chars::Identifier, TQ_SCALAR(UserID, UserID),
+                                      Msg::UserID, 1),
         // The station identifier is typed, or chosen from the station names.
-        onWire(
-            shown(text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_SCALAR(StationID, StationID)),
-                  Msg::StationID),
-            {.slot = 2,
-             .phase = Phase::Identity,
-             .out = Field::Text,
-             .tag = "****",
-             .sharedRules = true,
-             .known = identityKnown<M::Identity::StationID>}),
-        onWire(shown(text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_SCALAR(SerialNo, SerialNo)),
-                     Msg::SerialNo),
-               {.slot = 3,
-                .phase = Phase::Identity,
-                .out = Field::Text,
-                .known = identityKnown<M::Identity::SerialNo>}),
-        onWire(shown(text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_SCALAR(DummySerial, DummySerial)),
-                     Msg::ManufactureNumber),
-               {.slot = 4,
-                .phase = Phase::Identity,
-                .out = Field::Text,
-                .known = identityKnown<M::Identity::DummySerial>}),
+        stationTagged(identity<M::Identity::StationID>("StationID", "XS", 16, Chars::StationIdentifier,
+                                                       TQ_SCALAR(StationID, StationID), Msg::StationID, 2)),
+        identity<M::Identity::SerialNo>("SerialNo", "IN", 20, Chars::Identifier,
+                                        TQ_SCALAR(SerialNo, SerialNo), Msg::SerialNo, 3),
+        identity<M::Identity::DummySerial>("DummySerial", "HN", 20, Chars::Identifier,
+                                           TQ_SCALAR(DummySerial, DummySerial), Msg::ManufactureNumber, 4),
         // Not every instrument has them; a write carries all five channels, so it waits until
         // every channel's value is known.
         onWire(ofRule("Stel", "AS", Ch, Rule::Level, TQ_INDEXED(Stel, Stel)),
