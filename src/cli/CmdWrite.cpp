@@ -185,7 +185,7 @@ int CmdWrite(CtlSession &s)
         CtlSession::fail(
             QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
                            "new settings (see SerialLog.log)")
-                .arg(s.failureCause()));
+                .arg(s.writeFailureCause()));
         return ExitFailed;
     }
     CtlSession::progress(QStringLiteral("reading the written settings back..."));
