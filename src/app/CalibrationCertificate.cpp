@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int Channels = 5;
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 QString cell(const QString &text)
 {
@@ -18,123 +19,146 @@ QString cell(const QString &text)
         .arg(text.isEmpty() ? QStringLiteral("&mdash;") : text.toHtmlEscaped());
 }
 
-QString result(const CalibrationRecord::Row *r)
+QString number(const std::optional<double> &v)
 {
-    if (!r)
-        return QStringLiteral("&mdash;");
-    return r->passed ? QStringLiteral("Pass") : QStringLiteral("<b>Fail</b>");
+    return v ? QString::number(*v) : QString();
+}
+
+QString resultCell(const CalibrationCertificate::Check &c)
+{
+    if (c.result == CalibrationOutcome::NotRun)
+        return QStringLiteral("<td>not calibrated</td>");
+    const QString caption = CalibrationOutcomes::caption(c.result);
+    return c.result == CalibrationOutcome::Pass
+               ? cell(caption)
+               : QStringLiteral("<td><b>%1</b></td>").arg(caption.toHtmlEscaped());
+}
+
+QString checkCells(const CalibrationCertificate::Check &c, bool span)
+{
+    if (c.result == CalibrationOutcome::NotRun)
+        return QStringLiteral("<td colspan=\"%1\">not calibrated in this session</td>").arg(span ? 5 : 4);
+    QString h = cell(c.time.toLocalTime().toString(TimeFormat));
+    if (span)
+        h += cell(number(c.spanConcentration));
+    return h + cell(number(c.asFound)) + cell(number(c.asLeft)) + resultCell(c);
+}
+
+bool passed(const CalibrationCertificate::Check &c)
+{
+    return c.result == CalibrationOutcome::Pass;
+}
+
+bool failed(const CalibrationCertificate::Check &c)
+{
+    return c.result == CalibrationOutcome::Fail;
 }
 
 } // namespace
 
-QList<CalibrationRecord::Row> CalibrationCertificate::rowsOf(const QList<CalibrationRecord::Row> &history,
-                                                             const QString &serialNo)
+CalibrationCertificate::Overall CalibrationCertificate::overall(const Data &data)
 {
-    QList<CalibrationRecord::Row> rows;
-    for (const CalibrationRecord::Row &r : history)
-        if (r.serialNo.trimmed() == serialNo.trimmed())
-            rows.append(r);
-    return rows;
-}
-
-const CalibrationRecord::Row *CalibrationCertificate::latest(const QList<CalibrationRecord::Row> &rows,
-                                                             int channel, const QString &calibration)
-{
-    const CalibrationRecord::Row *found = nullptr;
-    for (const CalibrationRecord::Row &r : rows)
-        if (r.channel == channel && r.calibration == calibration && (!found || r.time >= found->time))
-            found = &r;
-    return found;
-}
-
-QString CalibrationCertificate::html(const Instrument &instrument,
-                                     const QList<CalibrationRecord::Row> &history)
-{
-    if (history.isEmpty())
-        return {};
-    const CalibrationRecord::Row *last = &history.first();
-    for (const CalibrationRecord::Row &r : history)
-        if (r.time >= last->time)
-            last = &r;
-
-    QString rows;
+    bool anyFitted = false;
     bool allPassed = true;
-    for (int ch = 1; ch <= Channels; ++ch) {
-        const CalibrationRecord::Row *zero = latest(history, ch, QStringLiteral("Zero"));
-        const CalibrationRecord::Row *span = latest(history, ch, QStringLiteral("Span"));
-        if (!zero && !span)
+    for (const Channel &ch : data.channels) {
+        if (!ch.fitted)
             continue;
-        allPassed = allPassed && (!zero || zero->passed) && (!span || span->passed);
-        const QString gas = span ? span->gas : zero->gas;
-        rows += QStringLiteral("<tr><td>%1</td>").arg(ch) + cell(gas) +
-                QStringLiteral("<td>%1</td>").arg(result(zero)) +
-                cell(span ? span->concentration : QString()) + cell(span ? span->readingBefore : QString()) +
-                cell(span ? span->readingAfter : QString()) +
-                QStringLiteral("<td>%1</td></tr>").arg(result(span));
+        anyFitted = true;
+        if (failed(ch.zero) || failed(ch.span))
+            return Overall::Fail;
+        allPassed = allPassed && passed(ch.zero) && passed(ch.span);
     }
+    return anyFitted && allPassed ? Overall::Pass : Overall::Incomplete;
+}
 
-    const QString due =
-        instrument.calLimitDays > 0
-            ? last->time.date().addDays(instrument.calLimitDays).toString(QStringLiteral("yyyy-MM-dd"))
-            : QStringLiteral("not set");
+std::optional<QDate> CalibrationCertificate::nextDue(const Data &data)
+{
+    if (overall(data) != Overall::Pass || data.intervalDays <= 0 || !data.issued.isValid())
+        return std::nullopt;
+    return data.issued.toLocalTime().date().addDays(data.intervalDays);
+}
+
+QString CalibrationCertificate::html(const Data &data)
+{
     QString h = QStringLiteral("<html><body style=\"font-family: sans-serif;\">"
                                "<h2>Calibration Certificate</h2><table cellpadding=\"3\">");
     const auto line = [&h](const QString &label, const QString &value) {
-        h += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label, value.toHtmlEscaped());
+        h += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                 .arg(label, value.isEmpty() ? QStringLiteral("&mdash;") : value.toHtmlEscaped());
     };
-    line(QStringLiteral("Instrument"),
-         instrument.model.isEmpty() ? QStringLiteral("TQ-5000") : instrument.model);
-    line(QStringLiteral("Serial number"), instrument.serialNo.trimmed());
-    line(QStringLiteral("Date"), last->time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    line(QStringLiteral("Technician"), last->user);
-    line(QStringLiteral("Next calibration due"), due);
+    line(QStringLiteral("Certificate number"), data.number);
+    line(QStringLiteral("Instrument"), data.model.isEmpty() ? QStringLiteral("TQ-5000") : data.model);
+    line(QStringLiteral("Serial number"), data.serialNo.trimmed());
+    line(QStringLiteral("Manufacture number"), data.manufactureNo);
+    line(QStringLiteral("Date"), data.issued.toLocalTime().toString(TimeFormat));
+    line(QStringLiteral("Technician"), data.technician);
+    line(QStringLiteral("Bench"), data.bench);
+    line(QStringLiteral("Span gas cylinder lot"), data.cylinderLot);
     h += QStringLiteral(
-        "</table><p></p><table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">"
-        "<tr><th>Channel</th><th>Gas</th><th>Zero</th><th>Span gas</th><th>Before</th>"
-        "<th>After</th><th>Span</th></tr>");
-    h += rows;
-    h += QStringLiteral("</table><p>Overall result: <b>%1</b></p>")
-             .arg(allPassed ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+        "</table><p></p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+        "<tr><th rowspan=\"2\">Ch.</th><th rowspan=\"2\">Gas</th><th rowspan=\"2\">Unit</th>"
+        "<th colspan=\"4\">Zero</th><th colspan=\"5\">Span</th></tr>"
+        "<tr><th>Time</th><th>As found</th><th>As left</th><th>Result</th>"
+        "<th>Time</th><th>Span gas</th><th>As found</th><th>As left</th><th>Result</th></tr>");
+    for (int i = 0; i < Channels; ++i) {
+        const Channel &ch = data.channels[std::size_t(i)];
+        h += QStringLiteral("<tr><td>%1</td>").arg(i + 1);
+        if (!ch.fitted) {
+            h += QStringLiteral("<td colspan=\"11\">no sensor calibrated in this session</td></tr>");
+            continue;
+        }
+        h += cell(ch.gas) + cell(ch.unit) + checkCells(ch.zero, false) + checkCells(ch.span, true) +
+             QStringLiteral("</tr>");
+    }
+    h += QStringLiteral("</table>");
+    switch (overall(data)) {
+    case Overall::Pass: h += QStringLiteral("<p>Overall result: <b>Pass</b></p>"); break;
+    case Overall::Fail:
+        h += QStringLiteral("<p>Overall result: <b>Fail</b></p><p><b>The instrument is not fit for use.</b> "
+                            "A channel failed its calibration.</p>");
+        break;
+    case Overall::Incomplete:
+        h += QStringLiteral(
+            "<p>Overall result: <b>Not complete</b></p><p>Not every fitted channel passed a "
+            "zero and a span calibration in this session; the instrument is not certified.</p>");
+        break;
+    }
+    const std::optional<QDate> due = nextDue(data);
+    h += QStringLiteral("<p>Next calibration due: <b>%1</b></p>")
+             .arg(due                              ? due->toString(DateFormat)
+                  : overall(data) == Overall::Pass ? QStringLiteral("calibration interval not known")
+                                                   : QStringLiteral("none (not certified)"));
     h += QStringLiteral("<p>&nbsp;</p><p>Signature: ______________________________</p></body></html>");
     return h;
 }
 
-bool CalibrationCertificate::writePdf(const QString &path, const Instrument &instrument,
-                                      const QList<CalibrationRecord::Row> &history, QString *error)
+bool CalibrationCertificate::writePdf(const QString &path, const Data &data, QString *error)
 {
-    const QString text = html(instrument, history);
-    if (text.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no calibration recorded for serial number %1")
-                         .arg(instrument.serialNo.trimmed());
-        return false;
-    }
     if (const QString why = OutputFile::problem(path); !why.isEmpty()) {
         if (error)
             *error = why;
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto failWith = [&] {
         if (error)
             *error =
                 QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failWith();
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setTitle(QStringLiteral("Calibration Certificate %1").arg(instrument.serialNo.trimmed()));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setTitle(QStringLiteral("Calibration Certificate %1").arg(data.number));
         writer.setResolution(300);
         QTextDocument doc;
-        doc.setHtml(text);
+        doc.setHtml(html(data));
         doc.print(&writer);
     }
-    if (!file.commit()) {
-        if (error)
-            *error =
-                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return failWith();
     return true;
 }

@@ -1,39 +1,72 @@
 #pragma once
 
-#include "app/CalibrationRecord.h"
+#include "app/CalibrationOutcome.h"
 
-#include <QList>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
-// The one-page calibration certificate of an instrument, made from its calibration history: the
-// instrument, its serial number, the date and technician of the latest calibration, and per
-// channel the gas, the span gas concentration, the readings before and after and pass/fail of the
-// latest zero and span, with the date the next calibration is due.
+#include <array>
+#include <optional>
+
+// The calibration certificate of one calibration session, a page a customer can sign: its number,
+// the instrument, the technician and bench, the span gas, and one row per channel 1-5 with gas and
+// unit, the session's zero and span each with its own time, as-found and as-left and result.
+// The rules of the verdict live here (overall(), nextDue()); the data comes from the fleet record.
 //
-// Needs a QGuiApplication (fonts and the PDF writer).
+// writePdf needs a QGuiApplication (fonts and the PDF writer).
 class CalibrationCertificate
 {
 public:
-    struct Instrument
+    static constexpr int Channels = 5;
+
+    // One zero or span of one channel in the session; NotRun when the session holds none.
+    struct Check
     {
-        QString model;
-        QString serialNo;
-        int calLimitDays = 0; // days between calibrations; 0 or less: no due date
+        CalibrationOutcome result = CalibrationOutcome::NotRun;
+        QDateTime time; // UTC
+        std::optional<double> spanConcentration;
+        std::optional<double> asFound;
+        std::optional<double> asLeft;
     };
 
-    // The rows of `history` that belong to `serialNo` (trimmed compare).
-    static QList<CalibrationRecord::Row> rowsOf(const QList<CalibrationRecord::Row> &history,
-                                                const QString &serialNo);
+    struct Channel
+    {
+        bool fitted = false; // a sensor is fitted (the session calibrated or was asked to calibrate it)
+        QString gas;
+        QString unit;
+        Check zero;
+        Check span;
+    };
 
-    // The certificate as HTML; empty when `history` holds no row.
-    static QString html(const Instrument &instrument, const QList<CalibrationRecord::Row> &history);
+    struct Data
+    {
+        QString number;
+        QString model;
+        QString serialNo;
+        QString manufactureNo;
+        QString technician;
+        QString bench;
+        QString cylinderLot;  // optional, entered by the technician
+        QDateTime issued;     // UTC: the session's last calibration
+        int intervalDays = 0; // the instrument's calibration interval; 0: not known
+        std::array<Channel, Channels> channels;
+    };
+
+    enum class Overall {
+        Pass,       // every fitted channel passed its zero and its span
+        Fail,       // some fitted channel failed its zero or span: not fit for use
+        Incomplete, // not every fitted channel was calibrated with a verdict in the session
+    };
+
+    static Overall overall(const Data &data);
+    // The issue date plus the calibration interval, only for a certificate that passed and an
+    // interval that is known.
+    static std::optional<QDate> nextDue(const Data &data);
+
+    static QString html(const Data &data);
 
     // Writes the certificate as a PDF (replacing the file only when complete). False with the
-    // reason in `error` when there is nothing to certify or the file cannot be written.
-    static bool writePdf(const QString &path, const Instrument &instrument,
-                         const QList<CalibrationRecord::Row> &history, QString *error = nullptr);
-
-private:
-    static const CalibrationRecord::Row *latest(const QList<CalibrationRecord::Row> &rows, int channel,
-                                                const QString &calibration);
+    // reason in `error` when the file cannot be written.
+    static bool writePdf(const QString &path, const Data &data, QString *error = nullptr);
 };

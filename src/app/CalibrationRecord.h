@@ -54,8 +54,10 @@ public:
     // The name of the person running the program (the login name), for the User column.
     static QString currentUser();
 
+    // One line's fields, with quoted fields ("a,b", doubled quotes) as CSV writes them.
+    static QStringList splitCsv(const QString &line);
+
 private:
     static QString csvField(const QString &text);
-    static QStringList splitCsv(const QString &line);
     static bool parseRow(const QString &line, Row &row);
 };

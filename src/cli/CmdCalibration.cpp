@@ -6,6 +6,9 @@
 #include "app/TimeSource.h"
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
+#include "fleet/FleetCalibration.h"
+#include "fleet/FleetSettings.h"
+#include "link/CalibrationRun.h"
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "model/CalibrationResults.h"
@@ -29,20 +32,35 @@ namespace {
 
 constexpr int Channels = 5;
 
-// One line per channel ("CH1: calibrated") and the JSON array of the same.
-void printResults(CtlSession &s, const QString &title, const std::array<bool, Channels> &asked,
-                  bool (uclKdif::*status)(int) const)
+// One line per asked channel ("CH1: calibrated") and the JSON array of the same; a channel without
+// the instrument's verdict says why ("CH1: result unknown"), never "calibrated" or "not calibrated".
+QString channelText(CalibrationOutcome outcome)
 {
+    switch (outcome) {
+    case CalibrationOutcome::Pass: return QStringLiteral("calibrated");
+    case CalibrationOutcome::Fail: return QStringLiteral("not calibrated");
+    case CalibrationOutcome::Unknown: return QStringLiteral("result unknown");
+    default: break;
+    }
+    return CalibrationOutcomes::caption(outcome).toLower();
+}
+
+void printResults(CtlSession &s, const CalibrationResults &run)
+{
+    const QString title = run.zero ? QStringLiteral("zero") : QStringLiteral("span");
     QStringList lines{title.toUpper() + QStringLiteral(" CALIBRATION: finished")};
     QJsonArray results;
     for (int i = 0; i < Channels; ++i) {
-        if (!asked[static_cast<size_t>(i)])
+        const auto c = std::size_t(i);
+        if (!run.calibrated[c])
             continue;
-        const bool ok = (s.link().*status)(i);
-        lines << QStringLiteral("CH%1: %2")
-                     .arg(i + 1)
-                     .arg(ok ? QStringLiteral("calibrated") : QStringLiteral("not calibrated"));
-        results.append(QJsonObject{{QStringLiteral("channel"), i + 1}, {QStringLiteral("calibrated"), ok}});
+        const QString outcome = CalibrationOutcomes::caption(run.outcome[c]);
+        lines << QStringLiteral("CH%1: %2").arg(i + 1).arg(channelText(run.outcome[c]));
+        results.append(
+            QJsonObject{{QStringLiteral("channel"), i + 1},
+                        {QStringLiteral("gas"), run.gas[c]},
+                        {QStringLiteral("result"), outcome},
+                        {QStringLiteral("calibrated"), run.outcome[c] == CalibrationOutcome::Pass}});
     }
     CtlPrint(s, lines.join(u'\n'),
              QJsonObject{{QStringLiteral("calibration"), title}, {QStringLiteral("channels"), results}});
@@ -53,48 +71,58 @@ QString startDirectory(const CtlSession &s)
     return s.options().dir.isEmpty() ? QDir::currentPath() : s.options().dir;
 }
 
-// Reads what the calibration record needs before a calibration: the serial number, the gas data
-// and the calibration history (whose dates tell afterwards which entries the run wrote).
-bool prepareRecord(CtlSession &s, CalibrationResults &run, bool zero, clsInstrument &gas)
+// Reads what the record needs before a calibration (CalibrationRun::prepare).
+bool prepareRecord(CtlSession &s, CalibrationResults &run, clsInstrument &gas)
 {
-    uclKdif &k = s.link();
-    if (!k.GetRomNo(&s.model()) || !k.GetGasInfo(&gas) || !k.GetLatestHistory(&s.model())) {
-        CtlSession::fail(QStringLiteral(
-            "could not read the serial number, gas data and calibration history for the calibration record"));
+    QString why;
+    if (!CalibrationRun::prepare(s.link(), s.model(), gas, run, &why)) {
+        CtlSession::fail(why);
         return false;
     }
-    run.zero = zero;
-    run.started = QDateTime::currentDateTime();
-    run.serialNo = s.model().SerialNo();
-    run.user = CalibrationRecord::currentUser();
-    run.takeBefore(gas, s.model());
-    for (int i = 0; i < Channels; ++i)
-        run.calibrated[std::size_t(i)] = run.calibrated[std::size_t(i)] && gas.GasEnabled(i);
+    run.user = FleetSettings::technician();
     return true;
 }
 
-// Appends the run to the instrument's calibration history (re-read for the readings before and
-// after). A record that cannot be written fails the command: the calibration itself is done.
-bool recordResults(CtlSession &s, CalibrationResults &run, bool (uclKdif::*status)(int) const, bool done)
+// The run into the fleet record and, for the channels with a verdict, the instrument's CSV history.
+// A CSV that cannot be written fails the command: the calibration itself is done.
+bool recordResults(CtlSession &s, const CalibrationResults &run)
 {
-    uclKdif &k = s.link();
-    for (int i = 0; i < Channels; ++i)
-        run.passed[std::size_t(i)] = done && (k.*status)(i);
-    k.setCancel(false);
-    k.GetLatestHistory(&s.model());
+    const FleetInstrument who = s.fleetInstrument(true);
+    s.record(FleetCalibration::event(run, who));
+    const QList<CalibrationRecord::Row> rows = run.rows();
+    if (rows.isEmpty() || !who.identified())
+        return true;
     QString error;
     const QString path = CalibrationRecord::filePath(startDirectory(s), run.serialNo);
-    if (!CalibrationRecord::append(path, run.rows(s.model()), &error)) {
+    if (!CalibrationRecord::append(path, rows, &error)) {
         CtlSession::fail(QStringLiteral("calibration record not written: ") + error);
         return false;
     }
     return true;
 }
 
+// Prints the outcome and gives the exit status: 0 only when every asked channel passed.
+int finishRun(CtlSession &s, const CalibrationResults &run)
+{
+    const QString why = CalibrationRun::failureText(s.link(), run);
+    const bool recorded = recordResults(s, run);
+    if (!why.isEmpty())
+        CtlSession::fail(QStringLiteral("the %1 calibration has no result for every channel: %2")
+                             .arg(run.zero ? QStringLiteral("zero") : QStringLiteral("span"),
+                                  s.interrupted() ? QStringLiteral("interrupted") : why));
+    printResults(s, run);
+    for (int i = 0; i < Channels; ++i)
+        if (run.outcome[std::size_t(i)] == CalibrationOutcome::Fail)
+            CtlSession::fail(QStringLiteral("CH%1 %2: the instrument failed the %3 calibration")
+                                 .arg(i + 1)
+                                 .arg(run.gas[std::size_t(i)],
+                                      run.zero ? QStringLiteral("zero") : QStringLiteral("span")));
+    return run.allPassed() && recorded ? ExitDone : ExitFailed;
+}
+
 } // namespace
 
-// Zero calibration of every channel. Succeeds when the instrument finished; the per-channel lines
-// tell which channels it calibrated (a channel without sensor never is).
+// Zero calibration of every fitted channel. Succeeds only when every one of them passed.
 int CmdZero(CtlSession &s)
 {
     if (!s.options().args.isEmpty()) {
@@ -104,17 +132,11 @@ int CmdZero(CtlSession &s)
     CalibrationResults run;
     run.calibrated = {true, true, true, true, true};
     clsInstrument gas;
-    if (!prepareRecord(s, run, true, gas))
+    if (!prepareRecord(s, run, gas))
         return ExitFailed;
     CtlSession::progress(QStringLiteral("zero calibration running..."));
-    const bool done = s.link().ZeroCal(QStringLiteral("11111"));
-    const bool recorded = recordResults(s, run, &uclKdif::ZeroStatus, done);
-    if (!done) {
-        CtlSession::fail(QStringLiteral("the zero calibration did not finish: %1").arg(s.failureCause()));
-        return ExitFailed;
-    }
-    printResults(s, QStringLiteral("zero"), {true, true, true, true, true}, &uclKdif::ZeroStatus);
-    return recorded ? ExitDone : ExitFailed;
+    CalibrationRun::zero(s.link(), s.model(), run);
+    return finishRun(s, run);
 }
 
 namespace {
@@ -273,29 +295,19 @@ int CmdSpan(CtlSession &s)
                                                   : QStringLiteral("*****"));
     }
     CalibrationResults run;
+    run.zero = false;
     run.calibrated = asked;
     for (int i = 0; i < Channels; ++i)
         run.concentration[std::size_t(i)] =
             asked[std::size_t(i)] ? values[std::size_t(i)].toFloat() : FieldCodec::NoValue;
     clsInstrument gas;
-    if (!prepareRecord(s, run, false, gas))
+    if (!prepareRecord(s, run, gas))
         return ExitFailed;
     if (const int status = judgeSpan(s, asked, values, gas); status != ExitDone)
         return status;
-    run.calibrated = asked; // a channel without sensor is recorded as failed, as the instrument says
     CtlSession::progress(QStringLiteral("span calibration running..."));
-    const bool done = s.link().SpanCal(flags + concentrations);
-    const bool recorded = recordResults(s, run, &uclKdif::SpanStatus, done);
-    if (!done) {
-        CtlSession::fail(
-            QStringLiteral("the instrument did not take the span calibration: %1").arg(s.failureCause()));
-        return ExitFailed;
-    }
-    printResults(s, QStringLiteral("span"), asked, &uclKdif::SpanStatus);
-    for (int i = 0; i < Channels; ++i)
-        if (asked[static_cast<size_t>(i)] && !s.link().SpanStatus(i))
-            return ExitFailed;
-    return recorded ? ExitDone : ExitFailed;
+    CalibrationRun::span(s.link(), s.model(), run, flags + concentrations);
+    return finishRun(s, run);
 }
 
 // Live readings once a second, N of them (default 10). A reading that did not arrive (refused or
@@ -388,42 +400,20 @@ bool CheckFilesCalibrationReport(const CtlOptions &options)
 
 QString CheckCalibrationReport(const QStringList &args)
 {
-    return args.size() == 1 && !args.first().isEmpty() && !args.first().startsWith(u'-')
+    const bool lot = args.size() == 3 && args.at(1) == u"--lot" && !args.at(2).isEmpty();
+    return (args.size() == 1 || lot) && !args.first().isEmpty() && !args.first().startsWith(u'-')
                ? QString()
-               : QStringLiteral("calibration-report takes one FILE.pdf");
+               : QStringLiteral("calibration-report takes one FILE.pdf (and --lot LOT)");
 }
 
-// The calibration certificate of the connected instrument as PDF, from its calibration history in
-// the start directory.
+// The certificate of the connected instrument's latest calibration session, from the fleet record.
 int CmdCalibrationReport(CtlSession &s)
 {
     const QStringList &args = s.options().args;
-    if (args.size() != 1 || args.at(0).isEmpty()) {
-        CtlSession::fail(QStringLiteral("usage: calibration-report FILE.pdf"));
-        return ExitUsage;
-    }
-    uclKdif &k = s.link();
-    // The serial number names the history; the calibration interval gives the due date.
-    if (!k.GetRomNo(&s.model()) || !k.sendCompensation(QStringLiteral("SC,R,"))) {
-        CtlSession::fail(QStringLiteral("could not read the serial number and calibration interval"));
+    if (!s.identify() || !FleetInstrument::fromModel(s.model(), QString()).identified()) {
+        CtlSession::fail(QStringLiteral("could not read the serial number: %1").arg(s.failureCause()));
         return ExitFailed;
     }
-    const clsInstrument &m = s.model();
-    const QString historyPath = CalibrationRecord::filePath(startDirectory(s), m.SerialNo());
-    QList<CalibrationRecord::Row> rows;
-    QString error;
-    if (!CalibrationRecord::read(historyPath, rows, &error)) {
-        CtlSession::fail(QStringLiteral("no calibration history: ") + error);
-        return ExitFailed;
-    }
-    const CalibrationCertificate::Instrument instrument{InstrumentModel, m.SerialNo(), m.CalLimit()};
-    if (!CalibrationCertificate::writePdf(args.at(0), instrument,
-                                          CalibrationCertificate::rowsOf(rows, m.SerialNo()), &error)) {
-        CtlSession::fail(error);
-        return ExitFailed;
-    }
-    CtlPrint(s, QStringLiteral("CERTIFICATE: written to %1").arg(args.at(0)),
-             QJsonObject{{QStringLiteral("certificate"), args.at(0)},
-                         {QStringLiteral("serialNo"), m.SerialNo().trimmed()}});
-    return ExitDone;
+    return CtlWriteCertificate(s.options(), FleetInstrument::fromModel(s.model(), QString()).serial,
+                               std::nullopt, args.at(0), args.size() == 3 ? args.at(2) : QString());
 }

@@ -71,6 +71,20 @@ bool CheckFilesDump(const CtlOptions &options)
     return why.isEmpty();
 }
 
+namespace {
+
+void recordDump(CtlSession &s, const QString &file, bool complete)
+{
+    if (!s.identify())
+        return;
+    FleetEvent e = FleetEvent::create(FleetEventKind::Dump, s.fleetInstrument(false),
+                                      complete ? FleetOutcome::Pass : FleetOutcome::Fail);
+    e.detail = file;
+    s.record(e);
+}
+
+} // namespace
+
 int CmdDumpFlash(CtlSession &s)
 {
     const QStringList &args = s.options().args;
@@ -91,8 +105,10 @@ int CmdDumpFlash(CtlSession &s)
         CtlSession::fail(dumpFailure(
             k, k.BinaryRetry() ? QStringLiteral("the flash dump stopped: a block was not answered in time")
                                : QStringLiteral("the flash dump failed: %1").arg(s.failureCause())));
+        recordDump(s, file, false);
         return ExitFailed;
     }
+    recordDump(s, QStringLiteral("%1 (flash blocks %2-%3)").arg(file).arg(first).arg(last), true);
     const int blocks = last - first + 1;
     CtlPrint(s,
              QStringLiteral("FLASH: blocks %1-%2 (%3 bytes) written to %4")
@@ -123,8 +139,10 @@ int CmdDumpList(CtlSession &s)
     if (!ok) {
         CtlSession::fail(dumpFailure(k, QStringLiteral("the memory listing failed: %1; %2 was not replaced")
                                             .arg(s.failureCause(), file)));
+        recordDump(s, file, false);
         return ExitFailed;
     }
+    recordDump(s, QStringLiteral("%1 (memory listing)").arg(file), true);
     CtlPrint(s, QStringLiteral("LISTING: written to %1").arg(file),
              QJsonObject{{QStringLiteral("file"), file}});
     return ExitDone;

@@ -77,8 +77,7 @@ bool openRecord(FleetDb &db, bool *empty)
 
 FleetLocation locationOf(const CtlOptions &s)
 {
-    QString ignored; // checked when the options were parsed
-    return FleetLocation::parse(s.fleetDb, &ignored).value_or(FleetLocation::defaultLocation());
+    return CtlSession::fleetLocation(s);
 }
 
 int listFleet(const CtlOptions &s, std::optional<int> withinDays)
@@ -190,16 +189,56 @@ QString CheckFleet(const QStringList &args)
         return args.size() == (at >= 0 ? 3 : 1) ? QString()
                                                 : QStringLiteral("usage: fleet list [--due-within DAYS]");
     }
+    if (at >= 0)
+        return QStringLiteral("--due-within belongs to fleet list");
     if (what == u"show")
-        return args.size() == 2 && at < 0 ? QString() : QStringLiteral("usage: fleet show SERIAL");
-    return QStringLiteral("usage: fleet list [--due-within DAYS] | fleet show SERIAL");
+        return args.size() == 2 ? QString() : QStringLiteral("usage: fleet show SERIAL");
+    if (what == u"diff") {
+        bool ok = args.size() == 2;
+        if (args.size() == 4) {
+            bool a = false;
+            bool b = false;
+            ok = args.at(2).toInt(&a) > 0 && args.at(3).toInt(&b) > 0 && a && b;
+        }
+        return ok ? QString()
+                  : QStringLiteral("usage: fleet diff SERIAL [A B] (snapshot numbers, 1 = the oldest)");
+    }
+    if (what == u"export")
+        return args.size() == 2 ? QString() : QStringLiteral("usage: fleet export FILE.csv");
+    if (what == u"import")
+        return args.size() >= 2 ? QString() : QStringLiteral("usage: fleet import FILE.csv...");
+    if (what == u"certificate") {
+        QStringList rest = args;
+        const qsizetype lot = rest.indexOf(QStringLiteral("--lot"));
+        if (lot >= 0) {
+            if (rest.value(lot + 1).isEmpty())
+                return QStringLiteral("--lot needs the cylinder lot number");
+            rest.remove(lot, 2);
+        }
+        const bool dayOk = rest.size() != 4 || QDate::fromString(rest.at(2), Qt::ISODate).isValid();
+        if ((rest.size() == 3 || rest.size() == 4) && dayOk)
+            return {};
+        return dayOk ? QStringLiteral("usage: fleet certificate SERIAL [YYYY-MM-DD] FILE.pdf [--lot LOT]")
+                     : QStringLiteral("fleet certificate: \"%1\" is not a day (YYYY-MM-DD)").arg(rest.at(2));
+    }
+    return QStringLiteral("usage: fleet list [--due-within DAYS] | show SERIAL | diff SERIAL [A B] | export "
+                          "FILE.csv | import FILE.csv... | certificate SERIAL [YYYY-MM-DD] FILE.pdf");
 }
 
 int CmdFleet(const CtlOptions &options)
 {
     const QStringList &args = options.args;
-    if (args.first() == u"show")
+    const QString what = args.first();
+    if (what == u"show")
         return showInstrument(options, args.at(1));
+    if (what == u"diff")
+        return CmdFleetDiff(options);
+    if (what == u"export")
+        return CmdFleetExport(options);
+    if (what == u"import")
+        return CmdFleetImport(options);
+    if (what == u"certificate")
+        return CmdFleetCertificate(options);
     const qsizetype at = args.indexOf(QStringLiteral("--due-within"));
     return listFleet(options, at >= 0 ? std::optional<int>(args.at(at + 1).toInt()) : std::nullopt);
 }

@@ -26,6 +26,10 @@ int report(CtlSession &s, bool ok, const QString &done, const QString &action)
         CtlPrint(s, done, QJsonObject{{QStringLiteral("result"), done}});
         return ExitDone;
     }
+    if (s.link().LastActionOutcome() == uclKdif::ActionOutcome::TimedOut) {
+        CtlSession::fail(QStringLiteral("%1 was not finished: %2").arg(action, s.link().ActionOutcomeText()));
+        return ExitFailed;
+    }
     const QString cause = s.failureCause();
     if (cause.startsWith(QLatin1String("the instrument refused")))
         CtlSession::fail(QStringLiteral("%1 was not done: %2").arg(action, cause));
@@ -127,8 +131,8 @@ int CmdPowerOff(CtlSession &s)
 {
     if (!noArguments(QStringLiteral("power-off"), s))
         return ExitUsage;
-    // The operation itself always reports success; whether "RO,W," was acknowledged shows in the
-    // exchange state it passes through before the link is reset.
+    // Whether "RO,W," was acknowledged also shows in the exchange state it passes through before
+    // the link is reset.
     uclKdif &k = s.link();
     ExchangeState outcome = uclKdif::XchgFailed;
     const auto watch = QObject::connect(&k, &uclKdif::StatusChanged, [&outcome](ExchangeState status) {
@@ -136,8 +140,12 @@ int CmdPowerOff(CtlSession &s)
             outcome = status;
     });
     CtlSession::progress(QStringLiteral("switching the instrument off..."));
-    k.BodyPowerOff();
+    const bool off = k.BodyPowerOff();
     QObject::disconnect(watch);
+    if (!off && k.Connected()) { // refused: the link was left as it was
+        CtlSession::fail(QStringLiteral("the instrument refused to switch off; it is still on"));
+        return ExitFailed;
+    }
     // The link is reset after the command, so the line's state no longer tells why.
     if (outcome != uclKdif::XchgDone) {
         CtlSession::fail(QStringLiteral("the instrument did not acknowledge the power-off command"));

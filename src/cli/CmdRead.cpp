@@ -9,6 +9,7 @@
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 int CmdRead(CtlSession &s)
@@ -40,6 +41,10 @@ int CmdRead(CtlSession &s)
     }
 
     const QJsonObject json = SettingsJson::toJson(model);
+    FleetEvent read =
+        FleetEvent::create(FleetEventKind::FullRead, s.fleetInstrument(true), FleetOutcome::Pass);
+    read.settings = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    s.record(read);
     QString text = s.options().json ? QString() : CtlSettingsText(model, InstrumentModel);
     text.chop(1); // CtlPrint ends the text with its own line break
     CtlPrint(s, text, json);

@@ -54,12 +54,27 @@ int CmdStatus(CtlSession &s)
     return printState(s, s.lastOnOff());
 }
 
+namespace {
+
+void recordSwitch(CtlSession &s, const QString &before, const QString &want, bool confirmed)
+{
+    if (!s.identify())
+        return;
+    FleetEvent e = FleetEvent::create(FleetEventKind::AlarmSwitch, s.fleetInstrument(false),
+                                      confirmed ? FleetOutcome::Confirmed : FleetOutcome::Unconfirmed);
+    e.detail = QStringLiteral("%1 -> %2").arg(before.isEmpty() ? QStringLiteral("?") : before, want);
+    s.record(e);
+}
+
+} // namespace
+
 int CmdAlarm(CtlSession &s)
 {
     const QString want = s.options().args.value(0).toUpper(); // on or off (CheckAlarm)
 
     // Only the instrument's own echo of the new value counts: clear what the connect sequence
     // reported so that a silent write cannot pass for success.
+    const QString before = s.lastOnOff();
     s.clearOnOff();
     const bool done =
         s.link().AlarmFunctionOnOff(want == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
@@ -74,7 +89,10 @@ int CmdAlarm(CtlSession &s)
                                 : s.failureCause();
         CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1 (%2); %3")
                              .arg(want, why, stateNow(s)));
+        recordSwitch(s, before, want, false);
         return ExitFailed;
     }
-    return printState(s, s.lastOnOff());
+    const int status = printState(s, s.lastOnOff());
+    recordSwitch(s, before, want, true);
+    return status;
 }

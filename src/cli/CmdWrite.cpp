@@ -126,6 +126,41 @@ bool CheckFilesWrite(const CtlOptions &options)
     return true;
 }
 
+namespace {
+
+QString valueText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble());
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return {};
+}
+
+// The write into the fleet record: each changed setting before and after once the instrument
+// confirmed it (written and read back); otherwise only that a write was tried, unconfirmed.
+void recordWrite(CtlSession &s, const QStringList &changed, const clsInstrument &before,
+                 const clsInstrument &after, bool confirmed)
+{
+    FleetEvent e = FleetEvent::create(FleetEventKind::Write, s.fleetInstrument(true),
+                                      confirmed ? FleetOutcome::Confirmed : FleetOutcome::Unconfirmed);
+    if (confirmed) {
+        const QJsonObject was = SettingsJson::toJson(before);
+        const QJsonObject now = SettingsJson::toJson(after);
+        for (const QString &key : changed)
+            e.changes.append({key, valueText(was.value(key)), valueText(now.value(key))});
+    } else {
+        e.detail = QStringLiteral("not confirmed: %1").arg(changed.join(QStringLiteral(", ")));
+    }
+    s.record(e);
+}
+
+} // namespace
+
 // The file is checked before the instrument is reached; then the instrument is read, so that a
 // group the file only partly names (one channel of the warning levels, one gas record) is written
 // with the instrument's own values for the rest, and only what differs is written. Every key is
@@ -186,11 +221,14 @@ int CmdWrite(CtlSession &s)
             QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
                            "new settings (see SerialLog.log)")
                 .arg(s.writeFailureCause()));
+        recordWrite(s, changed, instrument, model, false);
         return ExitFailed;
     }
     CtlSession::progress(QStringLiteral("reading the written settings back..."));
-    if (const int status = readBack(s, json, changed); status != ExitDone)
-        return status;
+    const int readStatus = readBack(s, json, changed);
+    recordWrite(s, changed, instrument, model, readStatus == ExitDone);
+    if (readStatus != ExitDone)
+        return readStatus;
     CtlPrint(s,
              QStringLiteral("WRITE: %1 settings written and read back (%2)")
                  .arg(changed.size())

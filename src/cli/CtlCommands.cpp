@@ -71,11 +71,13 @@ const QList<CtlCommand> &CtlCommands()
          CheckLive,
          {{QStringLiteral("count"), QStringLiteral("N"), QStringLiteral("number of readings (default 10)")}}},
         {QStringLiteral("calibration-report"),
-         QStringLiteral("FILE.pdf  the calibration certificate from this instrument's calibration history"),
+         QStringLiteral(
+             "FILE.pdf  the calibration certificate of this instrument's latest calibration session, "
+             "from the fleet record"),
          CmdCalibrationReport,
          true,
          CheckCalibrationReport,
-         {},
+         {{QStringLiteral("lot"), QStringLiteral("LOT"), QStringLiteral("the span gas cylinder lot number")}},
          CheckFilesCalibrationReport},
         {QStringLiteral("write"),
          QStringLiteral("FILE.json  write the settings the file names (keys as in read --json)"),
@@ -131,13 +133,18 @@ const QList<CtlCommand> &CtlCommands()
          nullptr,
          CmdDecode},
         {QStringLiteral("fleet"),
-         QStringLiteral("list|show SERIAL  the fleet record: every instrument with its due date, or one "
-                        "instrument's history"),
+         QStringLiteral(
+             "list|show SERIAL|diff SERIAL [A B]|export FILE.csv|import FILE.csv...|certificate "
+             "SERIAL [YYYY-MM-DD] FILE.pdf  the fleet record: every instrument with its due date, one "
+             "instrument's history, two settings snapshots compared, the list as CSV, older CSV "
+             "records taken in, a calibration certificate"),
          nullptr,
          false,
          CheckFleet,
          {{QStringLiteral("due-within"), QStringLiteral("DAYS"),
-           QStringLiteral("list only instruments due within DAYS days")}},
+           QStringLiteral("list only instruments due within DAYS days")},
+          {QStringLiteral("lot"), QStringLiteral("LOT"),
+           QStringLiteral("certificate: the span gas cylinder lot number")}},
          nullptr,
          CmdFleet},
     };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CtlSession;
 struct CtlOptions;
@@ -72,6 +74,15 @@ int CmdStations(CtlSession &session);
 int CmdDecode(const CtlOptions &options);
 // The fleet record's views (CmdFleet.cpp); open no line.
 int CmdFleet(const CtlOptions &options);
+// CmdFleetFiles.cpp: "fleet certificate|export|import|diff".
+int CmdFleetCertificate(const CtlOptions &options);
+int CmdFleetExport(const CtlOptions &options);
+int CmdFleetImport(const CtlOptions &options);
+int CmdFleetDiff(const CtlOptions &options);
+// The certificate of `serial`'s calibration session of `day` (default: the latest) from the fleet
+// record, as PDF at `path`; `lot`: the span gas cylinder lot ("" for none).
+int CtlWriteCertificate(const CtlOptions &options, const QString &serial, std::optional<QDate> day,
+                        const QString &path, const QString &lot);
 
 // Shared by the file commands: why `path` cannot be written as a whole file, naming it ("" when it
 // can; see OutputFile),

@@ -35,6 +35,9 @@ constexpr GlobalOption GlobalOptions[] = {
     {"fleet-db", "URL",
      "the fleet record: postgresql://USER@HOST[:PORT]/DATABASE or an SQLite file (default: fleet.sqlite in "
      "the per-user data folder)"},
+    {"technician", "NAME",
+     "the technician recorded with every event and on certificates; remembered for later runs and the "
+     "window"},
     {"json", "", "print the result as JSON"},
     {"help", "", "show this help; COMMAND --help shows the help of one command"},
     {"version", "", "show the version"},
@@ -198,6 +201,8 @@ void takeCommon(const QCommandLineParser &parser, CtlOptions &o)
             o.error =
                 QStringLiteral("--fleet-db: %1").arg(why); // the reason only: the URL may hold a password
     }
+    if (o.error.isEmpty())
+        needsValue(parser, "technician", &o.technician, &o.error);
     o.json = parser.isSet(QStringLiteral("json"));
 }
 

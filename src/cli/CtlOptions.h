@@ -7,7 +7,8 @@ struct CtlCommand;
 
 // The parsed command line of tq5000ctl:
 //   tq5000ctl [--port DEVICE | --socket HOST:PORT | --demo] [--settings "921600,n,8,1"]
-//             [--retry N] [--timeout SECONDS] [--dir DIR] [--log FILE] [--fleet-db URL] [--json]
+//             [--retry N] [--timeout SECONDS] [--dir DIR] [--log FILE] [--fleet-db URL]
+//             [--technician NAME] [--json]
 //             COMMAND [ARGS]
 // Options may stand before or after the command, in any order; "--" ends the options. A command's
 // own options (live's --count) are handed to it behind its positional arguments, as "--name" or
@@ -27,7 +28,8 @@ struct CtlOptions
     QString dir;     // --dir: folder of the serial log; empty: see logFile
     QString logFile; // --log: the serial log file itself
     bool json = false;
-    QString fleetDb; // --fleet-db: where the fleet record lives (FleetLocation); empty: the default file
+    QString fleetDb;    // --fleet-db: where the fleet record lives (FleetLocation); empty: the default file
+    QString technician; // --technician: remembered (FleetSettings) when given
     QString command;
     QStringList args;
 

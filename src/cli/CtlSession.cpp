@@ -1,5 +1,9 @@
 #include "cli/CtlSession.h"
 
+#include "fleet/FleetRecorder.h"
+#include "fleet/FleetSettings.h"
+#include "link/LinkGlobals.h"
+
 #include "SimInstrument.h"
 #include "SimTransport.h"
 #include "app/AppGlobals.h"
@@ -61,6 +65,7 @@ void CtlSession::catchInterrupt()
 
 CtlSession::~CtlSession()
 {
+    m_fleet.reset(); // the last delivery attempt, before the line closes
     m_link->setTimerEnabled(false);
     m_link->setPortOpen(false);
     if (m_sim)
@@ -297,4 +302,65 @@ QString CtlSession::modelFailure(const QString &model)
 {
     return model.isEmpty() ? QStringLiteral("the instrument refused the model query (\"RC,R\")")
                            : QStringLiteral("not a supported model: %1").arg(model);
+}
+
+// --- The fleet record ---------------------------------------------------------------------------
+
+FleetInstrument CtlSession::fleetInstrument(bool intervalRead) const
+{
+    FleetInstrument who = FleetInstrument::fromModel(m_model, InstrumentModel);
+    if (!intervalRead)
+        who.calibrationIntervalDays = 0;
+    return who;
+}
+
+bool CtlSession::identify()
+{
+    if (FleetInstrument::fromModel(m_model, InstrumentModel).identified())
+        return true;
+    const bool cancelled = m_link->Cancel();
+    const bool ok = m_link->GetRomNo(&m_model);
+    m_link->setCancel(cancelled);
+    return ok;
+}
+
+FleetLocation CtlSession::fleetLocation(const CtlOptions &options)
+{
+    QString ignored; // checked when the options were parsed
+    if (options.fleetDb.isEmpty())
+        return FleetSettings::location();
+    return FleetLocation::parse(options.fleetDb, &ignored).value_or(FleetLocation::defaultLocation());
+}
+
+void CtlSession::record(FleetEvent event)
+{
+    if (m_options.link == CtlOptions::Link::Simulate && m_options.fleetDb.isEmpty())
+        return;
+    if (!event.instrument.identified()) {
+        fail(QStringLiteral("not recorded in the fleet record: the instrument's serial number is not known"));
+        return;
+    }
+    if (!m_fleet) {
+        const FleetLocation location = fleetLocation(m_options);
+        m_fleet = std::make_unique<FleetRecorder>(location, FleetRecorder::defaultSpoolFolder());
+        m_fleet->setTechnician(FleetSettings::technician());
+        m_fleet->setBench(FleetSettings::bench());
+        QObject::connect(m_fleet.get(), &FleetRecorder::holdingBackChanged,
+                         [name = location.displayName()](bool holding, const QString &reason) {
+                             if (holding)
+                                 fail(QStringLiteral("the fleet record %1 cannot be written (%2); the events "
+                                                     "are kept and delivered later")
+                                          .arg(name, reason));
+                         });
+    }
+    if (m_connectionUid.isEmpty()) {
+        FleetEvent connection =
+            FleetEvent::create(FleetEventKind::Connection, event.instrument, FleetOutcome::Confirmed);
+        connection.time = event.time.addMSecs(-1); // before what happened in it
+        m_connectionUid = connection.uid;
+        m_fleet->record(connection);
+    }
+    event.session = m_connectionUid;
+    if (!m_fleet->record(event))
+        fail(QStringLiteral("not recorded in the fleet record: ") + m_fleet->error());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/CtlOptions.h"
+#include "fleet/FleetEvent.h"
+#include "fleet/FleetLocation.h"
 #include "model/clsInstrument.h"
 
 #include <QString>
@@ -8,6 +10,7 @@
 
 class uclKdif;
 class SimInstrument;
+class FleetRecorder;
 
 // Exit statuses of tq5000ctl.
 enum CtlExit { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitPortError = 3 };
@@ -59,6 +62,19 @@ public:
     // Where --demo keeps its simulated instrument's state between runs (the per-user state folder).
     static QString demoStatePath();
 
+    // The fleet record of this run. The first event recorded is preceded by the run's connection
+    // event, and every event carries it as its session. A simulated instrument (--demo) is recorded
+    // only into a record named with --fleet-db. Never waits for the database: a record that cannot
+    // be reached is held back (said once on stderr) and delivered by a later run.
+    void record(FleetEvent event);
+    // The connected instrument's identity as the fleet record keeps it; the calibration interval
+    // only when `intervalRead` (the model's own value is a default until read).
+    FleetInstrument fleetInstrument(bool intervalRead) const;
+    // --fleet-db, else the per-user setting, else the default file.
+    static FleetLocation fleetLocation(const CtlOptions &options);
+    // Reads the serial number when the model does not hold one yet; false when it cannot.
+    bool identify();
+
     // Prints one error line on stderr, prefixed with the program name.
     static void fail(const QString &line);
     // Progress on stderr, only when it is a terminal.
@@ -74,6 +90,8 @@ private:
     clsInstrument m_model;
     std::unique_ptr<uclKdif> m_link;
     SimInstrument *m_sim = nullptr; // owned by its transport's link
+    std::unique_ptr<FleetRecorder> m_fleet;
+    QString m_connectionUid;
     QString m_lastOnOff;
     QString m_modelMessage;
     QString m_alarmMessage;

@@ -4,6 +4,7 @@
 #include "cli/CtlCommands.h"
 #include "cli/CtlOptions.h"
 #include "cli/CtlSession.h"
+#include "fleet/FleetSettings.h"
 #include "version/TqVersion.h"
 
 #include <QGuiApplication>
@@ -18,8 +19,9 @@ namespace {
 // application object; no window is shown, so no display is needed either.
 bool needsGui(int argc, char *argv[])
 {
+    // The certificates (calibration-report, fleet certificate) are PDFs drawn with fonts.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "calibration-report") == 0)
+        if (std::strcmp(argv[i], "calibration-report") == 0 || std::strcmp(argv[i], "certificate") == 0)
             return true;
     return false;
 }
@@ -83,6 +85,8 @@ int main(int argc, char *argv[])
     if (command->checkFiles && !command->checkFiles(options))
         return ExitUsage;
 
+    if (!options.technician.isEmpty())
+        FleetSettings::setTechnician(options.technician); // asked once: later runs and the window keep it
     if (command->runWithoutLine)
         return command->runWithoutLine(options);
 

@@ -21,6 +21,7 @@ QString newSpoolPath(const QString &folder)
 FleetRecorder::FleetRecorder(const FleetLocation &location, const QString &spoolFolder, QObject *parent,
                              int retryMs)
     : QObject(parent)
+    , m_location(location)
     , m_folder(spoolFolder)
     , m_spool(std::make_shared<FleetSpool>(newSpoolPath(spoolFolder)))
     , m_claim(std::make_unique<QLockFile>(m_spool->path() + QStringLiteral(".lock")))

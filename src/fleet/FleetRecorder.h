@@ -50,6 +50,7 @@ public:
     void sync();
 
     bool holdingBack() const { return m_holding; }
+    const FleetLocation &location() const { return m_location; }
     int heldBack() const { return heldBackIn(m_folder); }
     QString error() const { return m_error; }
 
@@ -59,6 +60,7 @@ signals:
 private:
     void onHoldingBackChanged(bool holding, const QString &reason);
 
+    FleetLocation m_location;
     QString m_folder;
     std::shared_ptr<FleetSpool> m_spool;
     std::unique_ptr<QLockFile> m_claim;

@@ -57,21 +57,50 @@ void LinkCalibration::setFactCal(qint16 index, qint32 value)
 bool LinkCalibration::ZeroCal(const QString &GasFlag)
 {
     m_link.setCancel(false);
+    m_zeroStatus.clear();
+    m_failure = {};
+    bool started = true;
     if (!m_link.exchange(QStringLiteral("SZ,W,") + GasFlag, ExchangeState::WaitWrite)) {
         m_link.AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {LinkEngine::generalDate()}));
-        return false;
+        noteFailure(QStringLiteral("SZ,W"));
+        // A lost or garbled acknowledgement does not say the instrument did not start: its status
+        // answer tells. A refusal, a lost line or Cancel end it here.
+        const bool inDoubt = m_failure.failure == LinkEngine::Failure::NoAnswer ||
+                             m_failure.failure == LinkEngine::Failure::Unconfirmed;
+        if (!inDoubt || m_failure.cancelled)
+            return false;
+        started = false;
     }
     // The instrument answers SUB (an empty status) while it calibrates, then the five results.
     for (;;) {
         if (!m_link.pause(1000, true)) {
             m_link.AddLog(QStringLiteral("<<< Canceled >>>"));
+            m_failure.cancelled = true;
             return false;
         }
-        if (!m_link.exchange(QStringLiteral("SZ,C,"), ExchangeState::WaitWrite))
+        if (!m_link.exchange(QStringLiteral("SZ,C,"), ExchangeState::WaitWrite)) {
+            if (started)
+                noteFailure(QStringLiteral("SZ,C"));
+            else
+                m_failure.statusFailure = m_link.LastFailure();
+            m_failure.cancelled = m_failure.cancelled || m_link.Cancel();
             return false;
+        }
         if (m_zeroStatus.size() == 5)
-            return true;
+            return started;
     }
+}
+
+void LinkCalibration::noteFailure(const QString &command)
+{
+    m_failure.command = command;
+    m_failure.failure = m_link.LastFailure();
+    m_failure.cancelled = m_link.Cancel();
+    // A refused write is not repeated, so its wait runs out as if unanswered: the refusal is the
+    // last frame heard (STX, four address digits, the code, a comma, the status character).
+    const QString answer = m_link.CurrentFrame();
+    if (answer.size() > 10 && answer.mid(5, 4) == command && answer.at(10) == QChar(Frame::NAK))
+        m_failure.failure = LinkEngine::Failure::Refused;
 }
 
 bool LinkCalibration::ZeroStatus(int Index) const
@@ -81,8 +110,12 @@ bool LinkCalibration::ZeroStatus(int Index) const
 
 bool LinkCalibration::SpanCal(const QString &GasFlag)
 {
+    m_link.setCancel(false);
+    m_spanStatus.clear();
+    m_failure = {};
     if (m_link.exchange(QStringLiteral("S2,W,") + GasFlag, ExchangeState::WaitWrite))
         return true;
+    noteFailure(QStringLiteral("S2,W"));
     m_link.AddLog(LoadMessage(Msg::CalibrationUploadFailedDate, {LinkEngine::generalDate()}));
     return false;
 }

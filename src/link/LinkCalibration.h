@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkAnswer.h"
+#include "link/LinkEngine.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +25,9 @@ public:
     ~LinkCalibration() override;
 
     // "SZ,W,"+GasFlag (five "0"/"1"), then "SZ,C," once a second until the five status characters
-    // arrive. No count limit: a failed exchange or Cancel ends it with false.
+    // arrive. No count limit: a failed exchange or Cancel ends it with false. When "SZ,W" got no
+    // sound answer the status is asked all the same (the instrument may have started): the five
+    // characters may then arrive although ZeroCal returns false.
     bool ZeroCal(const QString &GasFlag);
     // True when the last zero (span) status has five characters and that of channel Index is "0".
     bool ZeroStatus(int Index) const;
@@ -32,6 +35,16 @@ public:
     // "S2,W,"+GasFlag; the five status characters arrive with the answer.
     bool SpanCal(const QString &GasFlag);
     bool SpanStatus(int Index) const;
+    // Why the last ZeroCal or SpanCal failed: the command whose exchange failed first, how, whether
+    // Cancel was set, and (when "SZ,W" failed and the status was asked anyway) how that ended.
+    struct CalibrationFailure
+    {
+        QString command;
+        LinkEngine::Failure failure = LinkEngine::Failure::None;
+        LinkEngine::Failure statusFailure = LinkEngine::Failure::None;
+        bool cancelled = false;
+    };
+    CalibrationFailure LastCalibrationFailure() const { return m_failure; }
     QString SpanStatusText() const { return m_spanStatus; }
     // "SN,W,"+O2denst; true when Done and the instrument took the value.
     bool zCal(const QString &O2denst);
@@ -67,6 +80,7 @@ private:
     void densityTick();
     void readingMissing(const QString &reason);
     bool formatError();
+    void noteFailure(const QString &command);
     bool answerSZ_C(const LinkAnswer &a);
     bool answerSpan_W(const LinkAnswer &a);
     bool answerSN_W(const LinkAnswer &a);
@@ -77,7 +91,8 @@ private:
     LinkEngine &m_link;
     QString m_zeroStatus; // "SZ,C" result: five characters, "0" = channel calibrated
     QString m_spanStatus; // "S1,W"/"S2,W" result, the same form
-    QString m_zResult;    // "SN,W" result: empty when the instrument refused the value
+    CalibrationFailure m_failure;
+    QString m_zResult; // "SN,W" result: empty when the instrument refused the value
     std::array<qint32, 5> m_factCal{};
     QTimer m_densTimer;
 };

@@ -200,8 +200,9 @@ bool LinkDumps::GetBinDump(const QString &FilePath, int sb, int eb)
         return false;
     }
 
-    // A full dump over an existing image is built beside it and replaces it only when complete,
-    // so a broken run never costs the old image. Otherwise blocks go straight to their places.
+    // A full dump is built beside its file and put in place only when complete, so a broken or
+    // cancelled run never costs the old image nor leaves a half-made one under the final name.
+    // Otherwise blocks go straight to their places.
     const QFileInfo info(FilePath);
     const bool full = sb == 0 && eb == FlashBlocks - 1;
     m_dumpError = targetProblem(FilePath, full);
@@ -210,11 +211,10 @@ bool LinkDumps::GetBinDump(const QString &FilePath, int sb, int eb)
         emit Beep();
         return false;
     }
-    const bool fullOverExisting = info.exists() && full;
-    const QString work = fullOverExisting ? FilePath + QStringLiteral(".part") : FilePath;
+    const QString work = full ? FilePath + QStringLiteral(".part") : FilePath;
     QString error;
     bool prepared = true;
-    if (!info.exists() || fullOverExisting)
+    if (!info.exists() || full)
         prepared = createImage(work, &error);
     else if (info.size() < ImageBytes)
         prepared = padImage(work, info.size(), &error); // a short image would fill with zeros
@@ -249,7 +249,7 @@ bool LinkDumps::GetBinDump(const QString &FilePath, int sb, int eb)
     }
     m_dumpFile.reset();
 
-    if (fullOverExisting) {
+    if (full) {
         if (ok && !replaceImage(work, FilePath, &error)) {
             m_dumpError = error;
             m_link.AddLog(QStringLiteral("<<< Dump file error >>> %1").arg(error));
@@ -257,7 +257,9 @@ bool LinkDumps::GetBinDump(const QString &FilePath, int sb, int eb)
         }
         if (!ok) {
             QFile::remove(work);
-            m_link.AddLog(QStringLiteral("<<< Dump incomplete: the previous image is kept >>>"));
+            m_link.AddLog(info.exists()
+                              ? QStringLiteral("<<< Dump incomplete: the previous image is kept >>>")
+                              : QStringLiteral("<<< Dump incomplete: no image written >>>"));
         }
     }
     if (!ok) {

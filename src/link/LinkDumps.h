@@ -24,7 +24,8 @@ public:
 
     // Reads flash blocks sb..eb (0..1023, 512 bytes each, raw) into the image at `FilePath`, at
     // offset block × 512. A missing image is created filled with 0xFF; a full dump (0..1023)
-    // builds a fresh image beside the old one and replaces it only when every block arrived; a
+    // builds a fresh image beside `FilePath` ("….part") and puts it there only when every block
+    // arrived, so a failed or cancelled one leaves no file it did not have before; a
     // partial dump updates the existing image in place. The image stays open for the whole dump.
     // A block that times out or arrives garbled (more bytes than a block) is asked for again, up
     // to Retry times; when it still fails the dump stops, and BinaryRetry tells that a time-out

@@ -361,6 +361,16 @@ bool LinkEngine::exchange(const QString &text, ExchangeState waitState)
     return m_status == ExchangeState::Done;
 }
 
+bool LinkEngine::cancellableExchange(const QString &text, ExchangeState waitState)
+{
+    setStatus(waitState);
+    DataSend(Frame::build(text), true);
+    waitWhileNotCanceled(waitState);
+    if (m_cancel && m_status == waitState)
+        setStatus(ExchangeState::Canceled); // an answer still on its way finds nobody waiting
+    return m_status == ExchangeState::Done;
+}
+
 bool LinkEngine::pause(int ms, bool cancellable) const
 {
     if (cancellable && m_cancel)

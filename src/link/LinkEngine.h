@@ -173,6 +173,8 @@ public:
     void waitWhileNotCanceled(ExchangeState state);
     // Sets `waitState`, sends `text` as a frame and waits; true when the exchange ended Done.
     bool exchange(const QString &text, ExchangeState waitState);
+    // The same, ended at once by Cancel (Status then Canceled; a late answer is dropped).
+    bool cancellableExchange(const QString &text, ExchangeState waitState);
     // Waits `ms` in an event loop; a cancellable pause ends at Cancel and then returns false.
     bool pause(int ms, bool cancellable) const;
 

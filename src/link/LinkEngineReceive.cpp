@@ -299,8 +299,8 @@ void LinkEngine::brokenAnswer()
 bool LinkEngine::isUnrepeatedWrite(const QString &frame)
 {
     // Long-running writes: the instrument is still busy when it rejects, so telling it again would
-    // start the action twice. The time-out decides instead.
-    static const char *const codes[] = {"UX,W", "XC,W", "SZ,W", "S1,W"};
+    // start the action twice (a span told twice calibrates twice). The time-out decides instead.
+    static const char *const codes[] = {"UX,W", "XC,W", "SZ,W", "S1,W", "S2,W"};
     for (const char *code : codes)
         if (frame.contains(QLatin1String(code)))
             return true;

@@ -76,17 +76,48 @@ bool LinkMaintenance::SetDateTime(const QDateTime &vData)
 {
     if (!vData.isValid()) {
         m_link.AddLog(QStringLiteral("<<< Invalid date for HC >>>"));
+        m_outcome = Outcome::Failed;
+        m_failureText = QStringLiteral("the date is not valid");
+        m_actionStarted = false;
         return false;
     }
     m_link.resetTickCount();
-    return m_link.exchange(QStringLiteral("HC,W,") + FieldCodec::writeDate12(vData),
-                           ExchangeState::WaitWrite);
+    return singleCommand(QStringLiteral("HC,W,") + FieldCodec::writeDate12(vData));
 }
 
 bool LinkMaintenance::SetCheckData()
 {
     m_link.resetTickCount();
-    return m_link.exchange(QStringLiteral("XH,E,"), ExchangeState::WaitWrite);
+    return singleCommand(QStringLiteral("XH,E,"));
+}
+
+// One write the technician may cancel while it waits for its answer.
+bool LinkMaintenance::singleCommand(const QString &text)
+{
+    m_link.setCancel(false);
+    m_actionStarted = true;
+    const bool done = m_link.cancellableExchange(text, ExchangeState::WaitWrite);
+    setOutcome(done);
+    return done;
+}
+
+void LinkMaintenance::setOutcome(bool done)
+{
+    m_failureText.clear();
+    if (done) {
+        m_outcome = Outcome::Done;
+    } else if (m_link.Cancel()) {
+        m_outcome = Outcome::Canceled;
+        m_failureText = QStringLiteral("cancelled");
+    } else {
+        m_outcome = Outcome::Failed;
+        m_failureText = LinkEngine::FailureText(m_link.LastFailure());
+    }
+}
+
+QString LinkMaintenance::OutcomeText() const
+{
+    return m_failureText;
 }
 
 bool LinkMaintenance::sendCompensation(const QString &cmd)
@@ -120,23 +151,44 @@ bool LinkMaintenance::DefaultInstrument()
     return ok;
 }
 
-// "XX,W," then "XX,C," every 5 s until the instrument answers ACK (finished). The instrument
-// answers SUB while busy. Only a failed exchange or Cancel ends the polling early.
+// "XX,W," then "XX,C," every PollSeconds until the instrument answers ACK (finished). The
+// instrument answers SUB while busy; one that stays busy past PollLimitSeconds is given up.
 bool LinkMaintenance::clearWithPolling(const QString &code, ExchangeState checkWaitState)
 {
     m_link.setCancel(false);
-    if (!m_link.exchange(code + QStringLiteral(",W,"), ExchangeState::WaitWrite))
+    m_actionStarted = false;
+    if (!m_link.cancellableExchange(code + QStringLiteral(",W,"), ExchangeState::WaitWrite)) {
+        // A refusal started nothing; an unanswered or cancelled write may have.
+        m_actionStarted = m_link.LastFailure() != LinkEngine::Failure::Refused &&
+                          m_link.LastFailure() != LinkEngine::Failure::PortClosed;
+        setOutcome(false);
         return false;
+    }
+    m_actionStarted = true;
     m_actionComplete = false;
-    for (;;) {
-        if (!m_link.pause(5000, true)) {
+    for (int waited = PollSeconds;; waited += PollSeconds) {
+        if (!m_link.pause(PollSeconds * 1000, true)) {
             m_link.AddLog(QStringLiteral("<<< Canceled >>>"));
+            setOutcome(false);
             return false;
         }
-        if (!m_link.exchange(code + QStringLiteral(",C,"), checkWaitState))
+        if (!m_link.cancellableExchange(code + QStringLiteral(",C,"), checkWaitState)) {
+            if (m_link.Cancel())
+                m_link.AddLog(QStringLiteral("<<< Canceled >>>"));
+            setOutcome(false);
             return false;
-        if (m_actionComplete)
+        }
+        if (m_actionComplete) {
+            setOutcome(true);
             return true;
+        }
+        emit ActionPolled(waited, PollLimitSeconds);
+        if (waited >= PollLimitSeconds) {
+            m_link.AddLog(QStringLiteral("<<< Still busy after %1 s: given up >>>").arg(PollLimitSeconds));
+            m_outcome = Outcome::TimedOut;
+            m_failureText = QStringLiteral("the instrument was still busy after %1 s").arg(PollLimitSeconds);
+            return false;
+        }
     }
 }
 
@@ -145,11 +197,18 @@ bool LinkMaintenance::clearWithPolling(const QString &code, ExchangeState checkW
 bool LinkMaintenance::BodyPowerOff()
 {
     m_link.AddLog(LoadMessage(Msg::AutoPowerOFFStartSequence));
-    m_link.exchange(QStringLiteral("RO,W,"), ExchangeState::WaitWrite);
-
+    m_actionStarted = true;
+    const bool done = m_link.exchange(QStringLiteral("RO,W,"), ExchangeState::WaitWrite);
+    setOutcome(done);
+    if (!done && m_link.LastFailure() == LinkEngine::Failure::Refused) {
+        // Still on and listening: the link stays as it is.
+        m_actionStarted = false;
+        m_link.AddLog(QStringLiteral("<<< Power off refused >>>"));
+        return false;
+    }
     m_link.restartLine(5000);
     m_link.AddLog(LoadMessage(Msg::AutoPowerOFFFinished));
-    return true;
+    return done;
 }
 
 // --- Reading the alarm function back ---------------------------------------------------------

@@ -90,7 +90,7 @@ bool LinkReading::GetRomNo(clsInstrument *model)
     return readSlots(model, RomNoSlots, false);
 }
 
-// The cancel flag is reset but not consulted: a read stops only on a failed command.
+// A read stops on a failed command or on Cancel (which also ends the wait for an answer at once).
 bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst)
 {
     if (!model)
@@ -117,7 +117,7 @@ bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst
         const bool optional = IsOptionalRead(text);
         if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString(), optional))
             continue;
-        if (optional) {
+        if (optional && !m_link.Cancel()) {
             m_link.AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
             if (!m_link.LineLost())
                 m_unanswered << text;
@@ -201,7 +201,9 @@ void LinkReading::waitRelaying(clsInstrument *model, Relay relay)
     relayMessage(model, relay);
     const RelayTarget outer = m_relay;
     m_relay = {model, relay};
-    m_link.waitWhile(ExchangeState::WaitRead);
+    m_link.waitWhileNotCanceled(ExchangeState::WaitRead);
+    if (m_link.Cancel() && m_link.Status() == ExchangeState::WaitRead)
+        m_link.setStatus(ExchangeState::Canceled); // an answer still on its way finds nobody waiting
     m_relay = outer;
     relayMessage(model, relay);
 }

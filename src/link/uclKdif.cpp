@@ -29,6 +29,7 @@ uclKdif::uclKdif(QObject *parent)
     connect(&m_calibration, &LinkCalibration::DenstyMissing, this, &uclKdif::DenstyMissing);
     connect(&m_calibration, &LinkCalibration::InstMessage, this, &uclKdif::InstMessage);
     connect(&m_maintenance, &LinkMaintenance::InterMessage, this, &uclKdif::InterMessage);
+    connect(&m_maintenance, &LinkMaintenance::ActionPolled, this, &uclKdif::ActionPolled);
 }
 
 uclKdif::~uclKdif() = default;

@@ -150,6 +150,10 @@ public:
     bool BodyPowerOff() { return m_maintenance.BodyPowerOff(); }
     bool sendCompensation(const QString &cmd) { return m_maintenance.sendCompensation(cmd); }
     bool ActionComplete() const { return m_maintenance.ActionComplete(); }
+    using ActionOutcome = LinkMaintenance::Outcome;
+    ActionOutcome LastActionOutcome() const { return m_maintenance.LastOutcome(); }
+    QString ActionOutcomeText() const { return m_maintenance.OutcomeText(); }
+    bool ActionStarted() const { return m_maintenance.ActionStarted(); }
     // Write-only and ignored; kept for hosts that set it.
     void setSystemBlock(bool) { }
 
@@ -169,6 +173,10 @@ public:
     bool SpanCal(const QString &GasFlag) { return m_calibration.SpanCal(GasFlag); }
     bool SpanStatus(int Index) const { return m_calibration.SpanStatus(Index); }
     QString SpanStatusText() const { return m_calibration.SpanStatusText(); }
+    LinkCalibration::CalibrationFailure LastCalibrationFailure() const
+    {
+        return m_calibration.LastCalibrationFailure();
+    }
     bool zCal(const QString &O2denst) { return m_calibration.zCal(O2denst); }
     bool Dw() { return m_calibration.Dw(); }
     bool Lp(clsInstrument *iObj) { return m_calibration.Lp(iObj); }
@@ -190,6 +198,8 @@ Q_SIGNALS:
     void InterMessage2(const QString &MessageString);
     void AlarmMessage(const QString &MessageString);
     void DumpMessage(const QString &MessageString);
+    // A clear or default still runs: `seconds` waited of at most `limitSeconds`.
+    void ActionPolled(int seconds, int limitSeconds);
     void LinkLost();
     void IrDAError(qint16 ErrorNumber);
     void StsTransmit();

@@ -33,6 +33,9 @@ inline CtlRun RunCtl(const QString &dir, const QStringList &args,
     // The serial log's default place, the per-user state folder, inside the test's folder.
     QProcessEnvironment env = ScaledEnvironment(scale);
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir + QStringLiteral("/state"));
+    // The fleet record (default file, spool) and its settings (technician) as well.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
     p.start(QStringLiteral(TQ_CTL_HOST_PATH), args);

@@ -31,6 +31,7 @@ struct CalRig
     std::array<float, 5> readings{};
     QStringList log;
     bool readingsArrived = false;
+    QList<CalibrationResults> recorded; // what went to the fleet record
     std::unique_ptr<frmCalibration> dialog;
 
     CalRig()
@@ -59,6 +60,14 @@ struct CalRig
         host.readings = &readings;
         host.addInfo = [this](const QString &text, const QColor &) { log << text; };
         host.clearReadingsArrived = [this] { readingsArrived = false; };
+        host.technician = QStringLiteral("A. Tech");
+        host.recordCalibration = [this](const CalibrationResults &run, const FleetInstrument &who) {
+            if (who.identified())
+                recorded << run;
+        };
+        host.certificate = [](const QString &, QString *) {
+            return std::optional<CalibrationCertificate::Data>();
+        };
         dialog = std::make_unique<frmCalibration>(host);
         QObject::connect(&sim.link, &uclKdif::Densty, dialog.get(), [this] { dialog->Refresh_InstMoment(); });
         dialog->show();
@@ -283,8 +292,9 @@ private Q_SLOTS:
         QVERIFY(rows.at(2).readingAfter.isEmpty());
     }
 
-    // No answer to the calibration: the main window's log gets the failure, every channel reads
-    // "Failed", the record says Fail, and the live readings run again.
+    // No answer to the calibration: the main window's log gets the failure, no channel is shown as
+    // passed, the fleet record says "Not answered" (never Fail), the CSV gets no row, and the live
+    // readings run again.
     void calibrationUnanswered_data()
     {
         QTest::addColumn<int>("button");
@@ -303,17 +313,58 @@ private Q_SLOTS:
         QVERIFY(rig.live());
         rig.sim.sim.injectFault(SimFault::Silence, code, -1);
         w.cmdCal(button)->click();
-        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail)));
+        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail) +
+                                 QStringLiteral(" the instrument did not answer \"") +
+                                 QString::fromLatin1(code) + QStringLiteral(",W\"")));
         QVERIFY(!w.resultFlag());
         QVERIFY(!w.resultText().contains(LoadMessage(Msg::AdjustmentComplete)));
-        const QList<CalibrationRecord::Row> rows = record(rig);
-        QVERIFY(!rows.isEmpty());
-        for (const CalibrationRecord::Row &r : rows)
-            QVERIFY(!r.passed && r.readingAfter.isEmpty());
+        QVERIFY(record(rig).isEmpty());
+        QCOMPARE(rig.recorded.size(), 1);
+        const CalibrationResults &run = rig.recorded.first();
+        for (int ch = 0; ch < 5; ++ch)
+            if (run.calibrated[std::size_t(ch)])
+                QCOMPARE(run.outcome[std::size_t(ch)], CalibrationOutcome::NotAnswered);
         QVERIFY(rig.sim.link.RunDensty());
         // The poll goes on after the failed exchange: readings arrive again.
         rig.readingsArrived = false;
         QVERIFY(QTest::qWaitFor([&] { return rig.readingsArrived && rig.readings[1] > 20.0f; }, 5000));
+    }
+
+    // Only the answer was garbled: the instrument did calibrate. The zero's status query tells so,
+    // the span is never sent twice, and both are recorded as the passes they were, with the
+    // history's readings.
+    void answerGarbled_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("zero") << 0 << QByteArray("SZ,W");
+        QTest::newRow("span") << 1 << QByteArray("S2,W");
+    }
+
+    void answerGarbled()
+    {
+        QFETCH(int, button);
+        QFETCH(QByteArray, code);
+        CalRig rig;
+        QVERIFY(rig.ready());
+        frmCalibration &w = rig.open();
+        QVERIFY(rig.live());
+        QVERIFY(typeConcentration(w, 3, QStringLiteral("100")));
+        rig.sim.sim.injectFault(SimFault::BadChecksum, code, -1);
+        w.cmdCal(button)->click();
+        QCOMPARE(rig.commandsLike(QString::fromLatin1(code)).size(), 1);
+        QCOMPARE(rig.recorded.size(), 1);
+        const CalibrationResults &run = rig.recorded.first();
+        for (int ch = 0; ch < 5; ++ch) {
+            if (!run.calibrated[std::size_t(ch)])
+                continue;
+            QCOMPARE(run.outcome[std::size_t(ch)], CalibrationOutcome::Pass);
+            QVERIFY(run.asLeft[std::size_t(ch)].has_value());
+        }
+        const QList<CalibrationRecord::Row> rows = record(rig);
+        QVERIFY(!rows.isEmpty());
+        for (const CalibrationRecord::Row &r : rows)
+            QVERIFY(r.passed);
     }
 
     // The zero calibration's wait for the instrument can be cancelled from the upload window.
@@ -338,7 +389,10 @@ private Q_SLOTS:
         w.cmdCal(0)->click();
         QVERIFY(!canceller.isActive());
         QVERIFY(!w.resultFlag());
-        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail)));
+        QVERIFY(rig.log.contains(LoadMessage(Msg::CalibrationFail) + QStringLiteral(" cancelled")));
+        QCOMPARE(rig.recorded.size(), 1);
+        QCOMPARE(rig.recorded.first().outcome[0], CalibrationOutcome::Cancelled);
+        QVERIFY(record(rig).isEmpty()); // no "Fail" rows for a run that was cancelled
         QVERIFY(rig.sim.link.RunDensty());
     }
 

@@ -1,4 +1,5 @@
 #include "app/AppGlobals.h"
+#include "support/MessageBoxRecorder.h"
 #include "ui/main/frmUpload.h"
 
 #include <QLabel>
@@ -90,6 +91,43 @@ private Q_SLOTS:
 
         QTest::mouseClick(dlg.cmdUpload(), Qt::LeftButton);
         QCOMPARE(seen.size(), 2);
+    }
+
+    // While Cancel is offered the close box and Esc ask first and never close the window; "No"
+    // lets the command run on. The progress text keeps "Now Cancel Processing" once cancelled.
+    void closeOffersCancel_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void closeOffersCancel()
+    {
+        QFETCH(bool, escape);
+        MessageBoxRecorder boxes;
+        frmUpload dlg;
+        dlg.setWindowTitle(QStringLiteral("Clear Log Data"));
+        dlg.setCancellable(true);
+        int cancels = 0;
+        connect(&dlg, &frmUpload::cancelRequested, &dlg, [&cancels] { ++cancels; });
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const auto stop = [&] { escape ? QTest::keyClick(&dlg, Qt::Key_Escape) : void(dlg.close()); };
+
+        stop();
+        QCOMPARE(boxes.requests.size(), 1);
+        QCOMPARE(boxes.requests.first().text, QStringLiteral("Cancel Clear Log Data?"));
+        QCOMPARE(cancels, 0);
+        QVERIFY(dlg.isVisible());
+
+        boxes.yesNoAnswer = MessageBoxes::Answer::Yes;
+        stop();
+        QCOMPARE(cancels, 1);
+        QVERIFY(dlg.isVisible());
+        dlg.showActivity(QStringLiteral("Clearing the data log"), QStringLiteral("5 s of at most 120 s"));
+        QCOMPARE(dlg.lblUpload()->text(), QStringLiteral("Now Cancel Processing"));
+        stop();
+        QCOMPARE(boxes.requests.size(), 2); // asked no more once cancelled
     }
 
     void showingTheButtonLaterGrowsTheWindow()

@@ -120,8 +120,8 @@ private Q_SLOTS:
         QVERIFY(rows.isEmpty());
     }
 
-    // Rows of a run: only calibrated channels; readings before/after only where the channel
-    // passed and the instrument's history entry changed; missing values empty, never a number.
+    // Rows of a run: only calibrated channels with a verdict; readings before/after only where the
+    // instrument's history entry changed; missing values empty, never a number.
     void resultRows()
     {
         clsInstrument gas;
@@ -137,13 +137,13 @@ private Q_SLOTS:
         run.serialNo = QStringLiteral("SN1  ");
         run.calibrated = {true, true, true, false, false};
         run.concentration = {50.0f, 12.0f, 25.0f, 0.0f, 0.0f};
+        history.setCalibBefore(1, 11.0f); // channel 2's entry unchanged: an older calibration
         run.takeBefore(gas, history);
-        run.passed = {true, true, false, false, false};
         history.setCalibDate(0, OleDate(46000.5)); // written by this run
         history.setCalibBefore(0, 47.0f);
         history.setCalibAfter(0, 50.0f);
-        history.setCalibBefore(1, 11.0f); // channel 2's entry unchanged: an older calibration
-        const QList<CalibrationRecord::Row> rows = run.rows(history);
+        run.judge(CalibrationResults::Ending::Answered, QStringLiteral("00111"), &history);
+        const QList<CalibrationRecord::Row> rows = run.rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).gas, QStringLiteral("CH4"));
         QCOMPARE(rows.at(0).serialNo, QStringLiteral("SN1"));
@@ -153,6 +153,82 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).readingBefore, QString());
         QVERIFY(!rows.at(2).passed);
         QCOMPARE(CalibrationResults::valueText(FieldCodec::NoValue, 1), QString());
+    }
+
+    // Each asked channel's outcome from how the run ended, the status characters and the history
+    // entries it wrote. Channels 1-3 asked; "W" marks a channel whose history entry changed.
+    void judge_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("written"); // per channel 1-3: W written, R readings only, . not
+        QTest::addColumn<bool>("historyRead");
+        QTest::addColumn<QString>("outcomes"); // per channel 1-3
+        using E = CalibrationResults::Ending;
+        QTest::newRow("answered") << int(E::Answered) << QStringLiteral("01011") << QStringLiteral("W.W")
+                                  << true << QStringLiteral("PFP");
+        QTest::newRow("refused") << int(E::Refused) << QStringLiteral("") << QStringLiteral("...") << true
+                                 << QStringLiteral("RRR");
+        QTest::newRow("cancelled") << int(E::Cancelled) << QStringLiteral("") << QStringLiteral("W..") << true
+                                   << QStringLiteral("CCC");
+        QTest::newRow("line lost") << int(E::LineLost) << QStringLiteral("") << QStringLiteral("...") << false
+                                   << QStringLiteral("UUU");
+        QTest::newRow("not answered, nothing written")
+            << int(E::NotAnswered) << QStringLiteral("") << QStringLiteral("...") << true
+            << QStringLiteral("NNN");
+        QTest::newRow("not answered, history unread")
+            << int(E::NotAnswered) << QStringLiteral("") << QStringLiteral("...") << false
+            << QStringLiteral("UUU");
+        QTest::newRow("garbled ack, status then came")
+            << int(E::InDoubt) << QStringLiteral("00011") << QStringLiteral("WW.") << true
+            << QStringLiteral("PPU");
+        QTest::newRow("garbled span answer") << int(E::NotAnswered) << QStringLiteral("")
+                                             << QStringLiteral("WW.") << true << QStringLiteral("PPU");
+        QTest::newRow("in doubt, nothing written") << int(E::InDoubt) << QStringLiteral("")
+                                                   << QStringLiteral("...") << true << QStringLiteral("UUU");
+        QTest::newRow("same second, readings differ")
+            << int(E::InDoubt) << QStringLiteral("") << QStringLiteral("R..") << true
+            << QStringLiteral("PUU");
+        QTest::newRow("confirmed without status") << int(E::Answered) << QStringLiteral("")
+                                                  << QStringLiteral("W..") << true << QStringLiteral("PUU");
+    }
+
+    void judge()
+    {
+        QFETCH(int, ending);
+        QFETCH(QString, status);
+        QFETCH(QString, written);
+        QFETCH(bool, historyRead);
+        QFETCH(QString, outcomes);
+        clsInstrument before;
+        clsInstrument after;
+        CalibrationResults run;
+        run.calibrated = {true, true, true, false, false};
+        run.takeBefore(before, before);
+        for (int ch = 0; ch < 3; ++ch) {
+            if (written.at(ch) == u'W')
+                after.setCalibDate(ch, OleDate(46000.5 + ch));
+            if (written.at(ch) == u'R') // the date of the entry before, new readings
+                after.setCalibAfter(ch, 42.0f);
+        }
+        run.judge(CalibrationResults::Ending(ending), status, historyRead ? &after : nullptr);
+        QString got;
+        for (int ch = 0; ch < 3; ++ch) {
+            switch (run.outcome[std::size_t(ch)]) {
+            case CalibrationOutcome::Pass: got += u'P'; break;
+            case CalibrationOutcome::Fail: got += u'F'; break;
+            case CalibrationOutcome::Refused: got += u'R'; break;
+            case CalibrationOutcome::Cancelled: got += u'C'; break;
+            case CalibrationOutcome::NotAnswered: got += u'N'; break;
+            case CalibrationOutcome::Unknown: got += u'U'; break;
+            case CalibrationOutcome::NotRun: got += u'-'; break;
+            }
+        }
+        QCOMPARE(got, outcomes);
+        QCOMPARE(run.outcome[3], CalibrationOutcome::NotRun);
+        // Only a verdict reaches the CSV.
+        for (const CalibrationRecord::Row &r : run.rows())
+            QVERIFY(CalibrationOutcomes::known(run.outcome[std::size_t(r.channel - 1)]));
     }
 };
 

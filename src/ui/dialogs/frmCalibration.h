@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/CalibrationCertificate.h"
+#include "fleet/FleetInstrument.h"
+#include "model/CalibrationResults.h"
 #include "model/clsInstrument.h"
 
 #include <QColor>
@@ -42,6 +45,13 @@ public:
         const std::array<float, Channels> *readings = nullptr;
         std::function<void(const QString &, const QColor &)> addInfo;
         std::function<void()> clearReadingsArrived;
+        // The fleet record: the technician named on the runs, each run recorded, and the
+        // certificate of an instrument's latest calibration session (nullopt: none recorded;
+        // `error` says why when the record could not be read). Unset: nothing is recorded.
+        QString technician;
+        std::function<void(const CalibrationResults &, const FleetInstrument &)> recordCalibration;
+        std::function<std::optional<CalibrationCertificate::Data>(const QString &serial, QString *error)>
+            certificate;
     };
 
     explicit frmCalibration(const Host &host, QWidget *parent = nullptr);
@@ -112,7 +122,6 @@ private:
     QString failedReading(int channel) const;
     void cmdCertificate_Click();
     void updateCertificateButton();
-    QString historyPath() const;
 
     Host m_host;
     clsInstrument m_calModel;

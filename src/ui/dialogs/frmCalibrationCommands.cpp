@@ -191,17 +191,9 @@ bool frmCalibration::endN2(bool showFailure)
 
 // --- Certificate ------------------------------------------------------------------------------------
 
-QString frmCalibration::historyPath() const
-{
-    return CalibrationRecord::filePath(StartDirectory, m_host.settings->SerialNo());
-}
-
 void frmCalibration::updateCertificateButton()
 {
-    QList<CalibrationRecord::Row> rows;
-    CalibrationRecord::read(historyPath(), rows);
-    m_cmdCertificate->setEnabled(
-        !CalibrationCertificate::rowsOf(rows, m_host.settings->SerialNo()).isEmpty());
+    m_cmdCertificate->setEnabled(static_cast<bool>(m_host.certificate));
 }
 
 std::function<QString(QWidget *, const QString &)> &frmCalibration::certificatePathHook()
@@ -210,11 +202,22 @@ std::function<QString(QWidget *, const QString &)> &frmCalibration::certificateP
     return hook;
 }
 
+// The certificate of the instrument's latest calibration session, from the fleet record.
 void frmCalibration::cmdCertificate_Click()
 {
-    const clsInstrument &s = *m_host.settings;
+    const QString serial = FleetInstrument::fromModel(*m_host.settings, QString()).serial;
+    QString error;
+    std::optional<CalibrationCertificate::Data> data =
+        m_host.certificate && !serial.isEmpty() ? m_host.certificate(serial, &error) : std::nullopt;
+    if (!data) {
+        if (error.isEmpty())
+            error = serial.isEmpty() ? QStringLiteral("The instrument's serial number is not known.")
+                                     : QStringLiteral("No calibration of %1 is recorded.").arg(serial);
+        MessageBoxes::critical(error, QStringLiteral("Calibration certificate"), this);
+        return;
+    }
     const QString suggested =
-        QStringLiteral("%1/Certificate_%2.pdf").arg(StartDirectory, CalibrationRecord::fileId(s.SerialNo()));
+        QStringLiteral("%1/Certificate_%2.pdf").arg(StartDirectory, CalibrationRecord::fileId(data->number));
     const QString path =
         certificatePathHook()
             ? certificatePathHook()(this, suggested)
@@ -222,14 +225,10 @@ void frmCalibration::cmdCertificate_Click()
                                            QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    QList<CalibrationRecord::Row> rows;
-    QString error;
-    const CalibrationCertificate::Instrument instrument{InstrumentModel, s.SerialNo(), s.CalLimit()};
-    if (CalibrationRecord::read(historyPath(), rows, &error) &&
-        CalibrationCertificate::writePdf(path, instrument, CalibrationCertificate::rowsOf(rows, s.SerialNo()),
-                                         &error)) {
+    if (CalibrationCertificate::writePdf(path, *data, &error)) {
         if (m_host.addInfo)
-            m_host.addInfo(QStringLiteral("Calibration certificate saved: %1").arg(path), Green);
+            m_host.addInfo(QStringLiteral("Calibration certificate %1 saved: %2").arg(data->number, path),
+                           Green);
         return;
     }
     if (m_host.addInfo)

@@ -3,6 +3,9 @@
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "app/NumberText.h"
+#include "fleet/FleetInstrument.h"
+#include "link/CalibrationRun.h"
+#include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "model/CalibrationResults.h"
 #include "model/GasValues.h"
@@ -22,6 +25,11 @@ namespace {
 
 constexpr int Channels = 5;
 const QColor Red(255, 0, 0);
+
+FleetInstrument FleetInstrumentOf(const clsInstrument &identity)
+{
+    return FleetInstrument::fromModel(identity, InstrumentModel); // its interval was read by prepare
+}
 
 } // namespace
 
@@ -105,26 +113,14 @@ void frmUploadCalib::onTimer()
 void frmUploadCalib::runZero()
 {
     uclKdif &link = *m_owner.host().link;
-    clsInstrument &settings = *m_owner.host().settings;
     link.setRunDensty(false);
-    CalibrationResults run = startResults(true);
+    CalibrationResults run;
+    if (!prepare(run, true))
+        return;
     m_cmdUpload->setEnabled(true);
-    const bool result = link.ZeroCal(QStringLiteral("11111"));
+    CalibrationRun::zero(link, m_identity, run);
     m_cmdUpload->setEnabled(false);
-    std::array<bool, Channels> status{};
-    if (result) {
-        for (int ch = 0; ch < Channels; ++ch)
-            status[std::size_t(ch)] = link.ZeroStatus(ch);
-    } else {
-        m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail), Red);
-        link.AddLog(
-            LoadMessage(Msg::CalibrationUploadFailedDate, {GeneralDateText(QDateTime::currentDateTime())}));
-    }
-    // The instrument's history holds the readings before and after; they go into the record.
-    link.setCancel(false);
-    link.GetLatestHistory(&settings);
-    m_owner.SetCalibResult(result, status, true);
-    finishResults(run, result, status);
+    finishResults(run);
 }
 
 QString frmUploadCalib::spanText(const std::array<bool, 5> &selected,
@@ -144,51 +140,71 @@ QString frmUploadCalib::spanText(const std::array<bool, 5> &selected,
 void frmUploadCalib::runSpan()
 {
     uclKdif &link = *m_owner.host().link;
-    clsInstrument &settings = *m_owner.host().settings;
     link.setRunDensty(false);
     link.AddLog(
         LoadMessage(Msg::CalibrationUploadStartedDate, {GeneralDateText(QDateTime::currentDateTime())}));
-    CalibrationResults run = startResults(false);
-    const bool result = link.SpanCal(spanText(run.calibrated, run.concentration, run.points));
-    std::array<bool, Channels> status{};
-    if (result) {
-        for (int ch = 0; ch < Channels; ++ch)
-            status[std::size_t(ch)] = link.SpanStatus(ch);
-    } else {
-        m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail), Red);
-    }
-    link.GetLatestHistory(&settings);
-    m_owner.SetCalibResult(result, status, false);
-    finishResults(run, result, status);
+    CalibrationResults run;
+    if (!prepare(run, false))
+        return;
+    CalibrationRun::span(link, m_identity, run, spanText(run.calibrated, run.concentration, run.points));
+    finishResults(run);
 }
 
-// Zero calibrates every enabled channel, span the selected ones.
-CalibrationResults frmUploadCalib::startResults(bool zero) const
+// Zero calibrates every enabled channel, span the selected ones. The instrument's identity, gas
+// data and history are read first into models of this window's own (the shared settings model may
+// hold edits not yet written).
+bool frmUploadCalib::prepare(CalibrationResults &run, bool zero)
 {
-    const clsInstrument &settings = *m_owner.host().settings;
-    CalibrationResults run;
+    uclKdif &link = *m_owner.host().link;
+    clsInstrument *const own = link.Instrument();
     run.zero = zero;
-    run.started = QDateTime::currentDateTime();
-    run.serialNo = settings.SerialNo();
-    run.user = CalibrationRecord::currentUser();
     for (int ch = 0; ch < Channels; ++ch) {
         const auto i = std::size_t(ch);
         run.calibrated[i] = zero ? m_owner.channelEnabled(ch) : m_owner.channelSelected(ch);
         run.concentration[i] = m_owner.calibrationModel().AutoCalib(ch);
-        run.gas[i] = m_owner.gasName(ch).trimmed();
-        run.points[i] = m_owner.gasPoints(ch);
-        run.datesBefore[i] = settings.CalibDate(ch);
     }
-    return run;
+    QString why;
+    const bool ok = CalibrationRun::prepare(link, m_identity, m_gas, run, &why);
+    link.setInstrument(own);
+    run.user = m_owner.host().technician;
+    if (ok)
+        return true;
+    m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail) + QStringLiteral(" ") + why, Red);
+    m_owner.SetCalibResult(false, {}, zero);
+    return false;
 }
 
-// Appends the run to the instrument's calibration history; a failure is logged in red.
-void frmUploadCalib::finishResults(CalibrationResults &run, bool result, const std::array<bool, 5> &status)
+// The run goes to the fleet record and, for the channels with a verdict, to the instrument's CSV
+// history; the window's result names every channel's outcome. A channel without a verdict is never
+// shown as passed or failed: the run's message box is left out and the log says what is known.
+void frmUploadCalib::finishResults(CalibrationResults &run)
 {
+    uclKdif &link = *m_owner.host().link;
+    clsInstrument &settings = *m_owner.host().settings;
+    link.setInstrument(&settings);
+    for (int ch = 0; ch < Channels; ++ch) {
+        settings.setCalibDate(ch, m_identity.CalibDate(ch));
+        settings.setCalibBefore(ch, m_identity.CalibBefore(ch));
+        settings.setCalibAfter(ch, m_identity.CalibAfter(ch));
+    }
+    std::array<bool, Channels> status{};
     for (int ch = 0; ch < Channels; ++ch)
-        run.passed[std::size_t(ch)] = result && status[std::size_t(ch)];
-    const QList<CalibrationRecord::Row> rows = run.rows(*m_owner.host().settings);
-    if (rows.isEmpty())
+        status[std::size_t(ch)] = run.outcome[std::size_t(ch)] == CalibrationOutcome::Pass;
+    const QString why = CalibrationRun::failureText(link, run);
+    if (!why.isEmpty()) {
+        m_owner.host().addInfo(LoadMessage(Msg::CalibrationFail) + QStringLiteral(" ") + why, Red);
+        for (int ch = 0; ch < Channels; ++ch)
+            if (run.calibrated[std::size_t(ch)] && !CalibrationOutcomes::known(run.outcome[std::size_t(ch)]))
+                m_owner.host().addInfo(
+                    QStringLiteral("%1: %2").arg(run.gas[std::size_t(ch)],
+                                                 CalibrationOutcomes::caption(run.outcome[std::size_t(ch)])),
+                    Red);
+    }
+    m_owner.SetCalibResult(why.isEmpty(), status, run.zero);
+    if (m_owner.host().recordCalibration)
+        m_owner.host().recordCalibration(run, FleetInstrumentOf(m_identity));
+    const QList<CalibrationRecord::Row> rows = run.rows();
+    if (rows.isEmpty() || !FleetInstrumentOf(m_identity).identified())
         return;
     QString error;
     const QString path = CalibrationRecord::filePath(StartDirectory, run.serialNo);

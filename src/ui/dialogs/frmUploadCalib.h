@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CalibrationResults.h"
+#include "model/clsInstrument.h"
 
 #include <QDateTime>
 
@@ -51,8 +52,8 @@ private:
     void onTimer();
     void runZero();
     void runSpan();
-    CalibrationResults startResults(bool zero) const;
-    void finishResults(CalibrationResults &run, bool result, const std::array<bool, 5> &status);
+    bool prepare(CalibrationResults &run, bool zero);
+    void finishResults(CalibrationResults &run);
 
     frmCalibration &m_owner;
     QLabel *m_amnUpload;
@@ -62,4 +63,6 @@ private:
     QMovie *m_movie = nullptr;
     bool m_canceled = false;
     bool m_working = false;
+    clsInstrument m_identity; // serial number, interval and history, read for this run
+    clsInstrument m_gas;
 };

@@ -3,6 +3,8 @@
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "config/ConfigFile.h"
+#include "fleet/FleetRecorder.h"
+#include "fleet/FleetSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/frmMain.h"
@@ -53,6 +55,11 @@ QWidget *openMainWindow()
 {
     auto *w = new frmMain;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // The fleet record lives as long as the window; it never makes the window wait.
+    auto *fleet = new FleetRecorder(FleetSettings::location(), FleetRecorder::defaultSpoolFolder(), w);
+    fleet->setTechnician(FleetSettings::technician());
+    fleet->setBench(FleetSettings::bench());
+    w->setFleetRecorder(fleet);
     if (installedHooks().mainWindowOpened)
         installedHooks().mainWindowOpened(*w);
     w->show();

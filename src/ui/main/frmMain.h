@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CalibrationCertificate.h"
 #include "messages/MessageId.h"
 #include "model/SettingsRecord.h"
 #include "model/clsInstrument.h"
@@ -26,6 +27,8 @@ class StatusLamp;
 class TqGrid;
 class frmUpload;
 class uclKdif;
+class FleetRecorder;
+struct FleetEvent;
 
 // The program's working window. It owns the link to the instrument (uclKD4103) and the shared
 // settings model, shows the connection state and the alarm function, and carries the service
@@ -97,6 +100,11 @@ public:
     // The size the window needs to show every panel.
     QSize fullLayoutSize() const { return m_fullSize; }
 
+    // The fleet record the window writes to (frmMainFleet.cpp); none: nothing is recorded. The
+    // recorder must outlive the window.
+    void setFleetRecorder(FleetRecorder *recorder);
+    FleetRecorder *fleetRecorder() const { return m_fleet; }
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -134,6 +142,7 @@ private:
     bool hasData() const;
     void unload();
 
+    static constexpr int FlashBlocks = 1024; // blocks of a full memory image
     // frmMainEvents.cpp: the link's events.
     void connectLinkEvents();
     void onConnect(const QString &text);
@@ -239,8 +248,12 @@ private:
     // frmMainOptions.cpp: the write panel's commands.
     void connectOptionCommands();
     void cmdOption_Click(int index);
-    void showProgress(const QString &caption, const QString &label = {});
+    void showProgress(const QString &caption, const QString &label = {}, bool cancellable = false);
     void closeProgress();
+    void onActionPolled(int seconds, int limitSeconds);
+    QString commandName(int index) const;
+    bool readDone();
+    void reportActionFailure(const QString &command);
     bool writeAllowed();
     void commandUpdate(bool identity);
     void writeSettingsRecord(SettingsRecord::Kind kind);
@@ -248,18 +261,25 @@ private:
     void finishUpload(bool ok, const QString &why = QString());
     void commandSetClock();
     void commandWriteCheckData();
-    void runUploadStep(const std::function<bool()> &step);
+    void runUploadStep(const QString &command, const std::function<bool()> &step);
     void commandDefaultSet();
     void readBackDefaults();
     void commandClearPowerLog();
     void commandClearLogData();
-    void runMaintenance(Msg startText, Msg doneText, Msg failText, const std::function<bool()> &operation);
+    struct MaintenanceTexts
+    {
+        Msg start, done, failed;
+    };
+    void runMaintenance(const QString &command, const QString &activity, const MaintenanceTexts &texts,
+                        const std::function<bool()> &operation);
 
     // frmMainMemoryCheck.cpp: "Compare Data".
     void commandCompareData();
+    static constexpr int CheckSteps = 6;
+    void showCheckStep(int n, const QString &what);
     bool prepareMemoryImage();
-    bool clearLogsForCheck();
-    void compareMemoryImage();
+    bool clearLogsForCheck(int step);
+    void compareMemoryImage(const QString &referencePath);
 
     // Controls.
     QWidget *m_canvas = nullptr;
@@ -318,9 +338,29 @@ private:
     Reopen m_reopen = Reopen::Never;
     int m_reopenTicks = 0;
     bool m_gridBusy = false;
+    // The settings came from a settings file (Import Setting) rather than from the defaults.
+    bool m_fileImported = false;
     // After "Power Off": the port is opened afresh now and then until the instrument answers.
     bool m_awaitPowerOn = false;
+    // From a Power Off until the instrument answers again: the port closes on purpose.
+    bool m_switchingOff = false;
     int m_powerOnTicks = 0;
+
+    // The fleet record (frmMainFleet.cpp): each event goes in with this connection's session; the
+    // first one of a connection is preceded by the connection event.
+    void recordFleet(FleetEvent event);
+    void recordFullRead();
+    void recordAlarmSwitch(const QString &before, const QString &after, bool confirmed);
+    void recordMemoryCheck(bool passed, const QString &detail);
+    void recordDump(bool complete, const QString &file);
+    // The technician's name, asked once and kept in the per-user settings.
+    QString fleetTechnician();
+    void sayFleetHeldBack(bool holding, const QString &reason);
+    // The certificate of `serial`'s latest calibration session, once the recorder delivered.
+    std::optional<CalibrationCertificate::Data> fleetCertificate(const QString &serial, QString *error);
+    FleetRecorder *m_fleet = nullptr;
+    QString m_fleetSession;        // uid of this connection's event; "" until the first event
+    clsInstrument m_fleetIdentity; // serial number read for an event before any full read
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).
     QLabel *m_lblLinkState = nullptr;

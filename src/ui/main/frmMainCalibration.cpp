@@ -1,6 +1,7 @@
 // frmMain: the "Calibration" command. The pump runs while the calibration window is open.
 #include "ui/main/frmMain.h"
 
+#include "fleet/FleetCalibration.h"
 #include "link/uclKdif.h"
 #include "ui/dialogs/frmCalibration.h"
 #include "ui/main/MainWindowRules.h"
@@ -22,6 +23,15 @@ void frmMain::cmdCalibration_Click()
     host.readings = &m_readings;
     host.addInfo = [this](const QString &text, const QColor &color) { AddInfo(text, color); };
     host.clearReadingsArrived = [this] { m_readingsArrived = false; };
+    if (m_fleet) {
+        host.technician = fleetTechnician();
+        host.recordCalibration = [this](const CalibrationResults &run, const FleetInstrument &who) {
+            recordFleet(FleetCalibration::event(run, who));
+        };
+        host.certificate = [this](const QString &serial, QString *error) {
+            return fleetCertificate(serial, error);
+        };
+    }
     {
         frmCalibration dialog(host, this);
         // After onDensty stored the readings, the open window shows them.

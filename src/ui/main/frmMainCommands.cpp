@@ -31,7 +31,10 @@ void frmMain::cmdOFF_Click()
 void frmMain::switchAlarm(const QString &value)
 {
     beginOperation();
-    runAlarmSwitch(value);
+    const QString before = m_txtONOFF->text().trimmed();
+    const bool done = runAlarmSwitch(value);
+    recordAlarmSwitch(before, value == QLatin1String("1") ? QStringLiteral("ON") : QStringLiteral("OFF"),
+                      done);
     endOperation();
     updateLinkState();
 }

@@ -26,6 +26,7 @@ void frmMain::connectLinkEvents()
     connect(m_link, &uclKdif::InterMessage, this, &frmMain::onInterMessage);
     connect(m_link, &uclKdif::AlarmMessage, this, &frmMain::onNoResponse);
     connect(m_link, &uclKdif::DumpMessage, this, &frmMain::onDumpMessage);
+    connect(m_link, &uclKdif::ActionPolled, this, &frmMain::onActionPolled);
     connect(m_link, &uclKdif::LinkLost, this, &frmMain::onLinkLost);
     connect(m_link, &uclKdif::IrDAError, this, &frmMain::onIrDAError);
 }
@@ -59,6 +60,9 @@ void frmMain::onConnect(const QString &text)
     if (!m_link->Connected())
         return;
     AddInfo(LoadMessage(Msg::ConnectionSuccessful, {InstrumentModel}), LogColor::Connection);
+    // A new connection is a new session of the fleet record, maybe with another instrument.
+    m_fleetSession.clear();
+    m_fleetIdentity.setSerialNo(QString());
     m_shpStatus[0]->setLook(StatusLamp::Look::Ok);
     m_shpStatus[1]->setLook(StatusLamp::Look::Ok);
     setAlarmButtons(true);
@@ -95,12 +99,20 @@ void frmMain::onInterMessage(const QString &text)
     }
 }
 
+// A flash block arrived ("Get FLASH Image 01A3"): the window counts the blocks; other steps of a
+// dump show as they come.
 void frmMain::onDumpMessage(const QString &text)
 {
     if (!m_upload)
         return;
-    m_upload->lblUpload()->setText(text);
-    m_upload->repaint();
+    static const QString blockTag = QStringLiteral("Get FLASH Image ");
+    bool isBlock = false;
+    const int block = text.startsWith(blockTag) ? text.mid(blockTag.size()).toInt(&isBlock, 16) : -1;
+    if (isBlock)
+        m_upload->showActivity(QStringLiteral("Reading the memory"),
+                               QStringLiteral("block %1 of %2").arg(block + 1).arg(FlashBlocks));
+    else
+        m_upload->showActivity(text);
 }
 
 void frmMain::onLinkLost()

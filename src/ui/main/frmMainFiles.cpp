@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace {
 
@@ -64,6 +66,14 @@ QString importFailureText(const QString &path, const CommandSequenceFile::ReadRe
     return text;
 }
 
+// A name typed without a suffix gets ".seq", so Import Setting's filter shows the file.
+QString withSeqSuffix(const QString &path)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + (path.endsWith(u'.') ? QStringLiteral("seq") : QStringLiteral(".seq"));
+}
+
 } // namespace
 
 void frmMain::connectFileCommands()
@@ -77,9 +87,18 @@ void frmMain::connectFileCommands()
 
 void frmMain::cmdExportSetting_Click()
 {
-    const QString path =
+    if (!readDone())
+        return; // a file of blanks would import as settings nobody chose
+    const QString chosen =
         FileDialogs::ask(seqDialog(FileDialogs::Mode::Save, QStringLiteral("Export Setting")), this);
-    if (path.isEmpty())
+    if (chosen.isEmpty())
+        return;
+    const QString path = withSeqSuffix(chosen);
+    // The dialog asked about replacing the name typed, not the one with the suffix.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !MessageBoxes::askYesNo(
+            QStringLiteral("%1 already exists. Replace it?").arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Export Setting"), this))
         return;
     QString error;
     if (!CommandSequenceFile::write(path, m_instrument, &error)) {
@@ -133,6 +152,7 @@ void frmMain::applyImportedSettings()
 {
     m_instrument.SetChangeFlags(true, false);
     m_instrument.setImportFlag(-1);
+    m_fileImported = true;
     m_link->setInstrument(&m_instrument);
     m_link->setStatus(uclKdif::XchgDone);
     for (int ch = 0; ch < 4; ++ch) {
@@ -155,7 +175,7 @@ bool frmMain::commandGetAndSave()
         return false;
     }
     beginOperation();
-    showProgress(LoadMessage(Msg::Download));
+    showProgress(LoadMessage(Msg::Download), {}, true);
     if (ReadInstrument()) {
         applyPanelEnableRule();
         QString error;
@@ -199,7 +219,7 @@ bool frmMain::DownloadMemory()
     const bool ownWindow = !m_upload;
     const QString caption = ownWindow ? QString() : m_upload->windowTitle();
     if (ownWindow)
-        showProgress(LoadMessage(Msg::Download));
+        showProgress(LoadMessage(Msg::Download), {}, true);
     else
         m_upload->setWindowTitle(LoadMessage(Msg::Download));
     const bool result = downloadImage();
@@ -223,8 +243,13 @@ bool frmMain::downloadImage()
         }
         if (m_link->GetBinDump(m_modelDataPath, 0, 1023))
             return true;
-        if (!m_link->BinaryRetry() && m_link->Cancel())
+        if (!m_link->BinaryRetry() && m_link->Cancel()) {
+            AddInfo(QStringLiteral("Download cancelled; %1")
+                        .arg(QFileInfo::exists(m_modelDataPath) ? QStringLiteral("the earlier image is kept.")
+                                                                : QStringLiteral("no image was written.")),
+                    LogColor::Failure);
             return false;
+        }
         if (!m_link->BinaryRetry() || retried) {
             AddInfo(LoadMessage(Msg::DataDownloadFailed), LogColor::Failure);
             if (!m_link->DumpError().isEmpty())
@@ -255,7 +280,7 @@ void frmMain::cmdFRAMDump_Click()
     setCursor(Qt::WaitCursor);
     CommandState = RunningCommand::Transfer;
     beginOperation();
-    showProgress(LoadMessage(Msg::FRAMDumpList), LoadMessage(Msg::DataDownloadNow));
+    showProgress(LoadMessage(Msg::FRAMDumpList), LoadMessage(Msg::DataDownloadNow), true);
 
     AddInfo(LoadMessage(Msg::DumpListDownloadStart, {QString()}), DumpColor);
     QElapsedTimer clock;
@@ -281,46 +306,64 @@ void frmMain::cmdFRAMDump_Click()
 
 // --- Power Off ----------------------------------------------------------------------------------
 
-// Returns false when the question was declined.
+// Returns false when the question was declined. The link's pause while the instrument goes deaf
+// runs in the progress window; it cannot be cancelled, as the instrument is off by then.
 bool frmMain::commandPowerOff()
 {
     if (!MessageBoxes::askYesNo(LoadMessage(Msg::PowerOffReady), LoadMessage(Msg::PowerOff), this))
         return false;
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_link->Connected()) {
-        AddInfo(LoadMessage(Msg::AutoPowerOFF), LogColor::Progress);
-        const bool off = m_link->BodyPowerOff();
-        if (off) {
-            AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
-            reinitialiseAfterPowerOff();
-        } else if (!DebugMode && AnswerSeen) {
-            AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
-        } else {
-            AddInfo(LoadMessage(Msg::AutoPowerOFFFailed), LogColor::Failure);
-        }
-    } else {
+    if (!m_link->Connected()) {
         AddInfo(LoadMessage(Msg::NoResponsePowerOff), LogColor::Failure);
+        return true;
     }
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
+    beginOperation();
+    showProgress(LoadMessage(Msg::PowerOff), LoadMessage(Msg::SwitchingOff));
+    AddInfo(LoadMessage(Msg::AutoPowerOFF), LogColor::Progress);
+    // The port closes on purpose now: the state line says so instead of "port lost".
+    m_switchingOff = true;
+    updateLinkState();
+    const bool off = m_link->BodyPowerOff();
+    const bool refused =
+        !off && m_link->LastActionOutcome() == uclKdif::ActionOutcome::Failed && m_link->Connected();
+    closeProgress();
+    endOperation();
+    if (refused) {
+        m_switchingOff = false;
+        AddInfo(LoadMessage(Msg::AutoPowerOFFFailed), LogColor::Failure);
+        AddInfo(LoadMessage(Msg::PowerOffRefused), LogColor::Failure);
+        MessageBoxes::critical(LoadMessage(Msg::PowerOffRefused), LoadMessage(Msg::PowerOff), this);
+        updateLinkState();
+        return true;
+    }
+    if (off)
+        AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
+    else
+        AddInfo(LoadMessage(Msg::PowerOffUnconfirmed, {m_link->ActionOutcomeText()}), LogColor::Failure);
+    reinitialiseAfterPowerOff();
+    updateLinkState();
     return true;
 }
 
 // Back to the state right after start: model cleared, the configuration written and read again (so
-// the values written are the values in force), font and suffix, first activation, port opened.
+// the values written are the values in force), font and suffix, first activation, port opened. The
+// message log stays: it tells what was done before.
 void frmMain::reinitialiseAfterPowerOff()
 {
     m_instrument.setCommFlags(0);
     m_instrument.setImportFlag(0);
     m_instrument.ClearDatas();
+    m_fileImported = false;
     QString error;
     if (!ConfigFile::write(&error))
         AddInfo(QStringLiteral("The configuration file could not be written: %1").arg(error),
                 LogColor::Failure);
+    const QString messages = m_rtbLog->toHtml();
     initialise();
+    m_rtbLog->setHtml(messages);
+    m_rtbLog->moveCursor(QTextCursor::End);
     ConfigFile::read();
     PropagateAppFont(this);
+    emphasiseAlarmPanel();
     m_txtSuffix->setText(Config.FactoryRecordSuffix);
     m_firstActivation = true;
     runFirstActivation();
@@ -337,6 +380,7 @@ void frmMain::probeUntilPoweredOn()
         return;
     if (m_link->Connected()) {
         m_awaitPowerOn = false;
+        m_switchingOff = false;
         return;
     }
     if (m_link->LinkStatus() != uclKdif::LinkDown || ++m_powerOnTicks < ReopenTicks)

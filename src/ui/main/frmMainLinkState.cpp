@@ -32,7 +32,7 @@ const QColor Error{200, 0, 0};
 void frmMain::updateLinkState()
 {
     const bool open = m_link->PortOpen() && !m_portFailed;
-    m_shpStatus[0]->setLook(open ? StatusLamp::Look::Ok : StatusLamp::Look::Error);
+    m_shpStatus[0]->setLook(open || m_switchingOff ? StatusLamp::Look::Ok : StatusLamp::Look::Error);
     m_shpStatus[1]->setLook(m_link->Connected() ? StatusLamp::Look::Ok : StatusLamp::Look::Off);
     QColor color;
     QString text = linkStateText(&color);
@@ -60,6 +60,11 @@ void frmMain::setLinkStateLine(const QString &text, const QColor &color)
 
 QString frmMain::linkStateText(QColor *color) const
 {
+    if (m_switchingOff && !m_link->Connected()) {
+        *color = StateColor::Waiting;
+        return LoadMessage(Msg::SwitchingOff) +
+               QStringLiteral(": switch the instrument on again to reconnect.");
+    }
     if (!m_link->PortOpen() || m_portFailed) {
         *color = StateColor::Error;
         return portProblemText();
@@ -110,6 +115,8 @@ void frmMain::watchPort()
         return;
     m_portWasOpen = open;
     const QString device = m_link->SerialComm() ? m_link->CommDevice() : m_link->SocketEndpoint();
+    if (!open && m_switchingOff)
+        return; // closed on purpose by Power Off
     if (!open) {
         m_portLost = true;
         const QString line = QStringLiteral("Port %1 lost (cable or converter pulled?).").arg(device);

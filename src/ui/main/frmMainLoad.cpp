@@ -17,6 +17,7 @@
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/StatusLamp.h"
 #include "ui/main/UsbConverterFinder.h"
+#include "ui/main/frmUpload.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -446,7 +447,10 @@ void frmMain::closeEvent(QCloseEvent *e)
         return;
     }
     if (!m_cmdExit->isEnabled()) {
+        // A command runs: the close box offers to stop it (the window stays until it has).
         e->ignore();
+        if (m_upload && m_upload->cancellable())
+            m_upload->close();
         return;
     }
     if (!MessageBoxes::askYesNo(LoadMessage(Msg::EndAsk), QStringLiteral("TQ-5000 "), this)) {

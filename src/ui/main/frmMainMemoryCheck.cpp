@@ -7,7 +7,9 @@
 #include "link/uclKdif.h"
 #include "ui/MessageBoxes.h"
 #include "ui/main/MainWindowRules.h"
+#include "ui/main/frmUpload.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -28,57 +30,79 @@ QByteArray readImage(const QString &path)
 } // namespace
 
 // "Compare Data": clears the logs, writes the check data, downloads the memory image and compares
-// it with the reference image "TQ5500_5600_5700_Check.DAT" of the start directory.
+// it with the reference image "TQ5500_5600_5700_Check.DAT" of the start directory. The reference
+// is looked at first: without it nothing is erased.
 void frmMain::commandCompareData()
 {
-    if (!MessageBoxes::askYesNo(LoadMessage(Msg::FlashCheckAsk), LoadMessage(Msg::FlashCheckTitle), this))
+    const QString referencePath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700_Check.DAT"));
+    const QString shown = QDir::toNativeSeparators(referencePath);
+    if (readImage(referencePath).isEmpty()) {
+        MessageBoxes::critical(LoadMessage(Msg::ReferenceFileMissing, {shown}), commandName(8), this);
+        return;
+    }
+    if (!MessageBoxes::askYesNo(LoadMessage(Msg::CompareDataAsk, {shown}), LoadMessage(Msg::FlashCheckTitle),
+                                this))
         return;
     beginOperation();
     const RunningCommand savedState = CommandState;
     CommandState = RunningCommand::MemoryCheck;
-    showProgress(LoadMessage(Msg::UploadCaption), QString());
+    showProgress(commandName(8), QString(), true);
     if (prepareMemoryImage())
-        compareMemoryImage();
+        compareMemoryImage(referencePath);
     closeProgress();
     CommandState = savedState;
     endOperation();
 }
 
-// Steps up to the downloaded image: each failure stops with its message.
+// Shows step `n` of the check in its progress window.
+void frmMain::showCheckStep(int n, const QString &what)
+{
+    if (m_upload)
+        m_upload->showActivity(QStringLiteral("Step %1 of %2: %3").arg(n).arg(CheckSteps).arg(what));
+}
+
+// Steps up to the downloaded image: each failure or cancel stops with its message.
 bool frmMain::prepareMemoryImage()
 {
-    if (!clearLogsForCheck())
+    if (!clearLogsForCheck(1))
         return false;
+    showCheckStep(3, QStringLiteral("writing the check data"));
     if (!m_link->SetCheckData()) {
-        MessageBoxes::critical(QStringLiteral("Write check data failed"), AppTitle(), this);
+        reportActionFailure(commandName(6));
         return false;
     }
     AddInfo(LoadMessage(Msg::WriteDummyDataComplete), LogColor::Progress);
+    showCheckStep(4, QStringLiteral("reading the memory"));
     if (!DownloadMemory()) {
-        MessageBoxes::critical(LoadMessage(Msg::DataDownloadFailed), AppTitle(), this);
+        if (m_link->Cancel())
+            AddInfo(LoadMessage(Msg::CommandCanceledStarted, {commandName(8)}), LogColor::Failure);
+        else
+            MessageBoxes::critical(LoadMessage(Msg::DataDownloadFailed), AppTitle(), this);
         return false;
     }
-    return clearLogsForCheck();
+    return clearLogsForCheck(5);
 }
 
-bool frmMain::clearLogsForCheck()
+// Both logs, as step `step` (and the one after it) of the check.
+bool frmMain::clearLogsForCheck(int step)
 {
+    showCheckStep(step, QStringLiteral("clearing the data log"));
     if (!m_link->BodyDataClear()) {
-        MessageBoxes::critical(QStringLiteral("Clear log data failed"), AppTitle(), this);
+        reportActionFailure(commandName(5));
         return false;
     }
     AddInfo(LoadMessage(Msg::DataRemovalComplete), LogColor::Progress);
+    showCheckStep(step + 1, QStringLiteral("clearing the power log"));
     if (!m_link->PowerDataClear()) {
-        MessageBoxes::critical(QStringLiteral("Clear power log failed"), AppTitle(), this);
+        reportActionFailure(commandName(4));
         return false;
     }
     AddInfo(LoadMessage(Msg::ClearPowerAreaComplete), LogColor::Progress);
     return true;
 }
 
-void frmMain::compareMemoryImage()
+void frmMain::compareMemoryImage(const QString &referencePath)
 {
-    const QString referencePath = StartDirectoryFile(QStringLiteral("TQ5500_5600_5700_Check.DAT"));
     const QByteArray reference = readImage(referencePath);
     const QByteArray image = readImage(m_modelDataPath);
     for (const auto &[bytes, path] :

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -54,8 +55,9 @@ void frmMain::cmdOption_Click(int index)
     }
 }
 
-// The one progress window of the running command; it replaces any left open.
-void frmMain::showProgress(const QString &caption, const QString &label)
+// The one progress window of the running command; it replaces any left open. A cancellable one
+// offers Cancel, which ends the link's waits at once.
+void frmMain::showProgress(const QString &caption, const QString &label, bool cancellable)
 {
     delete m_upload;
     auto *upload = new frmUpload;
@@ -63,15 +65,60 @@ void frmMain::showProgress(const QString &caption, const QString &label)
     upload->setWindowTitle(caption);
     if (!label.isEmpty())
         upload->lblUpload()->setText(label);
+    if (cancellable)
+        upload->setCancellable(true);
     connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
     connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
     m_upload = upload;
     upload->show();
 }
 
+// The command is over: its window goes, and a Cancel pressed for it does not reach the next one.
 void frmMain::closeProgress()
 {
     delete m_upload;
+    m_link->setCancel(false);
+}
+
+// A busy answer to a completion poll: the window shows how long the instrument has been at it.
+void frmMain::onActionPolled(int seconds, int limitSeconds)
+{
+    if (!m_upload)
+        return;
+    const QString what = m_upload->lblUpload()->text().section(u'\n', 0, 0);
+    m_upload->showActivity(
+        what, LoadMessage(Msg::WaitedOfMost, {QString::number(seconds), QString::number(limitSeconds)}));
+}
+
+QString frmMain::commandName(int index) const
+{
+    return m_cmdOption[std::size_t(index)]->text().remove(u'&');
+}
+
+// Before a read (or an import) the window holds only its defaults, nothing of the instrument's
+// to write or export.
+bool frmMain::readDone()
+{
+    if (m_instrument.CommFlags() != 0 || m_fileImported)
+        return true;
+    MessageBoxes::critical(LoadMessage(Msg::ReadInstrumentFirst), AppTitle(), this);
+    return false;
+}
+
+// The log line of a clock, check data, clear or default command that did not end Done: a cancel
+// says whether the instrument had started, a failure names its cause (in a box as well).
+void frmMain::reportActionFailure(const QString &command)
+{
+    if (m_link->LastActionOutcome() == uclKdif::ActionOutcome::Canceled) {
+        AddInfo(LoadMessage(m_link->ActionStarted() ? Msg::CommandCanceledStarted
+                                                    : Msg::CommandCanceledNothingDone,
+                            {command}),
+                LogColor::Failure);
+        return;
+    }
+    const QString text = LoadMessage(Msg::CommandFailedBecause, {command, m_link->ActionOutcomeText()});
+    AddInfo(text, LogColor::Failure);
+    MessageBoxes::critical(text, AppTitle(), this);
 }
 
 // Warning and alarm points in range and in order, and at least one sensor fitted; says why not.
@@ -98,7 +145,7 @@ void frmMain::commandUpdate(bool identity)
 {
     const bool quiet = calibrationDriven();
     if (!quiet) {
-        if (!writeAllowed() ||
+        if (!readDone() || !writeAllowed() ||
             !MessageBoxes::askYesNo(LoadMessage(Msg::UpdateReady), LoadMessage(Msg::Update), this))
             return;
         showProgress(LoadMessage(Msg::UploadCaption), LoadMessage(Msg::NowUploading));
@@ -168,7 +215,11 @@ void frmMain::finishUpload(bool ok, const QString &why)
 // instrument confirmed the new time.
 void frmMain::commandSetClock()
 {
-    runUploadStep([this] {
+    const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::LongFormat);
+    if (!calibrationDriven() &&
+        !MessageBoxes::askYesNo(LoadMessage(Msg::SetClockAsk, {now}), commandName(1), this))
+        return;
+    runUploadStep(commandName(1), [this] {
         const bool ok = m_link->SetDateTime(QDateTime::currentDateTime());
         if (ok)
             m_instrument.setSysDateOffset(OleDate(0.0));
@@ -178,31 +229,34 @@ void frmMain::commandSetClock()
 
 void frmMain::commandWriteCheckData()
 {
-    runUploadStep([this] { return m_link->SetCheckData(); });
+    if (!calibrationDriven() &&
+        !MessageBoxes::askYesNo(LoadMessage(Msg::WriteCheckDataAsk), commandName(6), this))
+        return;
+    runUploadStep(commandName(6), [this] { return m_link->SetCheckData(); });
 }
 
-// The frame of "DateTime" and "Write Check Data": question, progress window, log lines, outcome.
-void frmMain::runUploadStep(const std::function<bool()> &step)
+// The frame of "DateTime" and "Write Check Data": progress window with Cancel, log lines, outcome.
+void frmMain::runUploadStep(const QString &command, const std::function<bool()> &step)
 {
     const bool quiet = calibrationDriven();
-    if (!quiet) {
-        if (!MessageBoxes::askYesNo(LoadMessage(Msg::UpdateReady), LoadMessage(Msg::Update), this))
-            return;
-        showProgress(LoadMessage(Msg::UploadCaption), LoadMessage(Msg::NowUploading));
-    }
+    if (!quiet)
+        showProgress(command, LoadMessage(Msg::NowUploading), true);
     beginOperation();
     m_link->AddLog(LoadMessage(Msg::InstrumentUploadStartSequenceDate, {nowText()}));
     AddInfo(LoadMessage(Msg::InstrumentInformationUpload), LogColor::Progress);
-    setEnabled(false);
     setCursor(Qt::WaitCursor);
     const bool ok = step();
-    setEnabled(true);
     unsetCursor();
     AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
             ok ? LogColor::Progress : LogColor::Failure);
     endOperation();
-    if (!quiet)
-        finishUpload(ok);
+    if (quiet)
+        return;
+    closeProgress();
+    if (ok)
+        MessageBoxes::information(LoadMessage(Msg::UploadCompleteBox), command, this);
+    else
+        reportActionFailure(command);
 }
 
 // "Default Set": the instrument restores its own defaults, so the settings the window holds are no
@@ -212,10 +266,11 @@ void frmMain::commandDefaultSet()
     if (!MessageBoxes::askYesNo(LoadMessage(Msg::DEFAULTReady), LoadMessage(Msg::DEFAULT), this))
         return;
     bool reset = false;
-    runMaintenance(Msg::StartDEFAULT, Msg::DEFAULTComplete, Msg::DEFAULTFail, [this, &reset] {
-        reset = m_link->DefaultInstrument();
-        return reset;
-    });
+    runMaintenance(commandName(3), QStringLiteral("Restoring the instrument's defaults"),
+                   {Msg::StartDEFAULT, Msg::DEFAULTComplete, Msg::DEFAULTFail}, [this, &reset] {
+                       reset = m_link->DefaultInstrument();
+                       return reset;
+                   });
     if (reset)
         readBackDefaults();
 }
@@ -225,7 +280,7 @@ void frmMain::commandDefaultSet()
 void frmMain::readBackDefaults()
 {
     beginOperation();
-    showProgress(LoadMessage(Msg::Download));
+    showProgress(LoadMessage(Msg::Download), {}, true);
     const bool read = ReadInstrument();
     closeProgress();
     if (read) {
@@ -234,6 +289,7 @@ void frmMain::readBackDefaults()
         m_instrument.ClearDatas();
         m_instrument.setCommFlags(0);
         m_instrument.setImportFlag(0);
+        m_fileImported = false;
         RefreshDisplay();
         AddInfo(QStringLiteral("The instrument's defaults could not be read back; read the instrument "
                                "again before writing to it."),
@@ -246,7 +302,8 @@ void frmMain::commandClearPowerLog()
 {
     if (!MessageBoxes::askYesNo(QStringLiteral("Clear Power Log ?"), QStringLiteral("Clear Power"), this))
         return;
-    runMaintenance(Msg::StartClearPowerArea, Msg::ClearPowerAreaComplete, Msg::ClearPowerAreaFail,
+    runMaintenance(commandName(4), QStringLiteral("Clearing the power log"),
+                   {Msg::StartClearPowerArea, Msg::ClearPowerAreaComplete, Msg::ClearPowerAreaFail},
                    [this] { return m_link->PowerDataClear(); });
 }
 
@@ -254,25 +311,28 @@ void frmMain::commandClearLogData()
 {
     if (!MessageBoxes::askYesNo(LoadMessage(Msg::DataClearReady), LoadMessage(Msg::LoggerDataClear), this))
         return;
-    runMaintenance(Msg::StartDataRemoval, Msg::DataRemovalComplete, Msg::DataRemovalFailed,
+    runMaintenance(commandName(5), QStringLiteral("Clearing the data log"),
+                   {Msg::StartDataRemoval, Msg::DataRemovalComplete, Msg::DataRemovalFailed},
                    [this] { return m_link->BodyDataClear(); });
 }
 
-// One maintenance operation with its start, success and failure texts; without a connected
-// instrument nothing is sent and the log says so.
-void frmMain::runMaintenance(Msg startText, Msg doneText, Msg failText,
+// One maintenance operation in its progress window (with Cancel), with its start, success and
+// failure texts; without a connected instrument nothing is sent and the log says so.
+void frmMain::runMaintenance(const QString &command, const QString &activity, const MaintenanceTexts &texts,
                              const std::function<bool()> &operation)
 {
     beginOperation();
-    setCursor(Qt::WaitCursor);
     if (m_link->Connected()) {
-        AddInfo(LoadMessage(startText), LogColor::Progress);
+        showProgress(command, activity, true);
+        AddInfo(LoadMessage(texts.start), LogColor::Progress);
         const bool ok = operation();
-        AddInfo(LoadMessage(ok ? doneText : failText), ok ? LogColor::Progress : LogColor::Failure);
+        closeProgress();
+        AddInfo(LoadMessage(ok ? texts.done : texts.failed), ok ? LogColor::Progress : LogColor::Failure);
+        if (!ok)
+            reportActionFailure(command);
     } else {
         AddInfo(LoadMessage(Msg::NoResponseMaintenance), LogColor::Failure);
         m_link->AddLog(LoadMessage(Msg::DataRemoveFailedNoResponse));
     }
-    unsetCursor();
     endOperation();
 }

@@ -51,7 +51,7 @@ void frmMain::cmdDown_Click(int index)
 void frmMain::commandInstruments()
 {
     beginOperation();
-    showProgress(LoadMessage(Msg::Download));
+    showProgress(LoadMessage(Msg::Download), {}, true);
     if (ReadInstrument())
         applyPanelEnableRule();
     closeProgress();
@@ -91,6 +91,7 @@ bool frmMain::ReadInstrument()
             m_link->GetLatestHistory(&m_instrument);
             writeAdList();
             AddInfo(LoadMessage(Msg::InstrumentInformationDownloadComplete), LogColor::Progress);
+            recordFullRead();
             m_link->AddLog(
                 LoadMessage(Msg::InstrumentDownloadFinished, {nowText(), ElapsedText(clock.elapsed())}));
             result = true;

@@ -4,9 +4,11 @@
 #include "app/Messages.h"
 #include "app/TimeSource.h"
 #include "ui/FontPropagation.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
@@ -85,6 +87,24 @@ void frmUpload::applyStateTexts()
         m_cmdUpload->setText(LoadMessage(Msg::CancelButton));
     if (CommandState == RunningCommand::Transfer)
         m_cmdUpload->show();
+}
+
+void frmUpload::setCancellable(bool on)
+{
+    m_cmdUpload->setText(LoadMessage(Msg::CancelButton));
+    m_cmdUpload->setVisible(on);
+}
+
+bool frmUpload::cancellable() const
+{
+    return !m_cmdUpload->isHidden();
+}
+
+void frmUpload::showActivity(const QString &what, const QString &howFar)
+{
+    if (m_canceled)
+        return; // "Now Cancel Processing" stays until the command ends
+    m_lblUpload->setText(howFar.isEmpty() ? what : what + u'\n' + howFar);
 }
 
 bool frmUpload::openAnimation(const QString &fileName)
@@ -177,8 +197,31 @@ void frmUpload::showEvent(QShowEvent *event)
 
 void frmUpload::closeEvent(QCloseEvent *event)
 {
+    if (cancellable()) {
+        // The command closes the window when it has stopped; until then it only offers to stop.
+        event->ignore();
+        offerCancel();
+        return;
+    }
     m_tmrInter->stop();
     event->accept();
+}
+
+void frmUpload::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && cancellable()) {
+        offerCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmUpload::offerCancel()
+{
+    if (m_canceled)
+        return;
+    if (MessageBoxes::askYesNo(LoadMessage(Msg::CancelCommandAsk, {windowTitle()}), windowTitle(), this))
+        onCancel();
 }
 
 void frmUpload::onCancel()
