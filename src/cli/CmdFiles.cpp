@@ -172,7 +172,7 @@ bool CtlWriteAndReadBack(CtlSession &s, clsInstrument &model, clsInstrument &che
         CtlSession::fail(
             QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
                            "new %2s (see SerialLog.log)")
-                .arg(s.failureCause(), what));
+                .arg(s.writeFailureCause(), what));
         return false;
     }
     CtlSession::progress(QStringLiteral("reading back..."));

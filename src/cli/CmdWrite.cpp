@@ -220,7 +220,7 @@ int CmdWrite(CtlSession &s)
         CtlSession::fail(
             QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
                            "new settings (see SerialLog.log)")
-                .arg(s.failureCause()));
+                .arg(s.writeFailureCause()));
         recordWrite(s, changed, instrument, model, false);
         return ExitFailed;
     }

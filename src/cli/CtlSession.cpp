@@ -127,6 +127,14 @@ QString CtlSession::defaultLogDirectory()
     return dir;
 }
 
+QString CtlSession::writeFailureCause() const
+{
+    QString named = m_link->WriteFailure();
+    if (named.endsWith(u'.'))
+        named.chop(1); // it stands inside a sentence
+    return named.isEmpty() ? failureCause() : named;
+}
+
 QString CtlSession::failureCause() const
 {
     const uclKdif &k = *m_link;

@@ -52,6 +52,8 @@ public:
     // Why the last operation failed, in words for an error line: the line lost, the port closed
     // with its error, the instrument refusing the command ("the instrument refused \"DN,R\""), or no
     // answer to it.
+    // Why the last settings write failed: the setting and cause the link names, else failureCause().
+    QString writeFailureCause() const;
     QString failureCause() const;
 
     // The error line for a model that is not the supported one ("" from the instrument: it refused

@@ -163,6 +163,8 @@ public:
     // frame for repeats, reloads the time-out; InitFlag clears the retry counter. A frame the
     // transport does not take (port closed or gone) sets Status to Failed.
     void DataSend(const QString &Datas, bool InitFlag);
+    // The exchange just sent is not repeated: its first time-out or rejected answer ends it.
+    void noRepeats() { m_retryCount = m_retryLimit; }
     // Tick counter 0, Status Idle; the link status stays. Returns 0.
     qint16 DisConnect();
     // Restarts the tick counter (the host's own timing of an operation starts now).

@@ -11,6 +11,7 @@
 
 #include "app/NumberText.h"
 #include "app/OleDate.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
@@ -24,9 +25,8 @@ using namespace FieldCodec;
 
 namespace {
 
-// --- One-field settings --------------------------------------------------------------------------
-// Each stores field 0 in its property and clears the property's flag; false when the field does
-// not read in its encoding.
+// --- One-field reads that are no setting of the catalogue ---------------------------------------
+// Each stores field 0; false when the field does not read in its encoding.
 using StoreField = bool (*)(clsInstrument &, const QString &);
 using Flag = void (clsInstrument::*)(bool);
 
@@ -36,31 +36,6 @@ template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeDec(clsInstr
     if (!v)
         return false;
     (m.*Set)(*v);
-    (m.*Clear)(false);
-    return true;
-}
-
-template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeHex(clsInstrument &m, const QString &f)
-{
-    const auto v = readHex16(f);
-    if (!v)
-        return false;
-    (m.*Set)(*v);
-    (m.*Clear)(false);
-    return true;
-}
-
-template <void (clsInstrument::*Set)(qint16), Flag Clear> bool storeFlag(clsInstrument &m, const QString &f)
-{
-    (m.*Set)(readFlag(f));
-    (m.*Clear)(false);
-    return true;
-}
-
-template <void (clsInstrument::*Set)(const QString &), Flag Clear>
-bool storeText(clsInstrument &m, const QString &f)
-{
-    (m.*Set)(readText(f));
     (m.*Clear)(false);
     return true;
 }
@@ -79,40 +54,12 @@ bool storeSum(clsInstrument &m, const QString &f)
     return true;
 }
 
-bool storeFlowLevel(clsInstrument &m, const QString &f)
-{
-    const auto v = readHex32(f);
-    if (!v)
-        return false;
-    m.setFlowLevel(*v);
-    m.setChange_FlowLevel(false);
-    return true;
-}
-
 const QHash<QString, StoreField> &oneFieldReads()
 {
     using M = clsInstrument;
     static const QHash<QString, StoreField> table = {
         {QStringLiteral("VP,R"), &storeRomNumber},
-        {QStringLiteral("XZ,R"), &storeText<&M::setUserID, &M::setChange_UserID>},
-        {QStringLiteral("IN,R"), &storeText<&M::setSerialNo, &M::setChange_SerialNo>},
-        {QStringLiteral("HN,R"), &storeText<&M::setDummySerial, &M::setChange_DummySerial>},
-        {QStringLiteral("BS,R"), &storeText<&M::setSpecNo, &M::setChange_SpecNo>},
-        {QStringLiteral("AP,R"), &storeDec<&M::setAlarmMode, &M::setChange_AlarmMode>},
-        {QStringLiteral("XP,R"), &storeHex<&M::setIntervals, &M::setChange_Interval>},
-        {QStringLiteral("SD,R"), &storeDec<&M::setDispCalLimit, &M::setChange_DispCalLimit>},
-        {QStringLiteral("SM,R"), &storeDec<&M::setCalCheck, &M::setChange_CalCheck>},
-        {QStringLiteral("SC,R"), &storeHex<&M::setCalLimit, &M::setChange_CalLimit>},
-        {QStringLiteral("XB,R"), &storeHex<&M::setConfirmation, &M::setChange_Confirmation>},
-        {QStringLiteral("XW,R"), &storeDec<&M::setLogOverWrite, &M::setChange_LogOverWrite>},
-        {QStringLiteral("XT,R"), &storeHex<&M::setLcdBackLight, &M::setChange_LcdBackLight>},
-        {QStringLiteral("HF,R"), &storeHex<&M::setpressOffset, &M::setChange_pressOffset>},
         {QStringLiteral("VS,R"), &storeSum},
-        {QStringLiteral("AT,R"), &storeDec<&M::setAlarmO2, &M::setChange_AlarmO2>},
-        {QStringLiteral("SG,R"), &storeFlag<&M::setDemandZero, &M::setChange_DemandZero>},
-        {QStringLiteral("SJ,R"), &storeFlag<&M::setAutoZero, &M::setChange_AutoZero>},
-        {QStringLiteral("CP,R"), &storeFlowLevel},
-        {QStringLiteral("UQ,R"), &storeDec<&M::setautoBackLight, &M::setChange_autoBackLight>},
         {QStringLiteral("LP,R"), &storeDec<&M::setHcMode, &M::setChange_HCMode>},
         {QStringLiteral("AM,R"), &storeDec<&M::setStelTwaOnOff, &M::setChange_StelTwaOnOff>},
     };
@@ -153,40 +100,44 @@ void LinkReading::addRules()
 {
     using L = LinkReading;
     m_link.addRules<L>(this, {
-                                 {"VP,R", &L::answerScalar_R},       {"XZ,R", &L::answerScalar_R},
-                                 {"XS,R", &L::answerXS_R},           {"IN,R", &L::answerScalar_R},
-                                 {"HN,R", &L::answerScalar_R},       {"HC,R", &L::answerHC_R},
-                                 {"AP,R", &L::answerScalar_R},       {"XP,R", &L::answerScalar_R},
-                                 {"SD,R", &L::answerScalar_R},       {"SM,R", &L::answerScalar_R},
-                                 {"SC,R", &L::answerScalar_R},       {"XB,R", &L::answerScalar_R},
-                                 {"XW,R", &L::answerScalar_R},       {"XT,R", &L::answerScalar_R},
-                                 {"HF,R", &L::answerScalar_R},       {"GJ,R", &L::answerGJ_R},
-                                 {"A1,R", &L::answerLevels_R},       {"A2,R", &L::answerLevels_R},
-                                 {"HA,R", &L::answerHA_R},           {"VS,R", &L::answerScalar_R},
-                                 {"AT,R", &L::answerScalar_R},       {"SG,R", &L::answerScalar_R},
-                                 {"CP,R", &L::answerScalar_R},       {"UQ,R", &L::answerScalar_R},
-                                 {"BS,R", &L::answerScalar_R},       {"LP,R", &L::answerScalar_R},
-                                 {"AM,R", &L::answerScalar_R},       {"LS,R", &L::answerLS_R},
-                                 {"LI,R", &L::answerLI_R},           {"CN,R", &L::answerCN_R},
-                                 {"SO,R", &L::answerSO_R},           {"BU,R", &L::answerBU_R},
-                                 {"WB,R", &L::answerWB_R},           {"UJ,R", &L::answerUJ_R},
-                                 {"UZ,R", &L::answerChannelFlags_R}, {"AO,R", &L::answerChannelFlags_R},
+                                 {"VP,R", &L::answerScalar_R},
+                                 {"XS,R", &L::answerXS_R},
+                                 {"HC,R", &L::answerHC_R},
+                                 {"GJ,R", &L::answerGJ_R},
+                                 {"HA,R", &L::answerHA_R},
+                                 {"VS,R", &L::answerScalar_R},
+                                 {"LP,R", &L::answerScalar_R},
+                                 {"AM,R", &L::answerScalar_R},
+                                 {"LS,R", &L::answerLS_R},
+                                 {"LI,R", &L::answerLI_R},
+                                 {"CN,R", &L::answerCN_R},
+                                 {"SO,R", &L::answerSO_R},
+                                 {"BU,R", &L::answerBU_R},
+                                 {"WB,R", &L::answerWB_R},
+                                 {"UJ,R", &L::answerUJ_R},
+                                 {"UZ,R", &L::answerChannelFlags_R},
+                                 {"AO,R", &L::answerChannelFlags_R},
                              });
+    // The settings, by their catalogue rows. An instrument without an optional feature refuses its
+    // read: the value is left unread (IsOptionalRead).
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (row.wire.slot < 0 || row.wire.sharedRules)
+            continue;
+        const auto refusal =
+            row.wire.optional ? LinkEngine::Refusal::LeavesUnread : LinkEngine::Refusal::Rejects;
+        const SettingsCatalogue::Row *r = &row;
+        LinkEngine::AnswerRule rule = [this, r](const LinkAnswer &a) {
+            return SettingsCatalogue::readWire(*r, a.field(0), model());
+        };
+        if (row.rule == SettingsCatalogue::Rule::Level)
+            rule = [this, r](const LinkAnswer &a) { return answerLevels_R(*r, a); };
+        m_link.addRule(QLatin1String(row.code) + QStringLiteral(",R"), rule, refusal);
+    }
     // Calibration constants and sensor identity.
     for (const char *code :
          {"C1,R", "C2,R", "C8,R", "C5,R", "CW,R", "CV,R", "CB,R", "CC,R", "CA,R", "C3,R", "C4,R",
           "CY,R", "CX,R", "CE,R", "CK,R", "CF,R", "CM,R", "CD,R", "CL,R", "OG,R", "VG,R", "V2,R"})
         m_link.addRule(QLatin1String(code), [this](const LinkAnswer &a) { return answerCalib_R(a); });
-    // STEL, TWA and auto-zero: not every instrument has them (IsOptionalRead).
-    m_link.addRule(
-        QStringLiteral("AS,R"), [this](const LinkAnswer &a) { return answerLevels_R(a); },
-        LinkEngine::Refusal::LeavesUnread);
-    m_link.addRule(
-        QStringLiteral("AW,R"), [this](const LinkAnswer &a) { return answerLevels_R(a); },
-        LinkEngine::Refusal::LeavesUnread);
-    m_link.addRule(
-        QStringLiteral("SJ,R"), [this](const LinkAnswer &a) { return answerScalar_R(a); },
-        LinkEngine::Refusal::LeavesUnread);
 }
 
 bool LinkReading::formatError()
@@ -255,33 +206,20 @@ bool LinkReading::answerGJ_R(const LinkAnswer &a)
     return true;
 }
 
-// Five levels ("A1" warning, "A2" alarm, "AS" STEL, "AW" TWA). A field that is neither a number nor
+// Five levels of one kind (warning, alarm, STEL, TWA). A field that is neither a number nor
 // "*****" rejects the answer; the good channels are stored all the same.
-bool LinkReading::answerLevels_R(const LinkAnswer &a)
+bool LinkReading::answerLevels_R(const SettingsCatalogue::Row &row, const LinkAnswer &a)
 {
     if (a.tokens.size() != clsInstrument::Channels)
         return false;
-    using M = clsInstrument;
-    void (M::*set)(int, float) = &M::setWarning;
-    void (M::*clear)(int, bool) = &M::setChange_Warn;
-    if (a.code.startsWith(u"A2")) {
-        set = &M::setAlarm;
-        clear = &M::setChange_Alarm;
-    } else if (a.code.startsWith(u"AS")) {
-        set = &M::setStel;
-        clear = &M::setChange_Stel;
-    } else if (a.code.startsWith(u"AW")) {
-        set = &M::setTwa;
-        clear = &M::setChange_Twa;
-    }
     bool accepted = true;
     for (int i = 0; i < clsInstrument::Channels; ++i) {
         if (!isLevelField(a.field(i))) {
             accepted = false;
             continue;
         }
-        (model().*set)(i, readLevel(a.field(i)));
-        (model().*clear)(i, false);
+        row.access.set(model(), i, readLevel(a.field(i)));
+        row.access.setChanged(model(), i, false);
     }
     return accepted;
 }

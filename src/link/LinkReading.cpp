@@ -5,6 +5,7 @@
 
 #include "link/LinkEngine.h"
 
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/Frame.h"
 #include "protocol/GasRecord.h"
@@ -13,6 +14,8 @@
 
 namespace {
 
+// The reads of the settings stand where their catalogue rows place them; the rest of the list
+// (identity and state of the instrument, gas records and tables, calibration constants) here.
 QStringList buildReadList()
 {
     QStringList list(LinkReading::ReadListSlots);
@@ -21,23 +24,23 @@ QStringList buildReadList()
         for (const char *text : texts)
             list[slot++] = QString::fromLatin1(text);
     };
-    put(0, {"VP,R,", "XZ,R,", "XS,R,****", "IN,R,", "HN,R,", "HC,R,"});
-    put(7, {"AP,R,", "XP,R,"});
-    put(10, {"SD,R,", "SM,R,", "SC,R,"});
-    put(15, {"XB,R,", "XW,R,", "XT,R,"});
-    put(19, {"HF,R,", "GJ,R,", "A1,R,", "A2,R,", "AS,R,", "AW,R,"});
-    put(25, {"HA,R,", "VS,R,", "SJ,R,"});
-    put(30, {"AT,R,"});
-    put(40, {"SG,R,"});
-    put(43, {"CP,R,"});
-    put(45, {"UQ,R,"});
-    put(48, {"AF,R,", "BS,R,", "LS,R,", "LI,R,01", "LI,R,02", "LI,R,03"});
-    for (int n = 0; n < clsInstrument::Stations; ++n)
-        list[66 + n] =
-            QStringLiteral("XS,R,") + QString::number(n, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    put(0, {"VP,R,"});
+    put(5, {"HC,R,"});
+    put(20, {"GJ,R,"});
+    put(25, {"HA,R,", "VS,R,"});
+    put(50, {"LS,R,", "LI,R,01", "LI,R,02", "LI,R,03"});
     put(195, {"OG,R,", "VG,R,", "V2,R,"});
     put(199, {"CC,R,", "CF,R,", "CM,R,", "CA,R,", "CD,R,", "CL,R,", "C3,R,", "C4,R,", "C5,R,", "CB,R,",
               "CE,R,", "CK,R,", "C2,R,", "C1,R,", "C8,R,", "CW,R,", "CY,R,", "CV,R,", "CX,R,"});
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (row.wire.slot < 0)
+            continue;
+        const int values = row.wire.byIndex ? row.count : 1;
+        for (int i = 0; i < values; ++i) {
+            Q_ASSERT(list.at(row.wire.slot + i).isEmpty()); // one read per slot
+            list[row.wire.slot + i] = SettingsCatalogue::readCommand(row, i);
+        }
+    }
     return list;
 }
 
@@ -49,6 +52,7 @@ constexpr int RomNoSlots = 5;
 LinkReading::LinkReading(LinkEngine &link, QObject *parent) : QObject(parent), m_link(link)
 {
     addRules();
+    connect(&m_link, &LinkEngine::OnConnect, this, [this] { m_unanswered.clear(); });
     connect(&m_link, &LinkEngine::ticked, this, [this] {
         if (m_relay.model)
             relayMessage(m_relay.model, m_relay.relay);
@@ -66,11 +70,14 @@ const QStringList &LinkReading::ReadList()
     return list;
 }
 
-// STEL, TWA and auto-zero: not every instrument answers them. Without them the values stay "not
+// Not every instrument answers them (STEL, TWA, auto-zero). Without them the values stay "not
 // used" (unknown), and the rest of the instrument is still worth reading.
 bool LinkReading::IsOptionalRead(const QString &text)
 {
-    return text == u"AS,R," || text == u"AW,R," || text == u"SJ,R,";
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows())
+        if (row.wire.optional && text == SettingsCatalogue::readCommand(row, 0))
+            return true;
+    return false;
 }
 
 bool LinkReading::GetInstrument(clsInstrument *model)
@@ -97,8 +104,9 @@ bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst
 
     const QStringList &list = ReadList();
     const int end = static_cast<int>(qMin<qsizetype>(slotCount, list.size()));
-    const auto nextSlot = [&list, end](int slot) {
-        while (slot < end && list.at(slot).isEmpty())
+    // An optional read left unanswered earlier on this connection is not asked again.
+    const auto nextSlot = [this, &list, end](int slot) {
+        while (slot < end && (list.at(slot).isEmpty() || m_unanswered.contains(list.at(slot))))
             ++slot;
         return slot;
     };
@@ -106,10 +114,13 @@ bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst
     for (int slot = nextSlot(0); slot < end; slot = nextSlot(slot + 1)) {
         const QString &text = list.at(slot);
         const int next = nextSlot(slot + 1);
-        if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString()))
+        const bool optional = IsOptionalRead(text);
+        if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString(), optional))
             continue;
-        if (IsOptionalRead(text) && !m_link.Cancel()) {
+        if (optional && !m_link.Cancel()) {
             m_link.AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
+            if (!m_link.LineLost())
+                m_unanswered << text;
             continue;
         }
         m_readFailCommand = text; // Status stays as the engine left it
@@ -169,11 +180,14 @@ bool LinkReading::GetGasInfo(clsInstrument *model)
 }
 
 // One read exchange; true when it ended Done. `next`, the read that follows, is armed to go out as
-// soon as this answer is whole (sendAhead).
-bool LinkReading::readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next)
+// soon as this answer is whole (sendAhead). `once`: not repeated.
+bool LinkReading::readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next,
+                          bool once)
 {
     m_link.setStatus(ExchangeState::WaitRead);
     m_link.DataSend(Frame::build(text), true);
+    if (once)
+        m_link.noRepeats();
     m_link.armAhead(next);
     waitRelaying(model, relay);
     return m_link.Status() == ExchangeState::Done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkAnswer.h"
+#include "model/SettingsCatalogue.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +29,8 @@ public:
     // The request texts of a full read by slot (0..322); empty slots are skipped. Built once.
     static const QStringList &ReadList();
     // "AS,R,", "AW,R,", "SJ,R,": a refusal (NAK) or no answer leaves the value unread and the read
-    // goes on; every other command of the list must be answered.
+    // goes on; every other command of the list must be answered. One is sent without repeats, and
+    // once unanswered it is not asked again until the link connects anew.
     static bool IsOptionalRead(const QString &text);
     // ClearDatas, then every command of the read list in slot order. True when all were accepted
     // (or, for the optional ones, refused or unanswered).
@@ -61,7 +63,8 @@ private:
 
     clsInstrument &model() const;
     bool readSlots(clsInstrument *model, int slotCount, bool clearFirst);
-    bool readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next = {});
+    bool readOne(clsInstrument *model, const QString &text, Relay relay, const QString &next = {},
+                 bool once = false);
     void waitRelaying(clsInstrument *model, Relay relay);
     void relayMessage(clsInstrument *model, Relay relay);
 
@@ -72,7 +75,7 @@ private:
     bool answerXS_R(const LinkAnswer &a);
     bool answerHC_R(const LinkAnswer &a);
     bool answerGJ_R(const LinkAnswer &a);
-    bool answerLevels_R(const LinkAnswer &a);
+    bool answerLevels_R(const SettingsCatalogue::Row &row, const LinkAnswer &a);
     bool answerHA_R(const LinkAnswer &a);
     bool answerLS_R(const LinkAnswer &a);
     bool answerLI_R(const LinkAnswer &a);
@@ -86,5 +89,6 @@ private:
 
     LinkEngine &m_link;
     QString m_readFailCommand;
+    QStringList m_unanswered; // optional reads unanswered on this connection
     RelayTarget m_relay;
 };

@@ -1,8 +1,9 @@
 // Answer rules of writes.
 //
-// A write answer echoes what was written; its rule compares the echo with the model's value in
-// the form in which it was written (text-N trimmed, decimal, hex, flag), so a value that the field
-// cuts (a 20-character name in a text-16 field, a 32-bit value in hex4) still confirms. Commands
+// A write answer echoes what was written; a setting's rule (its catalogue row) compares the echo
+// with the model's value in the form in which the instrument echoes it (text-N trimmed, decimal,
+// hex, flag), so a value that the field cuts (a 20-character name in a text-16 field, a 32-bit
+// value in hex4) still confirms. Commands
 // that start an action are answered with ACK in the status character (the first one behind the
 // code), busy queries with SUB, refusals with NAK.
 
@@ -11,6 +12,7 @@
 #include "link/LinkEngine.h"
 
 #include "app/Messages.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
@@ -34,23 +36,29 @@ bool sameField(const QString &echoed, const QString &sent)
 void LinkWriting::addRules()
 {
     using W = LinkWriting;
-    m_link.addRules<W>(
-        this,
-        {
-            {"XZ,W", &W::answerTextEcho_W}, {"IN,W", &W::answerTextEcho_W}, {"HN,W", &W::answerTextEcho_W},
-            {"BS,W", &W::answerTextEcho_W}, {"AP,W", &W::answerDecEcho_W},  {"SM,W", &W::answerDecEcho_W},
-            {"XW,W", &W::answerDecEcho_W},  {"AT,W", &W::answerDecEcho_W},  {"UQ,W", &W::answerDecEcho_W},
-            {"LP,W", &W::answerDecEcho_W},  {"AM,W", &W::answerDecEcho_W},  {"XP,W", &W::answerHexEcho_W},
-            {"SC,W", &W::answerHexEcho_W},  {"XT,W", &W::answerHexEcho_W},  {"HF,W", &W::answerHexEcho_W},
-            {"CP,W", &W::answerHexEcho_W},  {"XB,W", &W::answerHexEcho_W},  {"SD,W", &W::answerFlagEcho_W},
-            {"SG,W", &W::answerFlagEcho_W}, {"SJ,W", &W::answerFlagEcho_W}, {"A1,W", &W::answerLevels_W},
-            {"A2,W", &W::answerLevels_W},   {"AS,W", &W::answerLevels_W},   {"AW,W", &W::answerLevels_W},
-            {"UJ,W", &W::answerUJ_W},       {"UZ,W", &W::answerUZ_W},
-        });
+    m_link.addRules<W>(this, {
+                                 {"LP,W", &W::answerDecEcho_W},
+                                 {"AM,W", &W::answerDecEcho_W},
+                                 {"UJ,W", &W::answerUJ_W},
+                                 {"UZ,W", &W::answerUZ_W},
+                             });
+    // The settings, by their catalogue rows.
+    for (const SettingsCatalogue::Row &row : SettingsCatalogue::rows()) {
+        if (row.wire.phase == SettingsCatalogue::WritePhase::None || row.wire.sharedRules)
+            continue;
+        const SettingsCatalogue::Row *r = &row;
+        LinkEngine::AnswerRule rule = [this, r](const LinkAnswer &a) {
+            return SettingsCatalogue::echoConfirms(*r, a.fields, a.field(0), model());
+        };
+        if (row.rule == SettingsCatalogue::Rule::Level)
+            rule = [](const LinkAnswer &a) { return answerLevels_W(a); };
+        m_link.addRule(QLatin1String(row.code) + QStringLiteral(",W"), rule);
+    }
     // Calibration constants.
     for (const char *code : {"C1,W", "C2,W", "C8,W", "C5,W", "CW,W", "CV,W", "CB,W", "CC,W", "CA,W", "C3,W",
                              "C4,W", "CY,W", "CX,W", "CE,W", "CK,W", "CF,W", "CM,W", "CD,W", "CL,W"})
         m_link.addRule(QLatin1String(code), [this](const LinkAnswer &a) { return answerCalib_W(a); });
+    // "XS" carries the station identifier and the station names alike.
     m_link.addAcceptRules({"GJ,W", "LS,W", "XS,W", "BU,W", "WB,W", "UG,W"});
     m_link.addAckRules({"DW,W", "C1,E", "C2,E", "C8,E", "C5,E"});
 }
@@ -71,77 +79,13 @@ bool LinkWriting::echoesSentFields(const QStringList &echoed) const
     return true;
 }
 
-// XZ, IN, HN, BS: the trimmed echo equals the trimmed text as written. The whole field text is
-// compared, so a name holding a comma still confirms.
-bool LinkWriting::answerTextEcho_W(const LinkAnswer &a)
-{
-    const QString code = a.code.left(2);
-    QString written;
-    if (code == u"XZ")
-        written = FieldCodec::writeText(model().UserID(), 16);
-    else if (code == u"IN")
-        written = FieldCodec::writeText(model().SerialNo(), 20);
-    else if (code == u"HN")
-        written = FieldCodec::writeText(model().DummySerial(), 20);
-    else
-        written = FieldCodec::writeText(model().SpecNo(), 10);
-    return FieldCodec::readText(a.fields) == FieldCodec::readText(written);
-}
-
-// AP, SM, XW, AT, UQ, LP, AM: a decimal echo equal to the value.
+// LP, AM (no settings of the catalogue): a decimal echo equal to the value.
 bool LinkWriting::answerDecEcho_W(const LinkAnswer &a)
 {
-    const QString code = a.code.left(2);
     const clsInstrument &m = model();
-    qint16 value = 0;
-    if (code == u"AP")
-        value = m.AlarmMode();
-    else if (code == u"SM")
-        value = m.CalCheck();
-    else if (code == u"XW")
-        value = m.LogOverWrite();
-    else if (code == u"AT")
-        value = m.AlarmO2();
-    else if (code == u"UQ")
-        value = m.autoBackLight();
-    else if (code == u"LP")
-        value = m.HcMode();
-    else
-        value = m.StelTwaOnOff();
+    const qint16 value = a.code.startsWith(u"LP") ? m.HcMode() : m.StelTwaOnOff();
     const auto echo = FieldCodec::readDec(a.field(0));
     return echo && *echo == value;
-}
-
-// XP, SC, XT, HF, CP (written in hex) and XB (written decimal, echoed in hex): the echo, read as
-// hex, equals the value as its field carries it.
-bool LinkWriting::answerHexEcho_W(const LinkAnswer &a)
-{
-    const QString code = a.code.left(2);
-    const clsInstrument &m = model();
-    QString written;
-    if (code == u"XP")
-        written = FieldCodec::writeHex4(m.Intervals());
-    else if (code == u"SC")
-        written = FieldCodec::writeHex4(m.CalLimit());
-    else if (code == u"XT")
-        written = FieldCodec::writeHex4(m.LcdBackLight());
-    else if (code == u"HF")
-        written = FieldCodec::writeHex2(m.pressOffset());
-    else if (code == u"CP")
-        written = FieldCodec::writeHex4(m.FlowLevel());
-    else
-        written = FieldCodec::writeHex4(m.Confirmation());
-    const auto echo = FieldCodec::readHex32(a.field(0).trimmed());
-    return echo && echo == FieldCodec::readHex32(written);
-}
-
-// SD, SG, SJ: the trimmed echo is the flag of the value.
-bool LinkWriting::answerFlagEcho_W(const LinkAnswer &a)
-{
-    const QString code = a.code.left(2);
-    const clsInstrument &m = model();
-    const qint16 value = code == u"SD" ? m.DispCalLimit() : code == u"SG" ? m.DemandZero() : m.AutoZero();
-    return a.field(0).trimmed() == FieldCodec::writeFlag(value);
 }
 
 // A1, A2, AS, AW: five level fields, each numeric or "*****". Whether the echo is the very frame

@@ -7,6 +7,7 @@
 #include "link/LinkEngine.h"
 
 #include "app/Messages.h"
+#include "model/SettingsCatalogue.h"
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 #include "protocol/Frame.h"
@@ -16,9 +17,51 @@
 
 namespace {
 
-using FieldCodec::writeDec;
-using FieldCodec::writeHex4;
-using FieldCodec::writeText;
+using Row = SettingsCatalogue::Row;
+using Phase = SettingsCatalogue::WritePhase;
+
+// "SC (Cal.Interval(Days))": a row's code and caption.
+QString rowName(const Row &row)
+{
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.code),
+                                         SettingsCatalogue::caption(QString::fromLatin1(row.key)));
+}
+
+// The setting a write command carries, for messages: "SC (Cal. interval days)", "XS (StationList 5)";
+// the code alone for a group without a row of its own.
+QString groupName(const QString &text)
+{
+    const QString code = text.left(2);
+    for (const Row &row : SettingsCatalogue::rows()) {
+        if (code != QLatin1String(row.code) || row.wire.phase == Phase::None)
+            continue;
+        const QStringView address = QStringView(text).mid(5);
+        // "XS" carries the station identifier ("****") and the station names (their number).
+        if ((row.wire.tag && !address.startsWith(QLatin1String(row.wire.tag))) ||
+            (row.wire.byIndex && address.startsWith(u"****")))
+            continue;
+        if (!row.wire.byIndex)
+            return rowName(row);
+        const int index = FieldCodec::readHex16(address.left(4).toString()).value_or(0);
+        return QStringLiteral("%1 (%2 %3)")
+            .arg(code, SettingsCatalogue::caption(QString::fromLatin1(row.key)))
+            .arg(index + 1);
+    }
+    return code;
+}
+
+QString reasonOf(LinkEngine::Failure failure)
+{
+    switch (failure) {
+    case LinkEngine::Failure::NoAnswer: return LoadMessage(Msg::WriteNoAnswer);
+    case LinkEngine::Failure::Refused: return LoadMessage(Msg::WriteRefused);
+    case LinkEngine::Failure::Unconfirmed: return LoadMessage(Msg::WriteEchoMismatch);
+    case LinkEngine::Failure::None:
+    case LinkEngine::Failure::PortClosed:
+    case LinkEngine::Failure::LineLost: break;
+    }
+    return LinkEngine::FailureText(failure);
+}
 
 // One run of the write plan. Once a write fails, every later step is skipped. Without a link the
 // run only records the texts it would send, as if every write were confirmed.
@@ -41,11 +84,12 @@ public:
         m_link->setStatus(ExchangeState::WaitWrite);
         m_link->DataSend(Frame::build(text), true);
         m_link->waitWhile(ExchangeState::WaitWrite);
-        if (m_link->Status() == ExchangeState::Done)
+        if (m_link->Status() == ExchangeState::Done) {
             m_written = true;
-        else
-            m_ok = false;
-        return m_ok;
+            return true;
+        }
+        fail(text, reasonOf(m_link->LastFailure()));
+        return false;
     }
 
     // A level write counts only when the instrument echoed the very frame sent.
@@ -55,22 +99,37 @@ public:
         return step(text) && (!m_link || m_link->CurrentFrame() == frame);
     }
 
-    // Ends the run as failed without sending anything more; `why` goes to the serial log.
-    void fail(const QString &why)
+    // Ends the run as failed at the write of `text` without sending anything more.
+    void fail(const QString &text, const QString &reason)
     {
-        if (m_ok && m_link)
-            m_link->AddLog(why);
+        if (!m_ok)
+            return;
         m_ok = false;
+        m_failure = LoadMessage(Msg::WriteFailedCause, {groupName(text), reason});
+        if (m_link)
+            m_link->AddLog(QStringLiteral("<<< %1 >>>").arg(m_failure));
+    }
+
+    // A value that is not written (its change is dropped), and why.
+    void skip(const QString &note)
+    {
+        m_notes << note;
+        if (m_link)
+            m_link->AddLog(QStringLiteral("<<< %1 >>>").arg(note));
     }
 
     bool ok() const { return m_ok; }
     bool written() const { return m_written; }
+    QString failure() const { return m_failure; }
+    QStringList notes() const { return m_notes; }
 
 private:
     LinkEngine *m_link;
     QStringList *m_plan;
     bool m_ok = true;
     bool m_written = false;
+    QString m_failure;
+    QStringList m_notes;
 };
 
 template <typename Flag> bool anyChannel(Flag flag)
@@ -81,80 +140,80 @@ template <typename Flag> bool anyChannel(Flag flag)
     return false;
 }
 
-QString levels(const clsInstrument &m, float (clsInstrument::*level)(int) const)
+QString levels(const clsInstrument &m, const Row &row)
 {
     QStringList fields;
     for (int i = 0; i < clsInstrument::Channels; ++i)
-        fields << FieldCodec::writeNum5((m.*level)(i), m.GasPoint(i));
+        fields << FieldCodec::writeNum5(row.access.get(m, i).toFloat(), m.GasPoint(i));
     return fields.join(u',');
 }
 
-// One kind of level write: its code, the values and the change flags of its channels.
-struct LevelGroup
+bool pending(const clsInstrument &m, const Row &row)
 {
-    const char *code;
-    float (clsInstrument::*level)(int) const;
-    bool (clsInstrument::*changed)(int) const;
-    void (clsInstrument::*setChanged)(int, bool);
-    bool (clsInstrument::*known)(int) const; // null: always known
-};
-
-const LevelGroup LevelGroups[] = {
-    {"A1", &clsInstrument::Warning, &clsInstrument::Change_Warn, &clsInstrument::setChange_Warn, nullptr},
-    {"A2", &clsInstrument::Alarm, &clsInstrument::Change_Alarm, &clsInstrument::setChange_Alarm, nullptr},
-    {"AS", &clsInstrument::Stel, &clsInstrument::Change_Stel, &clsInstrument::setChange_Stel,
-     &clsInstrument::StelKnown},
-    {"AW", &clsInstrument::Twa, &clsInstrument::Change_Twa, &clsInstrument::setChange_Twa,
-     &clsInstrument::TwaKnown},
-};
-
-bool pending(const clsInstrument &m, const LevelGroup &g)
-{
-    return anyChannel([&](int i) { return (m.*g.changed)(i); });
+    return anyChannel([&](int i) { return row.access.changed(m, i); });
 }
 
-// Warnings ("A1"), alarms ("A2"), STEL ("AS") and TWA ("AW"), each cleared only on an exact echo. A
-// pass whose flags are clear sends nothing; three passes give an unconfirmed echo two more tries,
-// and a group still unconfirmed after them fails the run. A STEL or TWA write carries all five
-// channels, so it goes out only when every channel's value was read or set: the instrument's
-// other channels would otherwise be overwritten with "not used".
+// The level rows (warning "A1", alarm "A2", STEL "AS", TWA "AW") in write order.
+QList<const Row *> levelRows()
+{
+    QList<const Row *> out;
+    for (const Row &row : SettingsCatalogue::rows())
+        if (row.wire.phase == Phase::Levels)
+            out << &row;
+    return out;
+}
+
+// The rows whose changed values are not all known: their changes are dropped with a note, as
+// nothing the instrument did not give may be written. A level write carries every channel, so one
+// unknown channel holds back the whole kind; an instrument without STEL and TWA never gives them.
+void dropUnknown(WriteRun &run, clsInstrument &m)
+{
+    QStringList unknown;
+    for (const Row &row : SettingsCatalogue::rows()) {
+        if (row.wire.phase == Phase::None || !row.wire.known)
+            continue;
+        bool pendingRow = false;
+        bool allKnown = true;
+        for (int i = 0; i < row.count; ++i) {
+            pendingRow = pendingRow || row.access.changed(m, i);
+            allKnown = allKnown && SettingsCatalogue::known(row, m, i);
+        }
+        const bool wholeRow = row.wire.phase == Phase::Levels;
+        if (!pendingRow || (wholeRow && allKnown))
+            continue;
+        bool dropped = false;
+        for (int i = 0; i < row.count; ++i) {
+            if (!row.access.changed(m, i) || (!wholeRow && SettingsCatalogue::known(row, m, i)))
+                continue;
+            row.access.setChanged(m, i, false);
+            dropped = true;
+        }
+        if (!dropped)
+            continue;
+        if (row.wire.optional)
+            run.skip(LoadMessage(Msg::WriteLevelsNotGiven, {rowName(row)}));
+        else
+            unknown << rowName(row);
+    }
+    if (!unknown.isEmpty())
+        run.skip(LoadMessage(Msg::WriteNotKnown, {unknown.join(QStringLiteral(", "))}));
+}
+
+// Each level kind is cleared only on an exact echo, and tried up to three times before the next
+// kind; a kind still unconfirmed then fails the run.
 void writeLevels(WriteRun &run, clsInstrument &m)
 {
-    for (const LevelGroup &g : LevelGroups) {
-        if (g.known && pending(m, g) && anyChannel([&](int i) { return !(m.*g.known)(i); })) {
-            run.fail(QStringLiteral("<<< %1,W not sent: levels of some channels were never read >>>")
-                         .arg(QLatin1String(g.code)));
-            return;
-        }
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-        for (const LevelGroup &g : LevelGroups) {
-            if (pending(m, g) &&
-                run.echoedStep(QLatin1String(g.code) + QStringLiteral(",W,") + levels(m, g.level)))
+    static const QList<const Row *> rows = levelRows();
+    for (const Row *row : rows) {
+        const QString text = QLatin1String(row->code) + QStringLiteral(",W,") + levels(m, *row);
+        for (int attempt = 0; attempt < 3 && pending(m, *row) && run.ok(); ++attempt) {
+            if (run.echoedStep(text))
                 for (int i = 0; i < clsInstrument::Channels; ++i)
-                    (m.*g.setChanged)(i, false);
+                    row->access.setChanged(m, i, false);
         }
+        if (pending(m, *row))
+            run.fail(text, LoadMessage(Msg::WriteEchoMismatch));
     }
-    for (const LevelGroup &g : LevelGroups) {
-        if (pending(m, g)) {
-            run.fail(QStringLiteral("<<< %1,W echo never matched >>>").arg(QLatin1String(g.code)));
-            return;
-        }
-    }
-}
-
-void writeIdentity(WriteRun &run, clsInstrument &m)
-{
-    if (m.Change_SpecNo() && run.step(QStringLiteral("BS,W,") + writeText(m.SpecNo(), 10)))
-        m.setChange_SpecNo(false);
-    if (m.Change_UserID() && run.step(QStringLiteral("XZ,W,") + writeText(m.UserID(), 16)))
-        m.setChange_UserID(false);
-    if (m.Change_StationID() && run.step(QStringLiteral("XS,W,****,") + writeText(m.StationID(), 16)))
-        m.setChange_StationID(false);
-    if (m.Change_SerialNo() && run.step(QStringLiteral("IN,W,") + writeText(m.SerialNo(), 20)))
-        m.setChange_SerialNo(false);
-    if (m.Change_DummySerial() && run.step(QStringLiteral("HN,W,") + writeText(m.DummySerial(), 20)))
-        m.setChange_DummySerial(false);
 }
 
 void writeGases(WriteRun &run, clsInstrument &m)
@@ -175,64 +234,31 @@ void writeGases(WriteRun &run, clsInstrument &m)
     }
 }
 
-void writeConfiguration(WriteRun &run, clsInstrument &m)
+// The settings of one phase whose change flags are set, in row order, each value its own write.
+void writePhase(WriteRun &run, clsInstrument &m, Phase phase)
 {
-    if (m.Change_AlarmMode() && run.step(QStringLiteral("AP,W,") + writeDec(m.AlarmMode())))
-        m.setChange_AlarmMode(false);
-    if (m.Change_DispCalLimit() &&
-        run.step(QStringLiteral("SD,W,") + FieldCodec::writeFlag(m.DispCalLimit())))
-        m.setChange_DispCalLimit(false);
-    if (m.Change_CalCheck() && run.step(QStringLiteral("SM,W,") + writeDec(m.CalCheck())))
-        m.setChange_CalCheck(false);
-    if (m.Change_Confirmation() && run.step(QStringLiteral("XB,W,") + writeDec(m.Confirmation())))
-        m.setChange_Confirmation(false);
-    if (m.Change_LogOverWrite() && run.step(QStringLiteral("XW,W,") + writeDec(m.LogOverWrite())))
-        m.setChange_LogOverWrite(false);
-    if (m.Change_LcdBackLight() && run.step(QStringLiteral("XT,W,") + writeHex4(m.LcdBackLight())))
-        m.setChange_LcdBackLight(false);
-    if (m.Change_autoBackLight() && run.step(QStringLiteral("UQ,W,") + writeDec(m.autoBackLight())))
-        m.setChange_autoBackLight(false);
-    // The alarm function flag stays as it is: the main window keeps showing it as the user's choice.
-    if (m.Change_AlarmOnOff())
-        run.step(QStringLiteral("AF,W,") + writeDec(m.AlarmOnOff()));
-    if (m.Change_AlarmO2() && run.step(QStringLiteral("AT,W,") + writeDec(m.AlarmO2())))
-        m.setChange_AlarmO2(false);
-}
-
-// The pump level and the pressure offset travel in settings files only: they are written when a
-// file (or "tq5000ctl write") changed them, never by the window's own "Update".
-void writePumpAndPressure(WriteRun &run, clsInstrument &m)
-{
-    if (m.Change_FlowLevel() && run.step(QStringLiteral("CP,W,") + writeHex4(m.FlowLevel())))
-        m.setChange_FlowLevel(false);
-    if (m.Change_pressOffset() && run.step(QStringLiteral("HF,W,") + FieldCodec::writeHex2(m.pressOffset())))
-        m.setChange_pressOffset(false);
-}
-
-void writeLimitsAndStations(WriteRun &run, clsInstrument &m)
-{
-    if (m.Change_CalLimit() && run.step(QStringLiteral("SC,W,") + writeHex4(m.CalLimit())))
-        m.setChange_CalLimit(false);
-    if (m.Change_Interval() && run.step(QStringLiteral("XP,W,") + writeHex4(m.Intervals())))
-        m.setChange_Interval(false);
-    if (m.Change_AutoZero() && run.step(QStringLiteral("SJ,W,") + writeDec(m.AutoZero())))
-        m.setChange_AutoZero(false);
-    if (m.Change_DemandZero() && run.step(QStringLiteral("SG,W,") + writeDec(m.DemandZero())))
-        m.setChange_DemandZero(false);
-    for (int n = 0; n < clsInstrument::Stations; ++n)
-        if (m.Change_StationList(n) &&
-            run.step(QStringLiteral("XS,W,") + writeHex4(n) + u',' + writeText(m.StationList(n), 16)))
-            m.setChange_StationList(n, false);
+    for (const Row &row : SettingsCatalogue::rows()) {
+        if (row.wire.phase != phase)
+            continue;
+        for (int i = 0; i < row.count; ++i)
+            if (row.access.changed(m, i) && run.step(SettingsCatalogue::writeCommand(row, m, i)) &&
+                !row.wire.keepsFlag)
+                row.access.setChanged(m, i, false);
+    }
 }
 
 void runPlan(WriteRun &run, clsInstrument &m)
 {
-    writeIdentity(run, m);
+    dropUnknown(run, m);
+    writePhase(run, m, Phase::Identity);
     writeGases(run, m);
-    writeConfiguration(run, m);
-    writePumpAndPressure(run, m);
+    writePhase(run, m, Phase::Configuration);
+    // The pump level and the pressure offset travel in settings files only: they are written when
+    // a file (or "tq5000ctl write") changed them, never by the window's own "Update".
+    writePhase(run, m, Phase::FileOnly);
     writeLevels(run, m);
-    writeLimitsAndStations(run, m);
+    writePhase(run, m, Phase::Limits);
+    writePhase(run, m, Phase::Stations);
     if (run.written())
         run.step(QStringLiteral("DW,W,"));
 }
@@ -261,6 +287,11 @@ bool LinkWriting::SetInstrument(clsInstrument *Instrument)
 
     WriteRun run(&m_link);
     runPlan(run, *Instrument);
+    m_failure = run.failure();
+    m_notes = run.notes();
+    // Nothing to write but changes that could not be: the write did not happen.
+    if (run.ok() && !run.written() && !m_notes.isEmpty())
+        m_failure = m_notes.join(u' ');
 
     if (run.ok())
         m_link.AddLog(

@@ -23,9 +23,18 @@ public:
     // True when something was written and every write succeeded; false on a failure, for a null
     // model, and when no flag was set (nothing is sent then). `Instrument` becomes the engine's
     // model. Level writes ("A1", "A2", "AS", "AW") succeed only on an exact echo within three
-    // passes; "AS" and "AW" are not sent (the run fails) unless every channel's value was read or
+    // tries of the same kind; "AS" and "AW" are not sent unless every channel's value was read or
     // set.
+    //
+    // A value neither read from the instrument nor set (identity, station names, STEL and TWA of an
+    // instrument that did not give them) is not written: its change flag is cleared and a note
+    // says so (WriteNotes).
     bool SetInstrument(clsInstrument *Instrument);
+    // Why the last SetInstrument failed, naming the setting and the cause ("A1 (Warning) was not
+    // written: ..."); empty after a write that succeeded.
+    QString WriteFailure() const { return m_failure; }
+    // The changes the last SetInstrument dropped, each with its reason.
+    QStringList WriteNotes() const { return m_notes; }
     // The request texts SetInstrument would send for `model` if the instrument confirmed every one;
     // nothing is sent and `model` is not changed.
     static QStringList WritePlan(const clsInstrument &model);
@@ -34,14 +43,13 @@ private:
     clsInstrument &model() const;
     void addRules();
     bool echoesSentFields(const QStringList &echoed) const;
-    bool answerTextEcho_W(const LinkAnswer &a);
     bool answerDecEcho_W(const LinkAnswer &a);
-    bool answerHexEcho_W(const LinkAnswer &a);
-    bool answerFlagEcho_W(const LinkAnswer &a);
-    bool answerLevels_W(const LinkAnswer &a);
+    static bool answerLevels_W(const LinkAnswer &a);
     bool answerCalib_W(const LinkAnswer &a);
     bool answerUJ_W(const LinkAnswer &a);
     bool answerUZ_W(const LinkAnswer &a);
 
     LinkEngine &m_link;
+    QString m_failure;
+    QStringList m_notes;
 };

@@ -142,6 +142,8 @@ public:
     // --- Writing (LinkWriting.h) ----------------------------------------------------------------
 
     bool SetInstrument(clsInstrument *Instrument) { return m_writing.SetInstrument(Instrument); }
+    QString WriteFailure() const { return m_writing.WriteFailure(); }
+    QStringList WriteNotes() const { return m_writing.WriteNotes(); }
     static QStringList WritePlan(const clsInstrument &model) { return LinkWriting::WritePlan(model); }
 
     // --- Maintenance (LinkMaintenance.h) --------------------------------------------------------

@@ -239,6 +239,39 @@ Row shown(Row row, Msg caption, QString (*text)(int) = nullptr)
     return row;
 }
 
+using Phase = SettingsCatalogue::WritePhase;
+using Wire = SettingsCatalogue::Wire;
+
+// A row as it travels on the wire.
+Row onWire(Row row, Wire wire)
+{
+    row.wire = wire;
+    return row;
+}
+
+template <M::Identity Which> bool identityKnown(const M &m, int)
+{
+    return m.IdentityKnown(Which);
+}
+
+// An identity text: no line in a settings file, written before the gas records, and never
+// written unless it was read or set.
+template <M::Identity Which>
+Row identity(const char *key, const char *code, int width, Chars chars, Access access, Msg caption, int slot)
+{
+    return onWire(
+        shown(text(key, code, 1, width, chars, access), caption),
+        {.slot = slot, .phase = Phase::Identity, .out = Field::Text, .known = identityKnown<Which>});
+}
+
+// "XS,R,****": the station identifier shares its code, and so its rules, with the station names.
+Row stationTagged(Row row)
+{
+    row.wire.tag = "****";
+    row.wire.sharedRules = true;
+    return row;
+}
+
 // The value's entry in `texts`, or the number itself when it is none of them.
 QString choice(int value, const QStringList &texts)
 {
@@ -280,41 +313,65 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
 {
     // In the order of the lines of a ".seq" file; settings without a line anywhere.
     static const QList<Row> table = {
-        shown(text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_SCALAR(SpecNo, SpecNo), Field::Text),
-              Msg::SpecNo),
+        onWire(shown(text("SpecNo", "BS", 1, 10, Chars::Identifier, TQ_SCALAR(SpecNo, SpecNo), Field::Text),
+                     Msg::SpecNo),
+               {.slot = 49, .phase = Phase::Identity}),
         range("GasEnabled", "GJ", Ch, 0, 1, "", TQ_INDEXED(GasEnabled, GasEnable), Field::Composite),
         text("GasName", "GJ", Ch, 10, Chars::Answer, TQ_GROUPED(GasName), Field::Composite),
         text("GasUnit", "GJ", Ch, 4, Chars::Answer, TQ_GROUPED(GasUnit), Field::Composite),
         range("GasPoint", "GJ", Ch, 0, 3, "decimals", TQ_INDEXED(GasPoint, GasPoint), Field::Composite),
         ofRule("GasFullScale", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasFullScale), Field::Composite),
         ofRule("GasDesit", "GJ", Ch, Rule::GasValue, TQ_GROUPED(GasDesit), Field::Composite),
-        shown(range("AlarmMode", "AP", 1, 0, 1, "", TQ_SCALAR(AlarmMode, AlarmMode), Field::Dec),
-              Msg::AlarmPattern, alarmPattern),
-        shown(range("DispCalLimit", "SD", 1, 0, 1, "", TQ_SCALAR(DispCalLimit, DispCalLimit), Field::Flag),
-              Msg::CalLimitDisplay, onOff),
-        shown(range("CalCheck", "SM", 1, 0, 2, "", TQ_SCALAR(CalCheck, CalCheck), Field::Dec),
-              Msg::CalLimitCheck, calCheck),
-        // Written in decimal and read the same way (0 and 1 read alike in either base).
-        shown(range("Confirmation", "XB", 1, 0, 1, "", TQ_SCALAR(Confirmation, Confirmation), Field::Dec),
-              Msg::ConfirmationBeep, onOff),
-        shown(range("LogOverWrite", "XW", 1, 0, 1, "", TQ_SCALAR(LogOverWrite, LogOverWrite), Field::Dec),
-              Msg::LoggerOverWrite, onOff),
-        shown(range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_SCALAR(LcdBackLight, LcdBackLight), Field::Hex4),
-              Msg::LcdBacklightTime),
-        shown(range("autoBackLight", "UQ", 1, 0, 1, "", TQ_SCALAR(autoBackLight, autoBackLight), Field::Dec),
-              Msg::AutoBackLight, onOff),
-        shown(range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_SCALAR(AlarmOnOff, AlarmOnOff), Field::Dec),
-              Msg::AlarmFunction, onOff),
-        shown(range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_SCALAR(FlowLevel, FlowLevel), Field::Hex4),
-              Msg::MinimumFlow),
-        shown(range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_SCALAR(pressOffset, pressOffset), Field::Hex2),
-              Msg::PressureSensorOffset),
-        shown(range("AlarmO2", "AT", 1, 0, 2, "", TQ_SCALAR(AlarmO2, AlarmO2), Field::Dec), Msg::OXYAlarmType,
-              oxygenAlarmType),
-        ofRule("Warning", "A1", Ch, Rule::Level, TQ_INDEXED(Warning, Warn), Field::Composite),
-        ofRule("Alarm", "A2", Ch, Rule::Level, TQ_INDEXED(Alarm, Alarm), Field::Composite),
-        shown(range("CalLimit", "SC", 1, 1, 365, "days", TQ_SCALAR(CalLimit, CalLimit), Field::Hex4),
-              Msg::CalIntervalDays),
+        onWire(shown(range("AlarmMode", "AP", 1, 0, 1, "", TQ_SCALAR(AlarmMode, AlarmMode), Field::Dec),
+                     Msg::AlarmPattern, alarmPattern),
+               {.slot = 7, .phase = Phase::Configuration}),
+        onWire(shown(range("DispCalLimit", "SD", 1, 0, 1, "", TQ_SCALAR(DispCalLimit, DispCalLimit),
+                           Field::Flag),
+                     Msg::CalLimitDisplay, onOff),
+               {.slot = 10, .phase = Phase::Configuration, .in = Field::Dec}),
+        onWire(shown(range("CalCheck", "SM", 1, 0, 2, "", TQ_SCALAR(CalCheck, CalCheck), Field::Dec),
+                     Msg::CalLimitCheck, calCheck),
+               {.slot = 11, .phase = Phase::Configuration}),
+        // Written in decimal and read the same way in a file (0 and 1 read alike in either base);
+        // the instrument reads it back and echoes it in hexadecimal.
+        onWire(
+            shown(range("Confirmation", "XB", 1, 0, 1, "", TQ_SCALAR(Confirmation, Confirmation), Field::Dec),
+                  Msg::ConfirmationBeep, onOff),
+            {.slot = 15, .phase = Phase::Configuration, .in = Field::Hex4, .echo = Field::Hex4}),
+        onWire(
+            shown(range("LogOverWrite", "XW", 1, 0, 1, "", TQ_SCALAR(LogOverWrite, LogOverWrite), Field::Dec),
+                  Msg::LoggerOverWrite, onOff),
+            {.slot = 16, .phase = Phase::Configuration}),
+        onWire(shown(range("LcdBackLight", "XT", 1, 1, 255, "s", TQ_SCALAR(LcdBackLight, LcdBackLight),
+                           Field::Hex4),
+                     Msg::LcdBacklightTime),
+               {.slot = 17, .phase = Phase::Configuration}),
+        onWire(shown(range("autoBackLight", "UQ", 1, 0, 1, "", TQ_SCALAR(autoBackLight, autoBackLight),
+                           Field::Dec),
+                     Msg::AutoBackLight, onOff),
+               {.slot = 45, .phase = Phase::Configuration}),
+        // Its answers are the alarm function's (reported to the window); the window keeps showing
+        // the flag as the user's choice, so a write leaves it set.
+        onWire(shown(range("AlarmOnOff", "AF", 1, 0, 1, "", TQ_SCALAR(AlarmOnOff, AlarmOnOff), Field::Dec),
+                     Msg::AlarmFunction, onOff),
+               {.slot = 48, .phase = Phase::Configuration, .sharedRules = true, .keepsFlag = true}),
+        onWire(shown(range("FlowLevel", "CP", 1, 0, 0xFFFF, "", TQ_SCALAR(FlowLevel, FlowLevel), Field::Hex4),
+                     Msg::MinimumFlow),
+               {.slot = 43, .phase = Phase::FileOnly}),
+        onWire(shown(range("pressOffset", "HF", 1, 0, 0xFF, "", TQ_SCALAR(pressOffset, pressOffset),
+                           Field::Hex2),
+                     Msg::PressureSensorOffset),
+               {.slot = 19, .phase = Phase::FileOnly}),
+        onWire(shown(range("AlarmO2", "AT", 1, 0, 2, "", TQ_SCALAR(AlarmO2, AlarmO2), Field::Dec),
+                     Msg::OXYAlarmType, oxygenAlarmType),
+               {.slot = 30, .phase = Phase::Configuration}),
+        onWire(ofRule("Warning", "A1", Ch, Rule::Level, TQ_INDEXED(Warning, Warn), Field::Composite),
+               {.slot = 21, .phase = Phase::Levels}),
+        onWire(ofRule("Alarm", "A2", Ch, Rule::Level, TQ_INDEXED(Alarm, Alarm), Field::Composite),
+               {.slot = 22, .phase = Phase::Levels}),
+        onWire(shown(range("CalLimit", "SC", 1, 1, 365, "days", TQ_SCALAR(CalLimit, CalLimit), Field::Hex4),
+                     Msg::CalIntervalDays),
+               {.slot = 12, .phase = Phase::Limits}),
         {"Intervals",
          "XP",
          1,
@@ -326,10 +383,16 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
          "s",
          TQ_SCALAR(Intervals, Interval),
          Field::Hex4,
-         Msg::IntervalTrendTimeSec},
-        range("AutoZero", "SJ", 1, 0, 1, "", TQ_SCALAR(AutoZero, AutoZero), Field::Dec),
-        shown(range("DemandZero", "SG", 1, 0, 1, "", TQ_SCALAR(DemandZero, DemandZero), Field::Dec),
-              Msg::ZeroAdjustmentOnDemand, onOff),
+         Msg::IntervalTrendTimeSec,
+         nullptr,
+         {.slot = 8, .phase = Phase::Limits}},
+        // Written in decimal; the instrument reads it back and echoes it as a flag.
+        onWire(
+            range("AutoZero", "SJ", 1, 0, 1, "", TQ_SCALAR(AutoZero, AutoZero), Field::Dec),
+            {.slot = 27, .phase = Phase::Limits, .in = Field::Flag, .echo = Field::Flag, .optional = true}),
+        onWire(shown(range("DemandZero", "SG", 1, 0, 1, "", TQ_SCALAR(DemandZero, DemandZero), Field::Dec),
+                     Msg::ZeroAdjustmentOnDemand, onOff),
+               {.slot = 40, .phase = Phase::Limits, .in = Field::Flag, .echo = Field::Flag}),
         text("LS_Name", "LS", Ls, 10, Chars::Answer, TQ_GROUPED(LS_Name), Field::Composite),
         text("LS_Unit", "LS", Ls, 4, Chars::Answer, TQ_GROUPED(LS_Unit), Field::Composite),
         range("LS_Point", "LS", Ls, 0, 3, "decimals", TQ_GROUPED(LS_Point), Field::Composite),
@@ -338,16 +401,35 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
         range("LS_elem_vol", "LS", Ls, 0, 0xFFFF, "", TQ_GROUPED(LS_elem_vol), Field::Composite),
         ofRule("LS_Ratio", "LS", Ls, Rule::Finite, TQ_GROUPED(LS_Ratio), Field::Composite),
         // Not in a settings file: identity, the long-term levels and the station list.
-        shown(text("UserID", "XZ", 1, 16, Chars::Identifier, TQ_SCALAR(UserID, UserID)), Msg::UserID),
+        identity<M::Identity::UserID>("UserID", "XZ", 16, Chars::Identifier, TQ_SCALAR(UserID, UserID),
+                                      Msg::UserID, 1),
         // The station identifier is typed, or chosen from the station names.
-        shown(text("StationID", "XS", 1, 16, Chars::StationIdentifier, TQ_SCALAR(StationID, StationID)),
-              Msg::StationID),
-        shown(text("SerialNo", "IN", 1, 20, Chars::Identifier, TQ_SCALAR(SerialNo, SerialNo)), Msg::SerialNo),
-        shown(text("DummySerial", "HN", 1, 20, Chars::Identifier, TQ_SCALAR(DummySerial, DummySerial)),
-              Msg::ManufactureNumber),
-        ofRule("Stel", "AS", Ch, Rule::Level, TQ_INDEXED(Stel, Stel)),
-        ofRule("Twa", "AW", Ch, Rule::Level, TQ_INDEXED(Twa, Twa)),
-        text("StationList", "XS", M::Stations, 16, Chars::Station, TQ_INDEXED(StationList, StationList)),
+        stationTagged(identity<M::Identity::StationID>("StationID", "XS", 16, Chars::StationIdentifier,
+                                                       TQ_SCALAR(StationID, StationID), Msg::StationID, 2)),
+        identity<M::Identity::SerialNo>("SerialNo", "IN", 20, Chars::Identifier,
+                                        TQ_SCALAR(SerialNo, SerialNo), Msg::SerialNo, 3),
+        identity<M::Identity::DummySerial>("DummySerial", "HN", 20, Chars::Identifier,
+                                           TQ_SCALAR(DummySerial, DummySerial), Msg::ManufactureNumber, 4),
+        // Not every instrument has them; a write carries all five channels, so it waits until
+        // every channel's value is known.
+        onWire(ofRule("Stel", "AS", Ch, Rule::Level, TQ_INDEXED(Stel, Stel)),
+               {.slot = 23,
+                .phase = Phase::Levels,
+                .optional = true,
+                .known = [](const M &m, int i) { return m.StelKnown(i); }}),
+        onWire(ofRule("Twa", "AW", Ch, Rule::Level, TQ_INDEXED(Twa, Twa)),
+               {.slot = 24,
+                .phase = Phase::Levels,
+                .optional = true,
+                .known = [](const M &m, int i) { return m.TwaKnown(i); }}),
+        onWire(
+            text("StationList", "XS", M::Stations, 16, Chars::Station, TQ_INDEXED(StationList, StationList)),
+            {.slot = 66,
+             .phase = Phase::Stations,
+             .out = Field::Text,
+             .byIndex = true,
+             .sharedRules = true,
+             .known = [](const M &m, int i) { return m.StationKnown(i); }}),
     };
     return table;
 }
@@ -424,20 +506,121 @@ QString SettingsCatalogue::shownText(QStringView key, const clsInstrument &model
     return row->rule == Rule::Text ? value.toString() : QString::number(value.toDouble(), 'g', 9);
 }
 
+namespace {
+
+// The field in front of the value: its tag, or its number.
+QString address(const Row &row, int index)
+{
+    if (row.wire.byIndex)
+        return FieldCodec::writeHex4(index);
+    return row.wire.tag ? QString::fromLatin1(row.wire.tag) : QString();
+}
+
+// A hexadecimal field as a setting of this range reads it.
+std::optional<qint32> hexValue(const Row &row, const QString &field)
+{
+    // A setting wider than 16 bits reads every hexadecimal number, so its range can judge it.
+    if (row.high > 0x7FFF)
+        return FieldCodec::readHex32(field);
+    if (const auto narrow = FieldCodec::readHex16(field))
+        return *narrow;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString SettingsCatalogue::readCommand(const Row &row, int index)
 {
-    const QString code = QLatin1String(row.code);
-    // "XS" carries both the station identifier ("****") and the station names (by number).
-    if (code == u"XS")
-        return QStringLiteral("XS,R,") +
-               (row.count > 1 ? FieldCodec::writeHex4(index) : QStringLiteral("****"));
-    return code + QStringLiteral(",R,");
+    return QLatin1String(row.code) + QStringLiteral(",R,") + address(row, index);
+}
+
+QString SettingsCatalogue::writeCommand(const Row &row, const clsInstrument &model, int index)
+{
+    QString text = QLatin1String(row.code) + QStringLiteral(",W,");
+    if (const QString before = address(row, index); !before.isEmpty())
+        text += before + u',';
+    return text + fieldText(row, wireOut(row), model, index);
+}
+
+SettingsCatalogue::Field SettingsCatalogue::wireOut(const Row &row)
+{
+    return row.wire.out != Field::None ? row.wire.out : row.seq;
+}
+
+SettingsCatalogue::Field SettingsCatalogue::wireIn(const Row &row)
+{
+    return row.wire.in != Field::None ? row.wire.in : wireOut(row);
+}
+
+SettingsCatalogue::Field SettingsCatalogue::wireEcho(const Row &row)
+{
+    return row.wire.echo != Field::None ? row.wire.echo : wireOut(row);
+}
+
+bool SettingsCatalogue::readWire(const Row &row, const QString &field, clsInstrument &model)
+{
+    QVariant value;
+    switch (wireIn(row)) {
+    case Field::Text: value = FieldCodec::readText(field); break;
+    case Field::Flag: value = int{FieldCodec::readFlag(field)}; break;
+    case Field::Dec:
+        if (const auto dec = FieldCodec::readDec(field))
+            value = int{*dec};
+        break;
+    case Field::Hex2:
+    case Field::Hex4:
+        if (const auto hex = hexValue(row, field))
+            value = int{*hex};
+        break;
+    case Field::None:
+    case Field::Composite: break;
+    }
+    if (!value.isValid())
+        return false;
+    row.access.set(model, 0, value);
+    if (row.access.setChanged)
+        row.access.setChanged(model, 0, false);
+    return true;
+}
+
+bool SettingsCatalogue::echoConfirms(const Row &row, const QString &fields, const QString &first,
+                                     const clsInstrument &model)
+{
+    const Field echo = wireEcho(row);
+    const QString written = fieldText(row, echo, model);
+    switch (echo) {
+    // The whole field text: a text holding a comma still confirms.
+    case Field::Text: return FieldCodec::readText(fields) == FieldCodec::readText(written);
+    case Field::Dec: {
+        const auto value = FieldCodec::readDec(first);
+        return value && *value == row.access.get(model, 0).toInt();
+    }
+    case Field::Flag: return first.trimmed() == written;
+    case Field::Hex2:
+    case Field::Hex4: {
+        const auto value = FieldCodec::readHex32(first.trimmed());
+        return value && value == FieldCodec::readHex32(written);
+    }
+    case Field::None:
+    case Field::Composite: break;
+    }
+    return false;
+}
+
+bool SettingsCatalogue::known(const Row &row, const clsInstrument &model, int index)
+{
+    return !row.wire.known || row.wire.known(model, index);
 }
 
 QString SettingsCatalogue::fieldText(const Row &row, const clsInstrument &model)
 {
-    const QVariant value = row.access.get(model, 0);
-    switch (row.seq) {
+    return fieldText(row, row.seq, model);
+}
+
+QString SettingsCatalogue::fieldText(const Row &row, Field field, const clsInstrument &model, int index)
+{
+    const QVariant value = row.access.get(model, index);
+    switch (field) {
     case Field::Dec: return FieldCodec::writeDec(value.toInt());
     case Field::Flag: return FieldCodec::writeFlag(value.toInt());
     case Field::Hex2: return FieldCodec::writeHex(value.toInt(), 2);
@@ -463,11 +646,7 @@ QString SettingsCatalogue::readField(const Row &row, const QString &field, clsIn
         break;
     case Field::Hex2:
     case Field::Hex4:
-        // A setting wider than 16 bits reads every hexadecimal number, so its range can judge it.
-        if (row.high > 0x7FFF)
-            value = FieldCodec::readHex32(field);
-        else if (const auto narrow = FieldCodec::readHex16(field))
-            value = *narrow;
+        value = hexValue(row, field);
         if (!value)
             return row.high > 0x7FFF ? QStringLiteral("not a hexadecimal number")
                                      : QStringLiteral("not a hexadecimal number up to FFFF");

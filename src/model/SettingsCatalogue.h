@@ -49,6 +49,41 @@ public:
         Text,      // `high` characters, padded with blanks
     };
 
+    // Where a setting's write stands in the write order: phase by phase, in row order within one.
+    // Gas records and the gas list are written by their own steps between the phases.
+    enum class WritePhase {
+        None,          // not written with the settings (or by a group of its own)
+        Identity,      // before the gas records
+        Configuration, // after the gas records
+        FileOnly,      // changed only by a settings file or "tq5000ctl write"
+        Levels,        // alarm points, each a write that carries every channel
+        Limits,        // after the alarm points
+        Stations,      // last: the station names
+    };
+
+    // How a setting travels on the wire.
+    struct Wire
+    {
+        int slot = -1; // its place in the read list; a value per station fills one slot per value
+        WritePhase phase = WritePhase::None;
+        // How the value is written, read back and echoed where it differs from its ".seq" field
+        // (None: as in the ".seq" line; `in` and `echo` None: as written). On the wire Flag reads
+        // "1" as on and anything else as off; Hex reads 32 bits where the range needs them.
+        Field out = Field::None;
+        Field in = Field::None;
+        Field echo = Field::None;
+        // The field before the value in a read and a write ("****": the station identifier, which
+        // shares its code with the station names); a value per station is addressed by its number.
+        const char *tag = nullptr;
+        bool byIndex = false;
+        bool optional = false;    // an instrument without the feature does not answer its read
+        bool sharedRules = false; // its answers are judged by rules its code shares (XS, AF)
+        bool keepsFlag = false;   // its change flag stays set after a write (the window's choice)
+        // Whether value `index` was read from the instrument or set; null: always. A value that is
+        // neither is never written.
+        bool (*known)(const clsInstrument &, int) = nullptr;
+    };
+
     // The model accessors of one setting, by value index (0 for a single value).
     struct Access
     {
@@ -81,6 +116,7 @@ public:
         // (null: the number or text itself).
         Msg caption = Msg{};
         QString (*shown)(int value) = nullptr;
+        Wire wire = {};
     };
 
     // One value refused: which setting, which channel or entry (-1 for a single value), why.
@@ -112,6 +148,23 @@ public:
 
     // The read command that gives value `index` of `row` back ("SC,R,"; a station name by its number).
     static QString readCommand(const Row &row, int index);
+    // The write command of value `index` of `row` as `model` holds it ("SC,W,001E").
+    static QString writeCommand(const Row &row, const clsInstrument &model, int index);
+    // The fields on the wire where they differ from the ".seq" line (see Wire).
+    static Field wireOut(const Row &row);
+    static Field wireIn(const Row &row);
+    static Field wireEcho(const Row &row);
+    // Value `index` of `row` as `field` carries it (Dec, Flag, Hex2, Hex4 or Text).
+    static QString fieldText(const Row &row, Field field, const clsInstrument &model, int index = 0);
+    // Stores a read answer's field in `model` as the wire carries it and clears the value's change
+    // flag (a value just read is no change); false when the field does not read.
+    static bool readWire(const Row &row, const QString &field, clsInstrument &model);
+    // Whether a write echo (its first field; its whole field text for a text) confirms what
+    // `model` holds.
+    static bool echoConfirms(const Row &row, const QString &fields, const QString &first,
+                             const clsInstrument &model);
+    // Whether value `index` of `row` is known (read or set; see Wire::known).
+    static bool known(const Row &row, const clsInstrument &model, int index);
 
     // The field a single-value row travels in (Dec, Flag, Hex2, Hex4 or Text), as `model` holds it.
     static QString fieldText(const Row &row, const clsInstrument &model);

@@ -38,24 +38,28 @@ void clsInstrument::setUserID(const QString &v)
 {
     m_UserID = DashPlaceholder(v, UserIDKind);
     m_Change_UserID = true;
+    m_IdentityKnown[static_cast<size_t>(Identity::UserID)] = true;
 }
 
 void clsInstrument::setStationID(const QString &v)
 {
     m_StationID = DashPlaceholder(v, StationIDKind);
     m_Change_StationID = true;
+    m_IdentityKnown[static_cast<size_t>(Identity::StationID)] = true;
 }
 
 void clsInstrument::setSerialNo(const QString &v)
 {
     m_SerialNo = DashPlaceholder(v, SerialNoKind);
     m_Change_SerialNo = true;
+    m_IdentityKnown[static_cast<size_t>(Identity::SerialNo)] = true;
 }
 
 void clsInstrument::setDummySerial(const QString &v)
 {
     m_DummySerial = DashPlaceholder(v, DummySerialKind);
     m_Change_DummySerial = true;
+    m_IdentityKnown[static_cast<size_t>(Identity::DummySerial)] = true;
 }
 
 QString clsInstrument::StationList(int i) const
@@ -69,6 +73,12 @@ void clsInstrument::setStationList(int i, const QString &v)
         return;
     m_StationList[i] = v;
     m_Change_StationList[i] = true;
+    m_StationKnown[static_cast<size_t>(i)] = true;
+}
+
+bool clsInstrument::StationKnown(int i) const
+{
+    return isStation(i) && m_StationKnown[static_cast<size_t>(i)];
 }
 
 bool clsInstrument::Change_StationList(int i) const
@@ -189,6 +199,8 @@ void clsInstrument::ClearDatas()
     m_LogOverWrite = 0;
     m_AutoZero = 0;
     m_AutoZeroKnown = false;
+    m_IdentityKnown.fill(false);
+    m_StationKnown.fill(false);
     m_DemandZero = 0;
     m_UseUserPassword = 0;
     m_UserPassword2 = QStringLiteral("8261");

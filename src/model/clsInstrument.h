@@ -61,6 +61,11 @@ public:
     // Station names, stored unchanged (no trimming, no dashes).
     QString StationList(int i) const;
     void setStationList(int i, const QString &v);
+    // Whether an identity value or station name was read or set since ClearDatas: its dashes
+    // otherwise stand for nothing known, and are never written.
+    enum class Identity { UserID, StationID, SerialNo, DummySerial };
+    bool IdentityKnown(Identity which) const { return m_IdentityKnown[static_cast<size_t>(which)]; }
+    bool StationKnown(int i) const;
 
     // ---- Configuration ---------------------------------------------------------------------------
     qint16 HcMode() const { return m_HcMode; }
@@ -580,4 +585,6 @@ private:
     // Values read or set since ClearDatas (see AutoZeroKnown, StelKnown, TwaKnown).
     bool m_AutoZeroKnown = false;
     PerChannel<bool> m_StelKnown{}, m_TwaKnown{};
+    std::array<bool, 4> m_IdentityKnown{};
+    std::array<bool, Stations> m_StationKnown{};
 };

@@ -35,14 +35,16 @@ class tst_frmmain_edit : public QObject, MainWindowTestBed
     QString lastBox() const { return boxes->requests.isEmpty() ? QString() : boxes->requests.last().text; }
     QString recordPath() const { return SettingsRecord::fileName(tmp->path(), QString()); }
 
-    // Connected to the simulator, every setting read.
-    bool openAndRead()
+    // Connected to the simulator, every setting read (after `beforeRead`, which may arm faults).
+    bool openAndRead(const std::function<void()> &beforeRead = {})
     {
         DebugMode = true;
         FactoryMode = true;
         if (!openConnected())
             return false;
         w->showServicePanels(true);
+        if (beforeRead)
+            beforeRead();
         w->cmdDown(1)->click();
         connect(w->simulator(), &SimInstrument::commandReceived, w,
                 [this](const QByteArray &text) { sent.append(QString::fromLatin1(text)); });
@@ -260,12 +262,39 @@ private Q_SLOTS:
         boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
         w->simulator()->injectFault(SimFault::Silence, "A1,W", -1);
         w->cmdOption(0)->click();
-        QCOMPARE(lastBox(), LoadMessage(Msg::UploadFailedBox));
+        const QString why = QStringLiteral("A1 (Warning) was not written: the instrument did not answer.");
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadFailedBox) + u'\n' + why);
         QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Critical);
         QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Failed.")));
+        QVERIFY(log().contains(why));
         QVERIFY(!log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Complete.")));
         QVERIFY(!QFile::exists(recordPath()));
         QVERIFY(w->cmdOption(0)->isEnabled());
+    }
+
+    // On an instrument that does not give STEL and TWA, a gas change raises their flags: "Update"
+    // drops them with a note and writes the rest, and the next "Update" is a plain one.
+    void updateWithoutStelTwa()
+    {
+        QVERIFY(openAndRead([this] {
+            w->simulator()->injectFault(SimFault::Nak, "AS,R", -1);
+            w->simulator()->injectFault(SimFault::Nak, "AW,R", -1);
+        }));
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        toggleEnable(4); // channel 5 without sensor: its levels become "not used"
+        QVERIFY(w->instrument().Change_Stel(4));
+
+        w->cmdOption(0)->click();
+        QVERIFY2(lastBox().startsWith(LoadMessage(Msg::UploadCompleteBox) + u'\n'), qPrintable(lastBox()));
+        QVERIFY(lastBox().contains(QStringLiteral("AS (Stel) not written")));
+        QVERIFY(lastBox().contains(QStringLiteral("AW (Twa) not written")));
+        QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Warning);
+        QVERIFY(log().contains(QStringLiteral("AS (Stel) not written")));
+        QVERIFY(sent.filter(QStringLiteral("AS,W")).isEmpty());
+        QVERIFY(!sent.filter(QStringLiteral("GJ,W")).isEmpty());
+
+        w->cmdOption(0)->click();
+        QCOMPARE(lastBox(), LoadMessage(Msg::UploadCompleteBox));
     }
 
     // A confirmed write whose record row cannot be stored: the write stands, the record failure is

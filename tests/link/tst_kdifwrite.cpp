@@ -188,8 +188,8 @@ private Q_SLOTS:
     }
 
     // An alarm-level write counts only when the echo is the very frame sent: a different (valid)
-    // echo is tried twice more; still unconfirmed, the write has failed: nothing more is sent
-    // ("DW,W," neither) and the flags stay set.
+    // echo is tried twice more before the next group; still unconfirmed, the write has failed:
+    // nothing more is sent ("DW,W," neither), the flags stay set and the failure names the group.
     void levelEchoMismatch()
     {
         QTemporaryDir dir;
@@ -217,16 +217,39 @@ private Q_SLOTS:
             texts << w.mid(5, w.size() - 9);
         const QString a1 = QStringLiteral("A1,W,   10,*****,*****,*****,*****");
         const QString a2 = QStringLiteral("A2,W,*****,   20,*****,*****,*****");
-        QCOMPARE(texts, (QStringList{a1, a2, a1, a1}));
+        QCOMPARE(texts, (QStringList{a1, a1, a1}));
         QVERIFY(model.Change_Warn(0));
-        QVERIFY(!model.Change_Alarm(1));
+        QVERIFY(model.Change_Alarm(1));
         QVERIFY(model.Change_Interval());
+        const QString why =
+            QStringLiteral("A1 (Warning) was not written: its echo did not match what was sent.");
+        QCOMPARE(link.WriteFailure(), why);
         SerialLog::flushAll(); // lines held since the last answer
         QFile log(SerialLog::filePath(dir.path()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
-        QVERIFY(text.contains("<<< A1,W echo never matched >>>"));
+        QVERIFY(text.contains(why.toLatin1()));
         QVERIFY(text.contains("---Instrument Upload Failed---"));
+
+        // A mismatch once: the same group again at once, then the next.
+        wire->clearWritten();
+        echoAll(*wire, QString());
+        int a1Answers = 0;
+        wire->setResponder([&a1Answers](FakeTransport &t, const QString &written) {
+            const QString text = written.mid(5, written.size() - 9);
+            if (text.startsWith(u"DW,W"))
+                t.reply(Frame::build(QStringLiteral("DW,W,") + QChar(Frame::ACK)).toLatin1());
+            else if (text.startsWith(u"A1,W") && a1Answers++ == 0)
+                t.reply(Frame::build(QStringLiteral("A1,W,   11,*****,*****,*****,*****")).toLatin1());
+            else
+                t.reply(written.toLatin1());
+        });
+        QVERIFY(link.SetInstrument(&model));
+        texts.clear();
+        for (const QString &w : wire->written())
+            texts << w.mid(5, w.size() - 9);
+        QCOMPARE(texts.mid(0, 3), (QStringList{a1, a1, a2}));
+        QVERIFY(link.WriteFailure().isEmpty());
     }
 
     // Every group the write carries, then a look at what the instrument holds and a read-back.
@@ -251,7 +274,8 @@ private Q_SLOTS:
         m.SetChangeFlags(true, true);
 
         QVERIFY(rig.link.SetInstrument(&m));
-        QCOMPARE(rig.commands.size(), 153);
+        // Not the station identifier, the manufacture number and 127 station names: never read nor set.
+        QCOMPARE(rig.commands.size(), 24);
         QCOMPARE(rig.commands.last(), QStringLiteral("DW,W,"));
         const SimDevice &d = rig.sim.device();
         QCOMPARE(d.field("XZ"), QByteArray("SVC-7           "));
@@ -334,14 +358,93 @@ private Q_SLOTS:
         QVERIFY(rig.commands.filter(QStringLiteral("SJ,W")).isEmpty());
         QCOMPARE(rig.sim.device().field("SJ"), QByteArray("0"));
 
-        m.setChange_AlarmOnOff(false); // stays raised after a write
+        // A STEL change (a gas change raises it) on an instrument that does not give STEL is dropped
+        // with a note; the rest of the "Update" is written, and so is every later one.
+        const QString note = QStringLiteral(
+            "AS (Stel) not written: the instrument did not give these levels, so the change was dropped.");
+        for (int round = 0; round < 2; ++round) {
+            m.setStel(2, 10.0f);
+            m.SetChangeFlags(true, false);
+            rig.commands.clear();
+            QVERIFY(rig.link.SetInstrument(&m));
+            QVERIFY(rig.commands.filter(QStringLiteral("AS,W")).isEmpty());
+            QVERIFY(!rig.commands.filter(QStringLiteral("A1,W")).isEmpty());
+            QVERIFY(!m.Change_Stel(2));
+            QCOMPARE(rig.link.WriteNotes(), QStringList{note});
+        }
+        QVERIFY(rig.log().contains(note));
+
+        // The STEL change alone: nothing is written, and the failure says why.
+        m.ClearChangeFlags();
+        m.setChange_AlarmOnOff(false);
         m.setStel(2, 10.0f);
         rig.commands.clear();
         QVERIFY(!rig.link.SetInstrument(&m));
         QVERIFY(rig.commands.isEmpty());
-        QVERIFY(m.Change_Stel(2));
-        QVERIFY(rig.log().contains(
-            QStringLiteral("<<< AS,W not sent: levels of some channels were never read >>>")));
+        QCOMPARE(rig.link.WriteFailure(), note);
+    }
+
+    // Identity values neither read nor set ("Update2" after a settings file was imported without a
+    // read) are never written: nothing goes out, and the failure names what is missing. Set by the
+    // technician, a value is written; once read, all of them are.
+    void unknownIdentityIsNotWritten()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        clsInstrument &m = rig.model;
+        m.setCalLimit(90); // as an imported settings file would
+        m.SetChangeFlags(false, true);
+        QVERIFY(!rig.link.SetInstrument(&m));
+        QVERIFY(rig.commands.isEmpty());
+        QCOMPARE(
+            rig.link.WriteFailure(),
+            QStringLiteral("Not written, as it was neither read from the instrument nor set: XZ (User ID), "
+                           "XS (Station ID), IN (Serial No.), HN (Manufacture number), XS (StationList). "
+                           "Read the instrument first."));
+        QVERIFY(!m.Change_SerialNo());
+        QCOMPARE(rig.sim.device().field("IN"), QByteArray("TQ5K-24A-000123     "));
+
+        m.setUserID(QStringLiteral("TECH"));
+        m.SetChangeFlags(false, true);
+        QVERIFY(rig.link.SetInstrument(&m));
+        QCOMPARE(rig.commands,
+                 (QStringList{QStringLiteral("XZ,W,TECH            "), QStringLiteral("DW,W,")}));
+        QCOMPARE(rig.link.WriteNotes().size(), 1);
+
+        QVERIFY(rig.link.GetInstrument(&m));
+        m.SetChangeFlags(false, true);
+        rig.commands.clear();
+        QVERIFY(rig.link.SetInstrument(&m));
+        QCOMPARE(rig.commands.size(), 4 + clsInstrument::Stations + 1);
+        QVERIFY(rig.link.WriteNotes().isEmpty());
+    }
+
+    // A write that fails names the group and why, in the failure text and the serial log.
+    void failureNamesGroupAndCause_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("wrong echo") << int(SimFault::WrongEcho)
+                                    << QStringLiteral("its echo did not match what was sent");
+        QTest::newRow("refused") << int(SimFault::Nak) << QStringLiteral("the instrument refused it");
+        QTest::newRow("no answer") << int(SimFault::Silence)
+                                   << QStringLiteral("the instrument did not answer");
+    }
+    void failureNamesGroupAndCause()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, cause);
+        SimRig rig;
+        QVERIFY(rig.connect());
+        rig.model.ClearChangeFlags();
+        rig.model.setChange_AlarmOnOff(false);
+        rig.model.setCalLimit(90);
+        rig.sim.injectFault(SimFault(fault), "SC,W", -1);
+        QVERIFY(!rig.link.SetInstrument(&rig.model));
+        const QString why = QStringLiteral("SC (Cal.Interval(Days)) was not written: %1.").arg(cause);
+        QCOMPARE(rig.link.WriteFailure(), why);
+        QVERIFY2(rig.log().contains(why), qPrintable(rig.log().right(400)));
+        QVERIFY(rig.model.Change_CalLimit());
     }
 
     // The plan is what SetInstrument sends when every write is confirmed; the model is untouched.

@@ -274,26 +274,31 @@ private Q_SLOTS:
         }
     }
 
-    // STEL, TWA and auto-zero are optional: refused (NAK, no repeat) or unanswered (time-outs and
-    // repeats), the value stays unknown and the read goes on to the end.
+    // STEL, TWA and auto-zero are optional: refused (NAK, no repeat) or unanswered (one time-out,
+    // no repeat), the value stays unknown and the read goes on to the end. One left unanswered is
+    // not asked again on this connection; a new connection asks again.
     void optionalReads_data()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("sentAgain");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("AS refused") << int(SimFault::Nak) << QByteArray("AS,R") << 183
+        QTest::newRow("AS refused") << int(SimFault::Nak) << QByteArray("AS,R") << 183 << 183
                                     << "<<< AS,R refused >>> value left unread";
-        QTest::newRow("AW unanswered") << int(SimFault::Silence) << QByteArray("AW,R") << 183 + 3
+        QTest::newRow("AW unanswered") << int(SimFault::Silence) << QByteArray("AW,R") << 183 << 182
                                        << "<<< No answer to AW,R, >>> value left unread";
-        QTest::newRow("SJ refused") << int(SimFault::Nak) << QByteArray("SJ,R") << 183
+        QTest::newRow("SJ refused") << int(SimFault::Nak) << QByteArray("SJ,R") << 183 << 183
                                     << "<<< SJ,R refused >>> value left unread";
+        QTest::newRow("SJ unanswered") << int(SimFault::Silence) << QByteArray("SJ,R") << 183 << 182
+                                       << "<<< No answer to SJ,R, >>> value left unread";
     }
     void optionalReads()
     {
         QFETCH(int, fault);
         QFETCH(QByteArray, code);
         QFETCH(int, sent);
+        QFETCH(int, sentAgain);
         QFETCH(QString, logLine);
         Rig r;
         QVERIFY(r.connect());
@@ -314,6 +319,13 @@ private Q_SLOTS:
         // An auto-zero never read is not marked for writing by an "Update".
         r.model.SetChangeFlags(true, false);
         QCOMPARE(r.model.Change_AutoZero(), code != "SJ,R");
+
+        r.sim.clearExchanges();
+        clsInstrument again;
+        QVERIFY(r.link.GetInstrument(&again));
+        QCOMPARE(r.sim.exchanges().size(), sentAgain);
+        QCOMPARE(again.StelKnown(0), code != "AS,R");
+        QCOMPARE(again.AutoZeroKnown(), code != "SJ,R");
     }
 
     // The next read goes out as soon as an answer is whole, before it is decoded. A rejected

@@ -293,7 +293,8 @@ private:
     bool writeAllowed();
     void commandUpdate(bool identity);
     void writeSettingsRecord(SettingsRecord::Kind kind);
-    void finishUpload(bool ok);
+    // The outcome box of a write; `why` names what was not written.
+    void finishUpload(bool ok, const QString &why = QString());
     void commandSetClock();
     void commandWriteCheckData();
     void runUploadStep(const QString &command, const std::function<bool()> &step);

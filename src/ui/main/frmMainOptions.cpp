@@ -171,6 +171,10 @@ void frmMain::commandUpdate(bool identity)
     const bool ok = m_link->SetInstrument(&m_instrument);
     AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
             ok ? LogColor::Progress : LogColor::Failure);
+    // What was not written, and why: the failed group, or the changes dropped beside a good write.
+    const QString why = ok ? m_link->WriteNotes().join(u'\n') : m_link->WriteFailure();
+    if (!why.isEmpty())
+        AddInfo(why + u'\n', LogColor::Failure);
     setEnabled(true);
     if (ok && !identity) {
         // The instrument confirmed every changed group.
@@ -183,7 +187,7 @@ void frmMain::commandUpdate(bool identity)
     }
     endOperation();
     if (!quiet)
-        finishUpload(ok);
+        finishUpload(ok, why);
 }
 
 // Appends the settings record row of a confirmed write; a file that cannot be written is reported
@@ -200,13 +204,18 @@ void frmMain::writeSettingsRecord(SettingsRecord::Kind kind)
 }
 
 // Closes the progress window and tells the outcome of a write.
-void frmMain::finishUpload(bool ok)
+void frmMain::finishUpload(bool ok, const QString &why)
 {
     closeProgress();
-    if (ok)
+    const QString more = why.isEmpty() ? QString() : u'\n' + why;
+    if (ok && why.isEmpty())
         MessageBoxes::information(LoadMessage(Msg::UploadCompleteBox), LoadMessage(Msg::UploadTitle), this);
+    else if (ok)
+        MessageBoxes::show({LoadMessage(Msg::UploadTitle), LoadMessage(Msg::UploadCompleteBox) + more,
+                            MessageBoxes::Icon::Warning},
+                           this);
     else
-        MessageBoxes::critical(LoadMessage(Msg::UploadFailedBox), LoadMessage(Msg::UploadTitle), this);
+        MessageBoxes::critical(LoadMessage(Msg::UploadFailedBox) + more, LoadMessage(Msg::UploadTitle), this);
 }
 
 // "DateTime": the instrument's clock to the PC's. The clock offset is cleared only when the
