@@ -3,7 +3,9 @@
 # password gate, waits until the simulated instrument is connected and its alarm state shown, reads
 # its settings, enlarges the window to show every panel and saves it. It runs the program's test host
 # (the same main() with tests/support/WindowSeams.cpp), the copy that takes these variables.
-#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT|full]
+# With "batch" as third argument it takes the batch window instead, in the middle of a batch on a
+# simulated bench of five instruments.
+#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT|full] [batch]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -23,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 # A fixed locale and size keep the picture the same from run to run; "full" fills a 1920x1080 screen.
 screen=1280x1024
 [ "${2:-}" = full ] && screen=1920x1080
-LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT="$out" TQ_SCREENSHOT_SIZE="${2:-}" \
+LANG=C.UTF-8 LC_ALL=C.UTF-8 TQ_AUTOPASSWORD=1 TQ_SCREENSHOT_WINDOW="${3:-}" TQ_SCREENSHOT="$out" TQ_SCREENSHOT_SIZE="${2:-}" \
     TQ_INSTANCE_LOCK="$work/lock" timeout 60 xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" \
     ./build/bin/TQ5000AlarmOnOff-testhost --demo --dir "$work"
 echo "$out"

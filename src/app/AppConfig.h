@@ -47,6 +47,10 @@ struct AppConfig
     float WindowTop = -1.0f;
     bool ServicePanels = false;
 
+    // "Link Port": the port last chosen in the window, a serial device or HOST:PORT; opened at the
+    // next start that names no port. Empty: the USB IrDA converter is looked for.
+    QString LinkPort;
+
     std::array<float, 2> PrtWidth{};     // "Prt Width": print line widths (data line, scale line)
     bool CompletelyView = false;         // "Completely View"
     std::array<qint16, 2> TrendSearch{}; // "Trend Search": events searched before, after

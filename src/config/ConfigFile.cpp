@@ -142,7 +142,8 @@ QStringList fileLines(const QDateTime &now)
       << entry(QStringLiteral("COMM Settings"), {CommSettings})
       << entry(QStringLiteral("Timeout"), {nonZeroOr(c.Timeout, 3)})
       << entry(QStringLiteral("Delay"), {nonZeroOr(c.Delay, 300)})
-      << entry(QStringLiteral("Retry"), {nonZeroOr(c.Retry, 3)});
+      << entry(QStringLiteral("Retry"), {nonZeroOr(c.Retry, 3)})
+      << entry(QStringLiteral("Link Port"), {quoted(c.LinkPort)});
     l << empty << semi << QStringLiteral("; Formats = Autoload enable, Auto remove data enable") << semi
       << entry(QStringLiteral("Auto Load Mode"),
                {truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled)});
@@ -332,6 +333,8 @@ void readEntry(const QString &key, const Entry &e)
         c.Delay = e.int16(1, 100);
     } else if (key == QLatin1String("RETRY")) {
         c.Retry = e.int16(1, 3);
+    } else if (key == QLatin1String("LINK PORT")) {
+        c.LinkPort = e.text(1).trimmed();
     } else if (key == QLatin1String("AUTO LOAD MODE")) {
         c.AutoLoadEnabled = e.flag(1);
         c.AutoRemoveEnabled = e.flag(2);

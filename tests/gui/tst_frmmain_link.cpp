@@ -1,23 +1,29 @@
 #include "support/MainWindowTestBed.h"
 #include "support/TestFiles.h"
 
+#include "SimBench.h"
 #include "SimDevice.h"
 #include "SimInstrument.h"
+#include "SimTcpEndpoint.h"
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
+#include "app/StartOptions.h"
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
 #include "config/DefaultSettings.h"
+#include "link/PresenceWatch.h"
 #include "link/SerialLog.h"
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
+#include "ui/dialogs/frmChoosePort.h"
 #include "ui/main/StatusLamp.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,6 +318,100 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
         QTRY_COMPARE(txtONOFF()->text(), QStringLiteral("ON"));
         QVERIFY(cmdON()->toolTip().contains(QStringLiteral("Alt+O")));
+    }
+    // The port changed in a connected window, from one instrument on a socket to another: in
+    // between the window shows nothing of the first, then the second's serial number and state.
+    // The choice is remembered: a later start that names no port opens it.
+    void portChangedInWindow()
+    {
+        SimInstrument first, second;
+        first.device().setField("IN", SimBench::serialField("TQ-FIRST"));
+        second.device().setField("IN", SimBench::serialField("TQ-SECOND"));
+        second.device().setField("AF", "0");
+        SimTcpEndpoint atFirst(&first), atSecond(&second);
+        QVERIFY(atFirst.listen(0) && atSecond.listen(0));
+        AppStartOptions.socketHost = QStringLiteral("127.0.0.1");
+        AppStartOptions.socketPort = atFirst.port();
+        w = new frmMain;
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->presenceWatch()->present() && txtONOFF()->text() == u"ON", 10000);
+        QVERIFY(stateLine().contains(u"TQ-FIRST"));
+
+        w->choosePort();
+        frmChoosePort *chooser = w->portChooser();
+        QVERIFY(chooser && chooser->isVisible());
+        auto *ok = chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        const QString second_ = QStringLiteral("127.0.0.1:%1").arg(atSecond.port());
+        chooser->findChild<QLineEdit *>("txtPort")->setText(QStringLiteral("127.0.0.1:70000"));
+        QVERIFY(!ok->isEnabled());
+        chooser->findChild<QLineEdit *>("txtPort")->setText(second_);
+        QVERIFY(ok->isEnabled());
+        ok->click();
+
+        // In between: nothing of the first instrument, the link lamp not lit.
+        QVERIFY(txtONOFF()->text().isEmpty());
+        QVERIFY(w->shpStatus(1)->look() != StatusLamp::Look::Ok);
+        QVERIFY(!stateLine().contains(u"TQ-FIRST"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->presenceWatch()->present() && txtONOFF()->text() == u"OFF", 10000);
+        QVERIFY(stateLine().contains(u"TQ-SECOND"));
+        QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
+        QTRY_VERIFY(!atFirst.hasClient());
+        QCOMPARE(Config.LinkPort, second_);
+
+        // The next start with no port named goes to the remembered one.
+        delete w.data();
+        AppStartOptions = StartOptions{};
+        w = new frmMain;
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->presenceWatch()->present() && txtONOFF()->text() == u"OFF", 10000);
+        QVERIFY(stateLine().contains(u"TQ-SECOND"));
+    }
+
+    // A remembered serial device that is gone is passed over for the converter search, with a word.
+    void rememberedPortGone()
+    {
+        Config.LinkPort = QStringLiteral("/dev/tq-no-such-port");
+        w = new frmMain;
+        w->show();
+        QVERIFY(log().contains(QStringLiteral("Port /dev/tq-no-such-port, chosen last time, is not there")));
+        QVERIFY(!w->link()->SerialComm() || w->link()->CommDevice() != Config.LinkPort);
+    }
+
+    // The instrument taken away while a command of the window runs: the command ends with that
+    // cause (not the link's "did not answer"), and the window shows nothing of it any more.
+    void takenAwayMidOperation_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("answeredBefore"); // commands of the operation answered first
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alarm switch") << false << 0 << "Alarm function not switched OFF: %1.";
+        QTest::newRow("read") << true << 5 << "Reading the instrument failed: %1.";
+    }
+    void takenAwayMidOperation()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, answeredBefore);
+        QFETCH(QString, line);
+        QVERIFY(openConnected());
+        SimInstrument *sim = w->simulator();
+        int heard = 0;
+        connect(sim, &SimInstrument::commandReceived, w, [sim, &heard, answeredBefore] {
+            if (++heard > answeredBefore)
+                sim->setAbsent(true);
+        });
+        if (answeredBefore == 0)
+            sim->setAbsent(true);
+        QTest::mouseClick(read ? w->cmdDown(1) : cmdOFF(), Qt::LeftButton);
+        const QString expected = line.arg(LoadMessage(Msg::InstrumentTakenAway));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(expected), 20000);
+        QVERIFY(!log().contains(u"did not answer"));
+        QVERIFY(txtONOFF()->text().isEmpty());
+        QVERIFY(w->shpStatus(1)->look() != StatusLamp::Look::Ok);
+
+        // Laid on again, it is found again.
+        disconnect(sim, &SimInstrument::commandReceived, w, nullptr);
+        sim->setAbsent(false);
+        QTRY_VERIFY_WITH_TIMEOUT(txtONOFF()->text() == u"ON", 10000);
     }
 };
 

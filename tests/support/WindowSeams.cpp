@@ -17,14 +17,21 @@
 //   TQ_SCREENSHOT=PATH       reads the instrument then, enlarges the window to show every panel,
 //                            saves it as a PNG and ends
 //   TQ_SCREENSHOT_SIZE=WxH   the window's size for TQ_SCREENSHOT ("full": the whole screen)
+//   TQ_SCREENSHOT_WINDOW=batch  with TQ_SCREENSHOT: the batch window instead, in the middle of a
+//                            batch on a simulated bench (demo mode only): saved while the fourth
+//                            instrument's steps run, and the program ends
 //   TQ_SNAPSHOT=PATH         saves the window as it stands after TQ_SNAPSHOT_MS milliseconds
 //                            (default 3000; the small window while it waits, say) and ends
+#include "SimBench.h"
 #include "app/AppGlobals.h"
+#include "batch/BatchSession.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/frmBatch.h"
 #include "ui/dialogs/frmPassword.h"
 #include "ui/main/Startup.h"
 #include "ui/main/frmMain.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +39,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -140,6 +148,38 @@ void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString 
     QTimer::singleShot(300, window, [window, screenshot] { saveAndExit(window, screenshot); });
 }
 
+// A batch on a bench of five instruments (the second refusing the switch), the alarm function
+// switched off and the clock set; the batch window is saved once three instruments are through and
+// the fourth one's steps run.
+void screenshotBatch(frmMain *window, const QString &path)
+{
+    if (!window->simulator()) {
+        std::fputs("TQ_SCREENSHOT_WINDOW=batch needs --demo\n", stderr);
+        QCoreApplication::exit(1);
+        return;
+    }
+    auto *bench = new SimBench(window->simulator(), window);
+    QList<SimBench::Entry> entries = SimBench::numbered(5);
+    bench->setEntries(entries);
+    bench->setRefusing({entries.at(1).serial});
+    bench->setPresentMs(5000);
+    bench->setGapMs(800);
+    bench->start();
+    window->openBatch();
+    frmBatch *batch = window->batchWindow();
+    batch->resize(900, 640);
+    batch->alarmOff()->setChecked(true);
+    batch->clockStep()->setChecked(true);
+    if (!batch->start()) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    QObject::connect(batch->session(), &BatchSession::stepStarted, batch, [batch, path] {
+        if (batch->session()->results().size() == 3)
+            QTimer::singleShot(150, batch, [batch, path] { saveAndExit(batch, path); });
+    });
+}
+
 void onMainWindowOpened(frmMain &w)
 {
     frmMain *window = &w;
@@ -157,6 +197,10 @@ void onMainWindowOpened(frmMain &w)
         QTimer::singleShot(ms > 0 ? ms : 3000, window, [window, snapshot] { saveAndExit(window, snapshot); });
     }
     const QString screenshot = qEnvironmentVariable("TQ_SCREENSHOT");
+    if (!screenshot.isEmpty() && qEnvironmentVariable("TQ_SCREENSHOT_WINDOW") == QLatin1String("batch")) {
+        QTimer::singleShot(0, window, [window, screenshot] { screenshotBatch(window, screenshot); });
+        return;
+    }
     const QString benchExit = qEnvironmentVariable("TQ_BENCH_EXIT_AT");
     if (screenshot.isEmpty() && benchExit != QLatin1String("onoff") && benchExit != QLatin1String("read"))
         return;

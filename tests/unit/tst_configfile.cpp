@@ -30,6 +30,7 @@ void fillEverything()
     c.Timeout = 5;
     c.Delay = 250;
     c.Retry = 4;
+    c.LinkPort = QStringLiteral("192.168.1.20:4001");
     c.AutoLoadEnabled = true;
     c.AutoRemoveEnabled = true;
     c.CalibRange = {50, 12, 25, -3};
@@ -214,6 +215,7 @@ private Q_SLOTS:
         QVERIFY(has("Timeout\t3"));
         QVERIFY(has("Delay\t300"));
         QVERIFY(has("Retry\t3"));
+        QVERIFY(has("Link Port\t'192.168.1.20:4001'"));
         QVERIFY(has("Font\t'Test Sans'\t9.75\tTrue\tFalse\tTrue"));
         QVERIFY(has("Graph Color\t0\t0\t0\t0\t1\t0\t0"));
         QVERIFY(has("Calib. Range\t50\t12\t25\t-3"));
@@ -244,6 +246,7 @@ private Q_SLOTS:
                                          "Timeout",
                                          "Delay",
                                          "Retry",
+                                         "Link Port",
                                          "Auto Load Mode",
                                          "Font",
                                          "Graph Color",
@@ -394,6 +397,10 @@ private Q_SLOTS:
         QTest::newRow("Prt Width\\tx") << "Prt Width\tx" << Probe([] {
             return QStringLiteral("%1 %2").arg(Config.PrtWidth[0]).arg(Config.PrtWidth[1]);
         }) << "1 1";
+        // Files of earlier releases have no such line: the converter is looked for.
+        QTest::newRow("Link Port") << "link port\t'/dev/ttyUSB1'" << Probe([] { return Config.LinkPort; })
+                                   << "/dev/ttyUSB1";
+        QTest::newRow("no Link Port") << "Retry\t3" << Probe([] { return Config.LinkPort; }) << "";
         QTest::newRow("LimitDays\\t30")
             << "LimitDays\t30" << Probe([] { return QString::number(Config.LimitDays); }) << "30";
         QTest::newRow("TQ-5567") << "TQ-5567\t" + Scramble(Scramble(QStringLiteral("abc")))

@@ -31,6 +31,7 @@ class StatusLamp;
 class TqGrid;
 class frmUpload;
 class frmBatch;
+class frmChoosePort;
 class PresenceWatch;
 class uclKdif;
 class FleetRecorder;
@@ -82,6 +83,10 @@ public:
     PresenceWatch *presenceWatch() const { return m_watch; }
     // Batch mode (Ctrl+B); nullptr until first opened.
     frmBatch *batchWindow() const;
+    // Opens the port chooser (Ctrl+Shift+P, "Choose port ..."); its OK switches to the port chosen.
+    void choosePort();
+    // The port chooser while it is open (Ctrl+Shift+P), else null.
+    frmChoosePort *portChooser() const;
     void openBatch();
     clsInstrument &instrument() { return m_instrument; }
     // The built-in simulated instrument in demo mode (--demo, or "Start the demo"); null otherwise.
@@ -219,6 +224,7 @@ private:
     void watchPort();
     void onNoResponse(const QString &text);
     bool runAlarmSwitch(const QString &value);
+    bool instrumentTakenAway();
     void reportSwitchFailure(const QString &target, const QString &reason);
     void focusAlarmButtons();
     bool shownInWindow(const QWidget *widget) const;
@@ -232,7 +238,8 @@ private:
     void announceDemo();
     void updateTitle();
     void startDemo();
-    void choosePort();
+    void applyPortChoice(const QString &port);
+    QString rememberedPort();
     void switchToSocket(const QString &endpoint);
     void switchToPort(const QString &device, Reopen reopen);
     void lookForConverterInDemo();
@@ -358,6 +365,7 @@ private:
     uclKdif *m_link = nullptr;
     PresenceWatch *m_watch = nullptr;
     QPointer<frmBatch> m_batch;
+    QPointer<frmChoosePort> m_portChooser;
     QPointer<QDialog> m_serialLogViewer;
     clsInstrument m_instrument;
     SimInstrument *m_sim = nullptr;

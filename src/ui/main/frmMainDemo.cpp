@@ -8,14 +8,15 @@
 
 #include "SimInstrument.h"
 #include "SimTransport.h"
+#include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "app/TimeSource.h"
 #include "app/UsbSerialFinder.h"
 #include "link/uclKdif.h"
+#include "ui/dialogs/frmChoosePort.h"
 #include "ui/main/MainWindowRules.h"
 
-#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -63,37 +64,35 @@ void frmMain::startDemo()
     updateLinkState();
 }
 
-// "Choose port ...": the serial ports of this machine; the one chosen is opened at once and
-// opened again whenever it vanishes and comes back.
+// "Choose port ..." (Ctrl+Shift+P): the dialog offers the ports of this machine; the one chosen is
+// opened at once, opened again whenever it vanishes and comes back, and remembered for the next start.
 void frmMain::choosePort()
 {
-    if (m_operations > 0)
+    if (m_operations > 0 || m_portChooser)
         return;
-    // The USB IrDA converters first, then any other serial device; a typed host:port is a socket.
-    static const QString ConverterMark = QStringLiteral("  (USB IrDA converter)");
-    QStringList converters, others;
-    for (const UsbSerialFinder::Port &port : UsbSerialFinder::availablePorts()) {
-        const bool converter = port.hasIds && port.vendorId == UsbSerialFinder::VendorId &&
-                               port.productId == UsbSerialFinder::ProductId;
-        (converter ? converters : others) << port.systemLocation + (converter ? ConverterMark : QString());
-    }
-    const QStringList items = converters + others;
-    bool ok = false;
-    QString choice = QInputDialog::getItem(
-        this, AppTitle(),
-        QStringLiteral(
-            "Port of the instrument: a serial device, or HOST:PORT for a converter on the network:"),
-        items, 0, true, &ok);
-    choice = choice.trimmed();
-    if (choice.endsWith(ConverterMark))
-        choice.chop(ConverterMark.size());
-    if (!ok || choice.isEmpty())
+    const QString current = m_link->SerialComm() ? m_link->CommDevice() : m_link->SocketEndpoint();
+    m_portChooser = new frmChoosePort(UsbSerialFinder::availablePorts(), m_sim ? QString() : current, this);
+    m_portChooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_portChooser, &QDialog::accepted, this,
+            [this, chooser = m_portChooser] { applyPortChoice(chooser->chosen()); });
+    m_portChooser->open();
+}
+
+frmChoosePort *frmMain::portChooser() const
+{
+    return m_portChooser;
+}
+
+void frmMain::applyPortChoice(const QString &port)
+{
+    const frmChoosePort::Kind kind = frmChoosePort::kindOf(port);
+    if (kind == frmChoosePort::Kind::None || m_operations > 0)
         return;
-    const bool socket = choice.contains(u':') && !choice.contains(u'/') && !choice.contains(u'\\');
-    if (socket)
-        switchToSocket(choice);
+    Config.LinkPort = port;
+    if (kind == frmChoosePort::Kind::Socket)
+        switchToSocket(port);
     else
-        switchToPort(choice, Reopen::Same);
+        switchToPort(port, Reopen::Same);
 }
 
 // Leaves the demo or the serial port for a converter reached over the network, with no restart;
@@ -102,12 +101,12 @@ void frmMain::switchToSocket(const QString &endpoint)
 {
     if (m_operations > 0)
         return;
-    const qsizetype colon = endpoint.lastIndexOf(u':');
-    const uint port = endpoint.mid(colon + 1).toUInt();
-    if (colon <= 0 || port == 0 || port > 65535) {
+    if (frmChoosePort::kindOf(endpoint) != frmChoosePort::Kind::Socket) {
         AddInfo(QStringLiteral("\"%1\" is not HOST:PORT.").arg(endpoint), LogColor::Failure);
         return;
     }
+    const qsizetype colon = endpoint.lastIndexOf(u':');
+    const uint port = endpoint.mid(colon + 1).toUInt();
     m_link->setPortOpen(false);
     m_link->setTransport(nullptr);
     m_sim = nullptr;

@@ -8,6 +8,7 @@
 #include "link/PortDiagnosis.h"
 #include "link/PresenceWatch.h"
 #include "link/uclKdif.h"
+#include "model/clsInstrument.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/StatusLamp.h"
 
@@ -163,17 +164,41 @@ bool frmMain::runAlarmSwitch(const QString &value)
         return false;
     }
     const uclKdif::Failure failure = m_link->LastFailure();
+    if (instrumentTakenAway()) {
+        reportSwitchFailure(target, LoadMessage(Msg::InstrumentTakenAway));
+        m_txtONOFF->clear();
+        return false;
+    }
     reportSwitchFailure(target, uclKdif::FailureText(failure));
-    // An instrument that stayed silent through every repeat gets one try at the read-back, so the
-    // buttons are not held for another round of repeats.
-    const qint16 retry = m_link->Retry();
-    if (failure == uclKdif::Failure::NoAnswer)
-        m_link->setRetry(0);
     const bool known = m_link->PortOpen() && m_link->ReadAlarmFunction();
-    m_link->setRetry(retry);
     if (!known)
         m_txtONOFF->clear();
     return false;
+}
+
+// An operation that failed because nothing answers any more: the line to the instrument went, or
+// it stays silent to one more question (asked once, without repeats, so the window is not held for
+// another round). The link is then told, so the window shows nothing of that instrument.
+bool frmMain::instrumentTakenAway()
+{
+    const uclKdif::Failure failure = m_link->LastFailure();
+    if (failure == uclKdif::Failure::LineLost)
+        return m_link->PortOpen() || !m_link->SerialComm(); // a port that closed is "port lost"
+    if (failure != uclKdif::Failure::NoAnswer || !m_link->PortOpen())
+        return false;
+    if (!m_link->Connected())
+        return true; // the link gave it up already
+    clsInstrument scratch;
+    clsInstrument *host = m_link->Instrument();
+    const qint16 retry = m_link->Retry();
+    m_link->setRetry(0);
+    const bool answered = m_link->ReadCommands(&scratch, {QStringLiteral("IN,R,")});
+    m_link->setRetry(retry);
+    m_link->setInstrument(host);
+    if (answered)
+        return false;
+    m_link->instrumentGone();
+    return true;
 }
 
 void frmMain::reportSwitchFailure(const QString &target, const QString &reason)

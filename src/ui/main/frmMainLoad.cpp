@@ -6,6 +6,7 @@
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "app/TimeSource.h"
+#include "app/UsbSerialFinder.h"
 #include "config/ConfigFile.h"
 #include "config/DefaultSettings.h"
 #include "link/SerialLog.h"
@@ -13,6 +14,7 @@
 #include "ui/FontPropagation.h"
 #include "ui/FormUtils.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/frmChoosePort.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/StatusLamp.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -246,8 +249,13 @@ bool frmMain::OpenPort()
     } else if (!options.socketHost.isEmpty()) {
         m_link->setSerialComm(false);
         m_link->setSocketEndpoint(QStringLiteral("%1:%2").arg(options.socketHost).arg(options.socketPort));
+    } else if (const QString remembered = rememberedPort();
+               frmChoosePort::kindOf(remembered) == frmChoosePort::Kind::Socket) {
+        m_link->setSerialComm(false);
+        m_link->setSocketEndpoint(remembered);
+        m_reopen = Reopen::Never; // the socket connects again by itself
     } else {
-        QString device = options.port;
+        QString device = options.port.isEmpty() ? remembered : options.port;
         if (device.isEmpty()) {
             FindUsbSerialPortWithMessage(this);
             converter = IrCommNum != 0;
@@ -281,6 +289,29 @@ bool frmMain::OpenPort()
                 LogColor::Failure);
     }
     return converter;
+}
+
+// The port chosen in the window at an earlier run, when the start names none. A serial device that
+// is not there now is passed over for the converter search, so a converter that came back under
+// another name is still found.
+QString frmMain::rememberedPort()
+{
+    const StartOptions &options = AppStartOptions;
+    const QString port = Config.LinkPort;
+    if (!options.port.isEmpty() || !options.socketHost.isEmpty() || port.isEmpty())
+        return {};
+    const frmChoosePort::Kind kind = frmChoosePort::kindOf(port);
+    if (kind == frmChoosePort::Kind::Socket)
+        return port;
+    const QList<UsbSerialFinder::Port> ports = UsbSerialFinder::availablePorts();
+    const bool listed = std::any_of(ports.begin(), ports.end(),
+                                    [&](const UsbSerialFinder::Port &p) { return p.systemLocation == port; });
+    if (kind == frmChoosePort::Kind::Serial && (listed || QFileInfo::exists(port)))
+        return port;
+    AddInfo(QStringLiteral("Port %1, chosen last time, is not there: the USB IrDA converter is looked for.")
+                .arg(port),
+            LogColor::Connection);
+    return {};
 }
 
 // A port that vanished (USB cable pulled) is opened again once it is back, so the link can find
