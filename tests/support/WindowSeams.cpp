@@ -15,7 +15,7 @@
 //   TQ_BENCH_EXIT_AT=read    reads the instrument then and prints
 //                            "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>", and ends
 //   TQ_SCREENSHOT=PATH       reads the instrument then, enlarges the window to show every panel,
-//                            saves it as a PNG and ends
+//                            saves it as a PNG (the clocks shown pinned to one time) and ends
 //   TQ_SCREENSHOT_SIZE=WxH   the window's size for TQ_SCREENSHOT ("full": the whole screen)
 //   TQ_SNAPSHOT=PATH         saves the window as it stands after TQ_SNAPSHOT_MS milliseconds
 //                            (default 3000; the small window while it waits, say) and ends
@@ -28,10 +28,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -65,6 +67,18 @@ long peakResidentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+// The clocks the window shows (the PC's and the instrument's) as one fixed time, so that a picture
+// of the same window comes out the same pixel for pixel whenever it is taken.
+void pinShownClocks(QWidget *window)
+{
+    static const QRegularExpression clock(QStringLiteral("^\\d{1,2} \\S+ \\d{4} \\d{1,2}:\\d{2}:\\d{2}$"));
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (clock.match(label->text()).hasMatch())
+            label->setText(QStringLiteral("1 Jan 2027 09:00:00"));
+    }
 }
 
 void saveAndExit(QWidget *window, const QString &path)
@@ -137,7 +151,10 @@ void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString 
         window->resize(wh.at(0).toInt(), wh.at(1).toInt());
     else
         window->resize(window->fullLayoutSize());
-    QTimer::singleShot(300, window, [window, screenshot] { saveAndExit(window, screenshot); });
+    QTimer::singleShot(300, window, [window, screenshot] {
+        pinShownClocks(window);
+        saveAndExit(window, screenshot);
+    });
 }
 
 void onMainWindowOpened(frmMain &w)
