@@ -2,8 +2,8 @@
 
 #include "app/CalibrationCertificate.h"
 #include "fleet/FleetInstrument.h"
-#include "model/CalibrationResults.h"
 #include "messages/MessageId.h"
+#include "model/CalibrationResults.h"
 #include "model/clsInstrument.h"
 
 #include <QColor>

@@ -1,15 +1,18 @@
 #include "ui/dialogs/frmFleet.h"
 
 #include "app/OutputFile.h"
+#include "fleet/FleetCertificate.h"
 #include "fleet/FleetDb.h"
 #include "fleet/FleetExport.h"
 #include "fleet/FleetKinds.h"
+#include "ui/dialogs/FleetDriftChart.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,10 +67,10 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFleet"));
     setWindowTitle(QStringLiteral("Fleet"));
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Serial"), QStringLiteral("Model"),
-                                        QStringLiteral("Station"), QStringLiteral("User"),
-                                        QStringLiteral("Last seen"), QStringLiteral("Last calibration"),
-                                        QStringLiteral("Next due"), QStringLiteral("Due")});
+    m_model->setHorizontalHeaderLabels(
+        {QStringLiteral("Serial"), QStringLiteral("Model"), QStringLiteral("Station"), QStringLiteral("User"),
+         QStringLiteral("Last seen"), QStringLiteral("Last calibration"), QStringLiteral("Next due"),
+         QStringLiteral("Due"), QStringLiteral("Alarm function")});
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
@@ -83,6 +86,14 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     m_days->setValue(30);
     m_days->setSuffix(QStringLiteral(" days"));
     auto *refresh = new QPushButton(QStringLiteral("&Refresh"), this);
+    auto *certificate = new QPushButton(QStringLiteral("&Certificate..."), this);
+    certificate->setObjectName(QStringLiteral("cmdCertificate"));
+    certificate->setToolTip(
+        QStringLiteral("Print a past calibration certificate of the selected instrument"));
+    auto *drift = new QPushButton(QStringLiteral("&Drift..."), this);
+    drift->setObjectName(QStringLiteral("cmdDrift"));
+    drift->setToolTip(QStringLiteral("Plot what each sensor of the selected instrument read of the span gas "
+                                     "at its calibrations"));
     auto *exportButton = new QPushButton(QStringLiteral("&Export CSV..."), this);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
@@ -94,6 +105,8 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     filters->addWidget(refresh);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_status, 1);
+    buttons->addWidget(drift);
+    buttons->addWidget(certificate);
     buttons->addWidget(exportButton);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
@@ -107,6 +120,8 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     connect(m_days, &QSpinBox::valueChanged, this, &frmFleet::reload);
     connect(refresh, &QPushButton::clicked, this, &frmFleet::reload);
     connect(exportButton, &QPushButton::clicked, this, &frmFleet::exportCsv);
+    connect(certificate, &QPushButton::clicked, this, &frmFleet::askCertificate);
+    connect(drift, &QPushButton::clicked, this, &frmFleet::showDrift);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_table, &QTableView::doubleClicked, this, &frmFleet::showHistory);
     reload();
@@ -135,7 +150,8 @@ bool frmFleet::reload()
                                       : QString()),
             cell(day(e.lastCalibration)),
             cell(day(e.nextDue)),
-            cell(dueText(due))};
+            cell(dueText(due)),
+            cell(e.alarmFunction)};
         if (due == FleetListEntry::Due::Overdue || due == FleetListEntry::Due::DueSoon)
             for (QStandardItem *item : row)
                 item->setBackground(due == FleetListEntry::Due::Overdue ? OverdueColor : DueSoonColor);
@@ -164,12 +180,15 @@ QString frmFleet::historyText(const QString &serial)
         for (const FleetEvent::Change &c : e.changes)
             lines << QStringLiteral("      %1: %2 -> %3").arg(c.key, c.before, c.after);
         for (const FleetEvent::Channel &c : e.channels)
-            lines << QStringLiteral("      CH%1 %2 %3  as found %4  as left %5  %6")
+            lines << QStringLiteral("      CH%1 %2 %3  as found %4  as left %5  %6  at %7")
                          .arg(c.channel)
                          .arg(c.gas, c.unit,
                               c.asFound ? QString::number(*c.asFound) : QStringLiteral("-----"),
                               c.asLeft ? QString::number(*c.asLeft) : QStringLiteral("-----"),
-                              FleetKinds::caption(c.result));
+                              FleetKinds::caption(c.result),
+                              (c.time.isValid() ? c.time : e.time)
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     return lines.join(u'\n');
 }
@@ -208,4 +227,94 @@ void frmFleet::exportCsv()
         m_status->setText(QStringLiteral("%1 instrument(s) written to %2").arg(m_entries.size()).arg(path));
     else
         m_status->setText(error);
+}
+
+QString frmFleet::selectedSerial() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? m_proxy->index(current.row(), 0).data().toString() : QString();
+}
+
+// The session (a day with calibrations) of the selected instrument, then where the PDF goes.
+void frmFleet::askCertificate()
+{
+    const QString serial = selectedSerial();
+    if (serial.isEmpty()) {
+        m_status->setText(QStringLiteral("Select an instrument first"));
+        return;
+    }
+    FleetDb db(m_location);
+    QStringList days;
+    if (db.open()) {
+        for (const QDate &d : FleetCertificate::sessions(db.history(serial)))
+            days << d.toString(Qt::ISODate);
+    }
+    if (days.isEmpty()) {
+        m_status->setText(db.lastError().isEmpty()
+                              ? QStringLiteral("No calibration of %1 in the fleet record").arg(serial)
+                              : db.lastError());
+        return;
+    }
+    bool ok = false;
+    const QString day = QInputDialog::getItem(this, QStringLiteral("Certificate of %1").arg(serial),
+                                              QStringLiteral("Calibration session:"), days, 0, false, &ok);
+    if (!ok)
+        return;
+    const QString lot = QInputDialog::getText(this, QStringLiteral("Certificate of %1").arg(serial),
+                                              QStringLiteral("Span gas cylinder lot (may stay empty):"),
+                                              QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return;
+    printCertificate(serial, QDate::fromString(day, Qt::ISODate), lot.trimmed());
+}
+
+bool frmFleet::printCertificate(const QString &serial, const QDate &day, const QString &lot)
+{
+    FleetDb db(m_location);
+    QString error;
+    std::optional<CalibrationCertificate::Data> data;
+    if (db.open())
+        data = FleetCertificate::fromRecord(db, serial, day, &error);
+    else
+        error = db.lastError();
+    if (!data) {
+        m_status->setText(error);
+        return false;
+    }
+    data->cylinderLot = lot;
+    const QString suggested =
+        QDir::home().filePath(QStringLiteral("Certificate_%1_%2.pdf").arg(serial, day.toString(Qt::ISODate)));
+    const QString path = exportPathHook()
+                             ? exportPathHook()(this, suggested)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Save the certificate"),
+                                                            suggested, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (!CalibrationCertificate::writePdf(path, *data, &error)) {
+        m_status->setText(error);
+        return false;
+    }
+    m_status->setText(QStringLiteral("Certificate %1 written to %2").arg(data->number, path));
+    return true;
+}
+
+void frmFleet::showDrift()
+{
+    const QString serial = selectedSerial();
+    if (serial.isEmpty()) {
+        m_status->setText(QStringLiteral("Select an instrument first"));
+        return;
+    }
+    FleetDb db(m_location);
+    if (!db.open()) {
+        m_status->setText(db.lastError());
+        return;
+    }
+    QDialog window(this);
+    window.setObjectName(QStringLiteral("frmFleetDrift"));
+    window.setWindowTitle(QStringLiteral("Sensor drift of %1").arg(serial));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new FleetDriftChart(FleetDrift::lines(db.history(serial)), &window));
+    window.resize(800, 500);
+    window.exec();
 }
