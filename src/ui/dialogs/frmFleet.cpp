@@ -6,6 +6,7 @@
 #include "fleet/FleetExport.h"
 #include "fleet/FleetKinds.h"
 #include "ui/dialogs/FleetDriftChart.h"
+#include "ui/dialogs/FleetListModel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,45 +20,13 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor OverdueColor(255, 205, 205);
-const QColor DueSoonColor(255, 225, 160);
-
-QString day(const QDateTime &t)
-{
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QString dueText(FleetListEntry::Due due)
-{
-    switch (due) {
-    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
-    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
-    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
-    case FleetListEntry::Due::Unknown: break;
-    }
-    return QStringLiteral("not known");
-}
-
-// A cell that sorts by its ISO date text and shows it.
-QStandardItem *cell(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
-
-} // namespace
 
 frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     : QDialog(parent)
     , m_location(location)
-    , m_model(new QStandardItemModel(this))
+    , m_model(new FleetListModel(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_table(new QTableView(this))
     , m_search(new QLineEdit(this))
@@ -67,16 +36,14 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFleet"));
     setWindowTitle(QStringLiteral("Fleet"));
-    m_model->setHorizontalHeaderLabels(
-        {QStringLiteral("Serial"), QStringLiteral("Model"), QStringLiteral("Station"), QStringLiteral("User"),
-         QStringLiteral("Last seen"), QStringLiteral("Last calibration"), QStringLiteral("Next due"),
-         QStringLiteral("Due"), QStringLiteral("Alarm function")});
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setSortRole(FleetListModel::SortRole);
     m_table->setModel(m_proxy);
     m_table->setSortingEnabled(true);
-    m_table->sortByColumn(6, Qt::AscendingOrder); // next due first; not known (blank) at the top
+    m_table->sortByColumn(FleetListModel::NextDue,
+                          Qt::AscendingOrder); // next due first; not known (blank) at the top
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
@@ -113,7 +80,7 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(900, 500);
+    resize(1050, 500);
 
     connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(m_onlyDue, &QCheckBox::toggled, this, &frmFleet::reload);
@@ -132,33 +99,17 @@ bool frmFleet::reload()
     FleetDb db(m_location);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const int days = m_days->value();
-    m_entries = db.open() ? db.list(now, m_onlyDue->isChecked() ? std::optional<int>(days) : std::nullopt)
-                          : QList<FleetListEntry>();
-    m_model->removeRows(0, m_model->rowCount());
+    QList<FleetListEntry> entries =
+        db.open() ? db.list(now, m_onlyDue->isChecked() ? std::optional<int>(days) : std::nullopt)
+                  : QList<FleetListEntry>();
+    m_model->setEntries(std::move(entries), now, days);
     if (!db.lastError().isEmpty()) {
         m_status->setText(db.lastError());
         return false;
     }
-    for (const FleetListEntry &e : m_entries) {
-        const FleetListEntry::Due due = e.due(now, days);
-        QList<QStandardItem *> row{
-            cell(e.serial),
-            cell(e.model),
-            cell(e.station),
-            cell(e.user),
-            cell(e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                      : QString()),
-            cell(day(e.lastCalibration)),
-            cell(day(e.nextDue)),
-            cell(dueText(due)),
-            cell(e.alarmFunction)};
-        if (due == FleetListEntry::Due::Overdue || due == FleetListEntry::Due::DueSoon)
-            for (QStandardItem *item : row)
-                item->setBackground(due == FleetListEntry::Due::Overdue ? OverdueColor : DueSoonColor);
-        m_model->appendRow(row);
-    }
-    m_status->setText(
-        QStringLiteral("%1 instrument(s) in %2").arg(m_entries.size()).arg(m_location.displayName()));
+    m_status->setText(QStringLiteral("%1 instrument(s) in %2")
+                          .arg(m_model->entries().size())
+                          .arg(m_location.displayName()));
     return true;
 }
 
@@ -223,8 +174,9 @@ void frmFleet::exportCsv()
     if (path.isEmpty())
         return;
     QString error;
-    if (OutputFile::replace(path, FleetExport::csv(m_entries), &error))
-        m_status->setText(QStringLiteral("%1 instrument(s) written to %2").arg(m_entries.size()).arg(path));
+    if (OutputFile::replace(path, FleetExport::csv(m_model->entries()), &error))
+        m_status->setText(
+            QStringLiteral("%1 instrument(s) written to %2").arg(m_model->entries().size()).arg(path));
     else
         m_status->setText(error);
 }

@@ -7,13 +7,13 @@
 
 #include <functional>
 
+class FleetListModel;
 class QCheckBox;
 class QDate;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QSpinBox;
-class QStandardItemModel;
 class QTableView;
 
 // The Fleet window: every instrument of the fleet record with its last calibration and next due
@@ -55,8 +55,7 @@ private:
     QString selectedSerial() const;
 
     FleetLocation m_location;
-    QList<FleetListEntry> m_entries;
-    QStandardItemModel *m_model;
+    FleetListModel *m_model;
     QSortFilterProxyModel *m_proxy;
     QTableView *m_table;
     QLineEdit *m_search;
