@@ -4,7 +4,7 @@
 
 QString FleetDrift::Line::name() const
 {
-    return QStringLiteral("CH%1 %2 %3").arg(channel).arg(gas, unit);
+    return QStringLiteral("%1: %2 %3").arg(channel).arg(gas, unit);
 }
 
 QList<FleetDrift::Line> FleetDrift::lines(const QList<FleetEvent> &history)

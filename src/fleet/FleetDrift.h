@@ -25,8 +25,8 @@ struct Line
     int channel = 0; // 1-5
     QString gas;
     QString unit;
-    QList<Point> points; // oldest first
-    QString name() const;
+    QList<Point> points;  // oldest first
+    QString name() const; // "4: CO ppm": the channel number, never read as a gas
 };
 
 QList<Line> lines(const QList<FleetEvent> &history);

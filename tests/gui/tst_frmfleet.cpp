@@ -162,11 +162,11 @@ private Q_SLOTS:
         zero.kind = FleetEventKind::Zero;
         const QList<FleetDrift::Line> lines = FleetDrift::lines({newer, zero, older, otherGas});
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0).name(), QStringLiteral("CH4 CO ppm"));
+        QCOMPARE(lines.at(0).name(), QStringLiteral("4: CO ppm"));
         QCOMPARE(lines.at(0).points.size(), 2);
         QCOMPARE(lines.at(0).points.at(0).percent(), 96.0);
         QCOMPARE(lines.at(0).points.at(1).percent(), 90.0);
-        QCOMPARE(lines.at(1).name(), QStringLiteral("CH4 H2S ppm"));
+        QCOMPARE(lines.at(1).name(), QStringLiteral("4: H2S ppm"));
     }
 
     // "Drift..." plots the selected instrument's lines.
