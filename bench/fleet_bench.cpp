@@ -8,6 +8,8 @@
 // postgresql package is there.
 //
 //   fleet_bench [INSTRUMENTS [EVENTS]]
+//   fleet_bench --make FILE.sqlite [INSTRUMENTS [EVENTS]]   generates the fleet into FILE and keeps
+//                                                          it (to open the Fleet window on it)
 #include "fleet/FleetDb.h"
 #include "fleet/FleetRecorder.h"
 #include "model/SettingsJson.h"
@@ -86,11 +88,12 @@ QStringList generatorSql(qint64 instruments, qint64 events, qint64 now, const QS
         series.arg(instruments - 1) +
             QStringLiteral(
                 "INSERT INTO instruments (serial, model, manufacture_no, rom, station, user_name,"
-                " calibration_interval, last_seen, last_calibration, next_due)"
+                " calibration_interval, last_seen, last_calibration, next_due, alarm_function)"
                 " SELECT 'SN' || (100000000 + i), 'TQ-5500', 'M' || i, 4711, 'Station ' || (i % 128),"
                 " 'User ' || (i % 50), CASE WHEN i % 10 = 0 THEN 180 ELSE 365 END, %1,"
                 " %2 - (i % 365) * %3,"
-                " %2 - (i % 365) * %3 + (CASE WHEN i % 10 = 0 THEN 180 ELSE 365 END) * %3 FROM n")
+                " %2 - (i % 365) * %3 + (CASE WHEN i % 10 = 0 THEN 180 ELSE 365 END) * %3,"
+                " CASE WHEN i % 3 = 0 THEN 'OFF' ELSE 'ON' END FROM n")
                 .arg(now)
                 .arg(now)
                 .arg(day),
@@ -222,17 +225,34 @@ void measure(const char *engine, const FleetLocation &where, qint64 instruments,
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString make;
+    if (args.value(1) == QLatin1String("--make")) {
+        make = args.value(2);
+        args.remove(1, 2);
+    }
     const qint64 instruments = args.value(1, QStringLiteral("100000")).toLongLong();
     const qint64 events = args.value(2, QStringLiteral("2000000")).toLongLong();
     if (instruments <= 0 || events < instruments) {
-        std::fprintf(stderr, "usage: fleet_bench [INSTRUMENTS [EVENTS]] (EVENTS >= INSTRUMENTS)\n");
+        std::fprintf(
+            stderr,
+            "usage: fleet_bench [--make FILE.sqlite] [INSTRUMENTS [EVENTS]] (EVENTS >= INSTRUMENTS)\n");
         return 2;
     }
     clsInstrument model;
     model.setSerialNo(QStringLiteral("SN100000001"));
     const QString snapshot =
         QString::fromUtf8(QJsonDocument(SettingsJson::toJson(model)).toJson(QJsonDocument::Compact));
+
+    if (!make.isEmpty()) {
+        const FleetLocation where = FleetLocation::sqliteFile(make);
+        FleetDb db(where); // the schema first
+        if (!db.open()) {
+            std::fprintf(stderr, "%s\n", qPrintable(db.lastError()));
+            return 1;
+        }
+        return generate(where, instruments, events, snapshot) ? 0 : 1;
+    }
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("fleet.sqlite"));

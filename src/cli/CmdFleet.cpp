@@ -52,7 +52,8 @@ QJsonObject entryJson(const FleetListEntry &e, const QDateTime &now, int withinD
             {"lastSeen", isoOrNull(e.lastSeen)},
             {"lastCalibration", isoOrNull(e.lastCalibration)},
             {"nextDue", isoOrNull(e.nextDue)},
-            {"due", dueText(e.due(now, withinDays))}};
+            {"due", dueText(e.due(now, withinDays))},
+            {"alarmFunction", e.alarmFunction.isEmpty() ? QJsonValue() : QJsonValue(e.alarmFunction)}};
 }
 
 QString entryLine(const FleetListEntry &e, const QDateTime &now, int withinDays)

@@ -46,19 +46,6 @@ bool openDb(FleetDb &db)
     return false;
 }
 
-FleetInstrument identityOf(const FleetListEntry &e)
-{
-    FleetInstrument i;
-    i.serial = e.serial;
-    i.model = e.model;
-    i.manufactureNo = e.manufactureNo;
-    i.station = e.station;
-    i.user = e.user;
-    i.rom = e.rom;
-    i.calibrationIntervalDays = e.calibrationIntervalDays;
-    return i;
-}
-
 // "--lot LOT" among a command's arguments; removed from `args`.
 QString takeLot(QStringList &args)
 {
@@ -229,18 +216,10 @@ int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optiona
     FleetDb db(location);
     if (!openDb(db))
         return ExitFailed;
-    const std::optional<FleetListEntry> entry = db.instrument(serial);
-    if (!entry) {
-        CtlSession::fail(QStringLiteral("no instrument \"%1\" in the fleet record %2")
-                             .arg(serial, location.displayName()));
-        return ExitFailed;
-    }
-    std::optional<CalibrationCertificate::Data> data =
-        FleetCertificate::build(db.history(entry->serial), identityOf(*entry), day);
+    QString why;
+    std::optional<CalibrationCertificate::Data> data = FleetCertificate::fromRecord(db, serial, day, &why);
     if (!data) {
-        CtlSession::fail(day ? QStringLiteral("no calibration of %1 on %2 in the fleet record")
-                                   .arg(serial, day->toString(Qt::ISODate))
-                             : QStringLiteral("no calibration of %1 in the fleet record").arg(serial));
+        CtlSession::fail(why);
         return ExitFailed;
     }
     data->cylinderLot = lot;
@@ -262,7 +241,7 @@ int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optiona
              QJsonObject{
                  {QStringLiteral("certificate"), path},
                  {QStringLiteral("number"), data->number},
-                 {QStringLiteral("serialNo"), entry->serial},
+                 {QStringLiteral("serialNo"), data->serialNo},
                  {QStringLiteral("overall"), verdict},
                  {QStringLiteral("nextDue"), due ? QJsonValue(due->toString(Qt::ISODate)) : QJsonValue()}});
     return ExitDone;

@@ -4,6 +4,7 @@
 #include "cli/CtlCommands.h"
 #include "cli/CtlSession.h"
 #include "cli/WriteCheck.h"
+#include "fleet/FleetWriteRecord.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
@@ -128,35 +129,12 @@ bool CheckFilesWrite(const CtlOptions &options)
 
 namespace {
 
-QString valueText(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble());
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isArray())
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return {};
-}
-
-// The write into the fleet record: each changed setting before and after once the instrument
-// confirmed it (written and read back); otherwise only that a write was tried, unconfirmed.
+// The write into the fleet record: before and after of each setting the instrument confirmed (on a
+// failed write, the groups it wrote before the failure; after a read-back that disagreed, none).
 void recordWrite(CtlSession &s, const QStringList &changed, const clsInstrument &before,
-                 const clsInstrument &after, bool confirmed)
+                 const clsInstrument &after, const QStringList &confirmed)
 {
-    FleetEvent e = FleetEvent::create(FleetEventKind::Write, s.fleetInstrument(true),
-                                      confirmed ? FleetOutcome::Confirmed : FleetOutcome::Unconfirmed);
-    if (confirmed) {
-        const QJsonObject was = SettingsJson::toJson(before);
-        const QJsonObject now = SettingsJson::toJson(after);
-        for (const QString &key : changed)
-            e.changes.append({key, valueText(was.value(key)), valueText(now.value(key))});
-    } else {
-        e.detail = QStringLiteral("not confirmed: %1").arg(changed.join(QStringLiteral(", ")));
-    }
-    s.record(e);
+    s.record(FleetWriteRecord::event(s.fleetInstrument(true), changed, confirmed, before, after));
 }
 
 } // namespace
@@ -221,12 +199,12 @@ int CmdWrite(CtlSession &s)
             QStringLiteral("the write was not confirmed (%1); the instrument may hold some of the "
                            "new settings (see SerialLog.log)")
                 .arg(s.writeFailureCause()));
-        recordWrite(s, changed, instrument, model, false);
+        recordWrite(s, changed, instrument, model, FleetWriteRecord::confirmedKeys(changed, model, false));
         return ExitFailed;
     }
     CtlSession::progress(QStringLiteral("reading the written settings back..."));
     const int readStatus = readBack(s, json, changed);
-    recordWrite(s, changed, instrument, model, readStatus == ExitDone);
+    recordWrite(s, changed, instrument, model, readStatus == ExitDone ? changed : QStringList());
     if (readStatus != ExitDone)
         return readStatus;
     CtlPrint(s,

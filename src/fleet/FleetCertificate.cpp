@@ -1,6 +1,7 @@
 #include "fleet/FleetCertificate.h"
 
 #include "fleet/FleetCalibration.h"
+#include "fleet/FleetDb.h"
 
 #include <algorithm>
 
@@ -67,3 +68,29 @@ std::optional<CalibrationCertificate::Data> build(const QList<FleetEvent> &histo
 }
 
 } // namespace FleetCertificate
+
+std::optional<CalibrationCertificate::Data>
+FleetCertificate::fromRecord(FleetDb &db, const QString &serial, std::optional<QDate> day, QString *error)
+{
+    const std::optional<FleetListEntry> entry = db.instrument(serial);
+    if (!entry) {
+        *error = db.lastError().isEmpty() ? QStringLiteral("no instrument \"%1\" in the fleet record %2")
+                                                .arg(serial, db.location().displayName())
+                                          : db.lastError();
+        return std::nullopt;
+    }
+    FleetInstrument who;
+    who.serial = entry->serial;
+    who.model = entry->model;
+    who.manufactureNo = entry->manufactureNo;
+    who.station = entry->station;
+    who.user = entry->user;
+    who.rom = entry->rom;
+    who.calibrationIntervalDays = entry->calibrationIntervalDays;
+    std::optional<CalibrationCertificate::Data> data = build(db.history(entry->serial), who, day);
+    if (!data)
+        *error = day ? QStringLiteral("no calibration of %1 on %2 in the fleet record")
+                           .arg(serial, day->toString(Qt::ISODate))
+                     : QStringLiteral("no calibration of %1 in the fleet record").arg(serial);
+    return data;
+}

@@ -5,8 +5,11 @@
 
 #include <QDate>
 #include <QList>
+#include <QString>
 
 #include <optional>
+
+class FleetDb;
 
 // A calibration certificate from an instrument's history in the fleet record. A session is the
 // instrument's zero and span runs of one day (local time); per channel its latest zero and latest
@@ -23,5 +26,10 @@ QList<QDate> sessions(const QList<FleetEvent> &history);
 std::optional<CalibrationCertificate::Data> build(const QList<FleetEvent> &history,
                                                   const FleetInstrument &identity,
                                                   std::optional<QDate> day = std::nullopt);
+
+// The certificate of `serial`'s session of `day` (default: the latest) as `db` holds it, for the
+// window and the command line alike; nullopt with the reason in `error`.
+std::optional<CalibrationCertificate::Data> fromRecord(FleetDb &db, const QString &serial,
+                                                       std::optional<QDate> day, QString *error);
 
 } // namespace FleetCertificate

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSqlError>
 #include <QUuid>
 #include <QVariant>
@@ -60,7 +63,35 @@ QString upsertInstrumentSql()
 }
 
 const QString kEntryColumns = QStringLiteral("serial, model, manufacture_no, rom, station, user_name,"
-                                             " calibration_interval, last_seen, last_calibration, next_due");
+                                             " calibration_interval, last_seen, last_calibration, next_due,"
+                                             " alarm_function");
+
+// What an event tells of the alarm function: a confirmed switch its new state, an unconfirmed one
+// that the state is not known, a full read and a confirmed write of it the instrument's value.
+std::optional<QString> alarmFunctionOf(const FleetEvent &event)
+{
+    const auto onOff = [](const QJsonValue &v) {
+        const QString text = v.isDouble() ? QString::number(v.toInt()) : v.toString();
+        return text == u"1" ? QStringLiteral("ON") : QStringLiteral("OFF");
+    };
+    switch (event.kind) {
+    case FleetEventKind::AlarmSwitch:
+        if (event.outcome != FleetOutcome::Confirmed)
+            return FleetListEntry::AlarmNotKnown;
+        return event.detail.section(QStringLiteral("-> "), 1).trimmed();
+    case FleetEventKind::FullRead: {
+        const QJsonValue v = QJsonDocument::fromJson(event.settings.toUtf8()).object().value(u"AlarmOnOff");
+        return v.isUndefined() || v.isNull() ? std::nullopt : std::optional<QString>(onOff(v));
+    }
+    case FleetEventKind::Write:
+        for (const FleetEvent::Change &c : event.changes) {
+            if (c.key == u"AlarmOnOff")
+                return onOff(QJsonValue(c.after));
+        }
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -300,7 +331,8 @@ bool FleetDb::storeEvent(const FleetEvent &event, bool &duplicate)
     }
     const qint64 eventId = q.value(0).toLongLong();
     q.finish();
-    return storeDetails(eventId, *instrumentId, event) && updateDueDates(*instrumentId, event);
+    return storeDetails(eventId, *instrumentId, event) && updateDueDates(*instrumentId, event) &&
+           updateAlarmFunction(*instrumentId, event);
 }
 
 bool FleetDb::storeDetails(qint64 eventId, qint64 instrumentId, const FleetEvent &event)
@@ -353,6 +385,19 @@ bool FleetDb::updateDueDates(qint64 instrumentId, const FleetEvent &event)
     return exec(q);
 }
 
+bool FleetDb::updateAlarmFunction(qint64 instrumentId, const FleetEvent &event)
+{
+    const std::optional<QString> state = alarmFunctionOf(event);
+    if (!state)
+        return true;
+    QSqlQuery &q =
+        prepared(QStringLiteral("UPDATE instruments SET alarm_function = ?, alarm_seen = ? WHERE id = ?"
+                                " AND (alarm_seen IS NULL OR alarm_seen <= ?)"));
+    const qint64 t = event.time.toMSecsSinceEpoch();
+    bindAll(q, {*state, t, instrumentId, t});
+    return exec(q);
+}
+
 QList<FleetListEntry> FleetDb::readEntries(QSqlQuery &q)
 {
     QList<FleetListEntry> out;
@@ -368,6 +413,7 @@ QList<FleetListEntry> FleetDb::readEntries(QSqlQuery &q)
         e.lastSeen = timeFrom(q.value(7));
         e.lastCalibration = timeFrom(q.value(8));
         e.nextDue = timeFrom(q.value(9));
+        e.alarmFunction = q.value(10).toString();
         out.append(e);
     }
     q.finish();

@@ -25,7 +25,7 @@ namespace FleetExport {
 QByteArray csv(const QList<FleetListEntry> &entries)
 {
     QByteArray out = "Serial,Model,ManufactureNo,Station,User,ROM,CalibrationIntervalDays,LastSeen,"
-                     "LastCalibration,NextDue\r\n";
+                     "LastCalibration,NextDue,AlarmFunction\r\n";
     for (const FleetListEntry &e : entries)
         out += QStringList{field(e.serial),
                            field(e.model),
@@ -36,7 +36,8 @@ QByteArray csv(const QList<FleetListEntry> &entries)
                            QString::number(e.calibrationIntervalDays),
                            e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(Qt::ISODate) : QString(),
                            day(e.lastCalibration),
-                           day(e.nextDue)}
+                           day(e.nextDue),
+                           field(e.alarmFunction)}
                    .join(u',')
                    .toUtf8() +
                "\r\n";

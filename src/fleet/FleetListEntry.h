@@ -18,6 +18,10 @@ struct FleetListEntry
     QDateTime lastSeen;
     QDateTime lastCalibration; // the last span calibration that passed
     QDateTime nextDue;         // lastCalibration + interval; invalid when either is unknown
+    // "ON" or "OFF" as last read, written or switched; AlarmNotKnown after a switch the instrument
+    // did not confirm; empty when never seen.
+    QString alarmFunction;
+    static inline const QString AlarmNotKnown = QStringLiteral("not known");
 
     // Unknown when no next due date is known (never calibrated here, or no interval).
     Due due(const QDateTime &now, int withinDays) const

@@ -60,6 +60,18 @@ QStringList stepSql(int step)
             " user_name, calibration_interval, last_seen, last_calibration)",
             "DROP INDEX instruments_next_due",
         };
+    case 4:
+        // The alarm function as last known, with the time it was known (a late event does not undo
+        // a newer one); in the due list's index, which still covers every column the list reads.
+        return {
+            "ALTER TABLE instruments ADD COLUMN alarm_function TEXT",
+            "ALTER TABLE instruments ADD COLUMN alarm_seen BIGINT",
+            "DROP INDEX instruments_due",
+            "CREATE INDEX instruments_due_alarm ON instruments (next_due, serial, model, manufacture_no, "
+            "rom, "
+            "station,"
+            " user_name, calibration_interval, last_seen, last_calibration, alarm_function)",
+        };
     default: return {};
     }
 }

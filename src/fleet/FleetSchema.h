@@ -9,7 +9,7 @@
 class FleetSchema
 {
 public:
-    static constexpr int Current = 3;
+    static constexpr int Current = 4;
 
     // The version stored in `db`: 0 for a database without the fleet record's tables, -1 (with
     // `error`) when it cannot be read.

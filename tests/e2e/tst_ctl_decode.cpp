@@ -45,7 +45,8 @@ private Q_SLOTS:
         const CtlRun s =
             RunCtl(m_dir.path(), {QStringLiteral("decode"), QStringLiteral("--summary"), logDir()});
         QCOMPARE(s.status, 0);
-        QVERIFY2(s.out.contains(QStringLiteral("  read (1 run)")), qPrintable(s.out));
+        // The full read, and the identity the alarm switch reads for its record.
+        QVERIFY2(s.out.contains(QStringLiteral("  read (2 runs)")), qPrintable(s.out));
         QVERIFY(s.out.contains(QStringLiteral("  alarm switch (1 run)  2 exchanges, 0 repeats, 0 failed")));
 
         const CtlRun j = RunCtl(m_dir.path(), {QStringLiteral("--json"), QStringLiteral("decode"),

@@ -298,6 +298,37 @@ private slots:
         QCOMPARE(db.instrument(QStringLiteral("F-unknown"))->due(kNow, 30), FleetListEntry::Due::Unknown);
     }
 
+    // The alarm function as the latest event that tells it: a full read, a confirmed write, a
+    // confirmed switch; an unconfirmed switch makes it not known; a late older event changes nothing.
+    void keepsTheAlarmFunction()
+    {
+        FleetDb db(m_location);
+        QVERIFY(db.open());
+        const FleetInstrument who = instrument(QStringLiteral("SN-AF"));
+        const auto alarm = [&] { return db.instrument(who.serial)->alarmFunction; };
+        FleetEvent read = made(FleetEventKind::FullRead, who, FleetOutcome::Pass, kNow);
+        read.settings = QStringLiteral("{\"AlarmOnOff\":1}");
+        QCOMPARE(db.record(read), FleetDb::Stored::Recorded);
+        QCOMPARE(alarm(), QStringLiteral("ON"));
+        FleetEvent write = made(FleetEventKind::Write, who, FleetOutcome::Confirmed, kNow.addSecs(10));
+        write.changes = {{QStringLiteral("AlarmOnOff"), QStringLiteral("1"), QStringLiteral("0")}};
+        QCOMPARE(db.record(write), FleetDb::Stored::Recorded);
+        QCOMPARE(alarm(), QStringLiteral("OFF"));
+        FleetEvent on = made(FleetEventKind::AlarmSwitch, who, FleetOutcome::Confirmed, kNow.addSecs(20));
+        on.detail = QStringLiteral("OFF -> ON");
+        QCOMPARE(db.record(on), FleetDb::Stored::Recorded);
+        QCOMPARE(alarm(), QStringLiteral("ON"));
+        FleetEvent late = made(FleetEventKind::AlarmSwitch, who, FleetOutcome::Confirmed, kNow.addSecs(5));
+        late.detail = QStringLiteral("ON -> OFF");
+        QCOMPARE(db.record(late), FleetDb::Stored::Recorded);
+        QCOMPARE(alarm(), QStringLiteral("ON"));
+        FleetEvent lost = made(FleetEventKind::AlarmSwitch, who, FleetOutcome::Unconfirmed, kNow.addSecs(30));
+        lost.detail = QStringLiteral("ON -> OFF");
+        QCOMPARE(db.record(lost), FleetDb::Stored::Recorded);
+        QCOMPARE(alarm(), FleetListEntry::AlarmNotKnown);
+        QCOMPARE(db.list(kNow).first().alarmFunction, FleetListEntry::AlarmNotKnown);
+    }
+
     // Two benches recording at once, for the same instruments: nothing fails, nothing doubles.
     void twoWritersAtOnce()
     {

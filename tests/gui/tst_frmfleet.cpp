@@ -1,18 +1,26 @@
 // The Fleet window over an SQLite fleet record filled here: the list, its colours, the search and
 // due-within filters, the history timeline and the CSV export; and the main window recording an
-// alarm switch, confirmed or not, for the instrument it reads the serial number of.
+// alarm switch, confirmed or not, for the instrument it reads the serial number of, and an Update's
+// write with the settings the instrument confirmed.
 
 #include "../support/MainWindowTestBed.h"
 #include "fleet/FleetDb.h"
 #include "fleet/FleetRecorder.h"
+#include "ui/dialogs/FleetDriftChart.h"
 #include "ui/dialogs/frmFleet.h"
+#include "ui/grid/TqGrid.h"
 
+#include <QChart>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class tst_frmfleet : public QObject, MainWindowTestBed
@@ -61,6 +69,11 @@ private Q_SLOTS:
                  FleetDb::Stored::Recorded);
         QCOMPARE(db.record(span(QStringLiteral("FINE-3"), QStringLiteral("North"), 5)),
                  FleetDb::Stored::Recorded);
+        FleetEvent off = FleetEvent::create(
+            FleetEventKind::AlarmSwitch,
+            span(QStringLiteral("FINE-3"), QStringLiteral("North"), 0).instrument, FleetOutcome::Confirmed);
+        off.detail = QStringLiteral("ON -> OFF");
+        QCOMPARE(db.record(off), FleetDb::Stored::Recorded);
     }
 
     void listsColoursAndFilters()
@@ -76,6 +89,8 @@ private Q_SLOTS:
         for (int r = 0; r < m->rowCount(); ++r)
             colours << m->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color().rgb();
         QCOMPARE(colours.size(), 3); // red, amber, none
+        QCOMPARE(rowOf(w, QStringLiteral("FINE-3"), 8), QStringLiteral("OFF"));
+        QCOMPARE(rowOf(w, QStringLiteral("OVER-1"), 8), QString()); // never seen
 
         w.search()->setText(QStringLiteral("north"));
         QCOMPARE(m->rowCount(), 2);
@@ -93,7 +108,9 @@ private Q_SLOTS:
         frmFleet w(m_location);
         const QString history = w.historyText(QStringLiteral("OVER-1"));
         QVERIFY2(history.contains(QStringLiteral("span  Pass")), qPrintable(history));
-        QVERIFY(history.contains(QStringLiteral("CH4 CO ppm  as found 96  as left 100  Pass")));
+        QVERIFY(history.contains(
+            QStringLiteral("CH4 CO ppm  as found 96  as left 100  Pass  at %1")
+                .arg(QDateTime::currentDateTime().addDays(-100).toString(QStringLiteral("yyyy-MM-dd")))));
 
         const QString path = m_dir.filePath(QStringLiteral("list.csv"));
         frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return path; };
@@ -104,6 +121,95 @@ private Q_SLOTS:
         const QByteArray csv = f.readAll();
         QVERIFY(csv.startsWith("Serial,Model,"));
         QCOMPARE(csv.count("\r\n"), 4);
+    }
+
+    // A past session's certificate printed again; a day without calibrations and no selection say
+    // why, and nothing is written.
+    void printsACertificateAgain()
+    {
+        frmFleet w(m_location);
+        const QString path = m_dir.filePath(QStringLiteral("again.pdf"));
+        frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return path; };
+        QVERIFY(!w.printCertificate(QStringLiteral("OVER-1"), QDate::currentDate(), QString()));
+        QVERIFY2(w.status()->text().startsWith(QStringLiteral("no calibration of OVER-1 on")),
+                 qPrintable(w.status()->text()));
+        QVERIFY(!QFile::exists(path));
+        w.findChild<QPushButton *>(QStringLiteral("cmdCertificate"))->click(); // nothing selected
+        QCOMPARE(w.status()->text(), QStringLiteral("Select an instrument first"));
+
+        const QDate day = QDateTime::currentDateTime().addDays(-100).date();
+        QVERIFY2(w.printCertificate(QStringLiteral("OVER-1"), day, QStringLiteral("LOT-7")),
+                 qPrintable(w.status()->text()));
+        frmFleet::exportPathHook() = nullptr;
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(w.status()->text().contains(path));
+    }
+
+    // The drift lines: span runs only, each channel's as-found against its span gas, oldest first;
+    // a run without an as-found reading is left out, a changed gas starts a line of its own.
+    void driftLines()
+    {
+        FleetEvent newer = span(QStringLiteral("D-1"), QStringLiteral("North"), 10);
+        newer.channels.first().asFound = 90.0;
+        newer.channels.append({1, QStringLiteral("CH4"), QStringLiteral("%LEL"), 50.0, std::nullopt, 50.0,
+                               FleetOutcome::Pass, newer.time});
+        FleetEvent older = span(QStringLiteral("D-1"), QStringLiteral("North"), 100);
+        FleetEvent otherGas = span(QStringLiteral("D-1"), QStringLiteral("North"), 5);
+        otherGas.channels.first().gas = QStringLiteral("H2S");
+        FleetEvent zero = older;
+        zero.kind = FleetEventKind::Zero;
+        const QList<FleetDrift::Line> lines = FleetDrift::lines({newer, zero, older, otherGas});
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).name(), QStringLiteral("4: CO ppm"));
+        QCOMPARE(lines.at(0).points.size(), 2);
+        QCOMPARE(lines.at(0).points.at(0).percent(), 96.0);
+        QCOMPARE(lines.at(0).points.at(1).percent(), 90.0);
+        QCOMPARE(lines.at(1).name(), QStringLiteral("4: H2S ppm"));
+    }
+
+    // "Drift..." plots the selected instrument's lines.
+    void driftWindow()
+    {
+        frmFleet w(m_location);
+        w.show();
+        w.search()->setText(QStringLiteral("OVER-1"));
+        w.table()->setCurrentIndex(w.table()->model()->index(0, 0));
+        int series = -1;
+        QTimer::singleShot(0, &w, [&series] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *chart = modal ? modal->findChild<FleetDriftChart *>() : nullptr)
+                series = int(chart->chart()->series().size());
+            if (modal)
+                modal->close();
+        });
+        w.findChild<QPushButton *>(QStringLiteral("cmdDrift"))->click();
+        QCOMPARE(series, 1);
+    }
+
+    // The main window's View menu opens the Fleet window; so does its shortcut.
+    void reachableFromTheViewMenu()
+    {
+        const FleetLocation location = FleetLocation::sqliteFile(tmp->filePath(QStringLiteral("m.sqlite")));
+        FleetRecorder recorder(location, tmp->filePath(QStringLiteral("spool")));
+        openMain();
+        w->setFleetRecorder(&recorder);
+        auto *view = w->findChild<QMenu *>(QStringLiteral("mnuView"));
+        QVERIFY(view);
+        QAction *fleet = w->findChild<QAction *>(QStringLiteral("actFleet"));
+        QVERIFY(fleet && view->actions().contains(fleet));
+        QCOMPARE(fleet->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+        bool opened = false;
+        QTimer::singleShot(0, w, [&opened] {
+            if (auto *f = qobject_cast<frmFleet *>(QApplication::activeModalWidget())) {
+                opened = true;
+                f->accept();
+            }
+        });
+        fleet->trigger();
+        QVERIFY(opened);
+        delete w.data();
     }
 
     void windowRecordsSwitches_data()
@@ -134,6 +240,68 @@ private Q_SLOTS:
         QCOMPARE(events.at(1).detail, QStringLiteral("ON -> OFF"));
         QCOMPARE(events.at(1).outcome, refused ? FleetOutcome::Unconfirmed : FleetOutcome::Confirmed);
         delete w.data(); // before the recorder goes
+    }
+
+    void windowRecordsWrites_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("confirmed") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    // Update after a full read: the changed warning level before and after once the instrument
+    // confirmed its group; a refused group is named, with no value it may not hold.
+    void windowRecordsWrites()
+    {
+        QFETCH(bool, refused);
+        const FleetLocation location = FleetLocation::sqliteFile(tmp->filePath(QStringLiteral("u.sqlite")));
+        FleetRecorder recorder(location, tmp->filePath(QStringLiteral("spool")));
+        DebugMode = true;
+        FactoryMode = true;
+        QVERIFY(openConnected());
+        w->setFleetRecorder(&recorder);
+        w->showServicePanels(true);
+        w->cmdDown(1)->click();
+        QVERIFY(w->instrument().CommFlags() != 0);
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        auto *grid = w->findChild<TqGrid *>(QStringLiteral("vfgOption"));
+        QApplication::setActiveWindow(w);
+        grid->setFocus();
+        grid->setCurrentCell(5, 2); // CO warning
+        grid->editCurrentCell();
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : grid->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("30"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->isEditing());
+        if (refused)
+            w->simulator()->injectFault(SimFault::Nak, "A1,W", -1);
+        w->cmdOption(0)->click();
+
+        recorder.sync();
+        FleetDb db(location);
+        QVERIFY(db.open());
+        const QList<FleetEvent> events = db.history(QStringLiteral("TQ5K-24A-000123"));
+        QCOMPARE(events.size(), 3); // connection, full read, write
+        const FleetEvent &write = events.at(2);
+        QCOMPARE(write.kind, FleetEventKind::Write);
+        if (refused) {
+            QCOMPARE(write.outcome, FleetOutcome::Unconfirmed);
+            QVERIFY(write.changes.isEmpty());
+            QCOMPARE(write.detail, QStringLiteral("not confirmed: Warning"));
+        } else {
+            QCOMPARE(write.outcome, FleetOutcome::Confirmed);
+            QCOMPARE(write.changes.size(), 1);
+            QCOMPARE(write.changes.at(0).key, QStringLiteral("Warning"));
+            QVERIFY2(write.changes.at(0).after.contains(QStringLiteral(",30,")),
+                     qPrintable(write.changes.at(0).after));
+            QVERIFY(write.changes.at(0).before != write.changes.at(0).after);
+        }
+        delete w.data();
     }
 };
 

@@ -17,6 +17,7 @@
 #include "ui/main/StatusLamp.h"
 #include "ui/main/frmMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -34,6 +35,17 @@
 
 // The main window against the in-process simulated instrument (--simulate), message boxes answered
 // by the recorder.
+namespace {
+
+// A check box or radio button takes a click only on its mark or its text, which need not reach the
+// middle of a widget that its layout made wide: click on the mark.
+void clickBox(QAbstractButton *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+} // namespace
+
 class tst_frmmain : public QObject, MainWindowTestBed
 {
     Q_OBJECT
@@ -315,13 +327,13 @@ private Q_SLOTS:
         auto *pump = control<QCheckBox>("Check1");
         auto *lo = control<QRadioButton>("Option1(0)");
         auto *hi = control<QRadioButton>("Option1(1)");
-        QTest::mouseClick(hi, Qt::LeftButton);
+        clickBox(hi);
         QCOMPARE(sent, QStringList());
-        QTest::mouseClick(pump, Qt::LeftButton);
+        clickBox(pump);
         QCOMPARE(sent, QStringList{"01"});
-        QTest::mouseClick(lo, Qt::LeftButton);
+        clickBox(lo);
         QCOMPARE(sent, (QStringList{"01", "10"}));
-        QTest::mouseClick(pump, Qt::LeftButton);
+        clickBox(pump);
         QCOMPARE(sent, (QStringList{"01", "10", "00"}));
         QVERIFY(cmdON()->isEnabled());
     }

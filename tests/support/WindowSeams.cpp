@@ -15,7 +15,7 @@
 //   TQ_BENCH_EXIT_AT=read    reads the instrument then and prints
 //                            "TQ_BENCH read-done ok=<0|1> VmHWM=<kB>", and ends
 //   TQ_SCREENSHOT=PATH       reads the instrument then, enlarges the window to show every panel,
-//                            saves it as a PNG and ends
+//                            saves it as a PNG (the clocks shown pinned to one time) and ends
 //   TQ_SCREENSHOT_SIZE=WxH   the window's size for TQ_SCREENSHOT ("full": the whole screen)
 //   TQ_SCREENSHOT_WINDOW=batch  with TQ_SCREENSHOT: the batch window instead, in the middle of a
 //                            batch on a simulated bench (demo mode only): saved while the fourth
@@ -35,11 +35,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -73,6 +75,18 @@ long peakResidentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+// The clocks the window shows (the PC's and the instrument's) as one fixed time, so that a picture
+// of the same window comes out the same pixel for pixel whenever it is taken.
+void pinShownClocks(QWidget *window)
+{
+    static const QRegularExpression clock(QStringLiteral("^\\d{1,2} \\S+ \\d{4} \\d{1,2}:\\d{2}:\\d{2}$"));
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (clock.match(label->text()).hasMatch())
+            label->setText(QStringLiteral("1 Jan 2027 09:00:00"));
+    }
 }
 
 void saveAndExit(QWidget *window, const QString &path)
@@ -145,7 +159,10 @@ void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString 
         window->resize(wh.at(0).toInt(), wh.at(1).toInt());
     else
         window->resize(window->fullLayoutSize());
-    QTimer::singleShot(300, window, [window, screenshot] { saveAndExit(window, screenshot); });
+    QTimer::singleShot(300, window, [window, screenshot] {
+        pinShownClocks(window);
+        saveAndExit(window, screenshot);
+    });
 }
 
 // A batch on a bench of five instruments (the second refusing the switch), the alarm function

@@ -1,60 +1,32 @@
 #include "ui/dialogs/frmFleet.h"
 
 #include "app/OutputFile.h"
+#include "fleet/FleetCertificate.h"
 #include "fleet/FleetDb.h"
 #include "fleet/FleetExport.h"
 #include "fleet/FleetKinds.h"
+#include "ui/dialogs/FleetDriftChart.h"
+#include "ui/dialogs/FleetListModel.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor OverdueColor(255, 205, 205);
-const QColor DueSoonColor(255, 225, 160);
-
-QString day(const QDateTime &t)
-{
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QString dueText(FleetListEntry::Due due)
-{
-    switch (due) {
-    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
-    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
-    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
-    case FleetListEntry::Due::Unknown: break;
-    }
-    return QStringLiteral("not known");
-}
-
-// A cell that sorts by its ISO date text and shows it.
-QStandardItem *cell(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
-
-} // namespace
 
 frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     : QDialog(parent)
     , m_location(location)
-    , m_model(new QStandardItemModel(this))
+    , m_model(new FleetListModel(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_table(new QTableView(this))
     , m_search(new QLineEdit(this))
@@ -64,16 +36,14 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFleet"));
     setWindowTitle(QStringLiteral("Fleet"));
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Serial"), QStringLiteral("Model"),
-                                        QStringLiteral("Station"), QStringLiteral("User"),
-                                        QStringLiteral("Last seen"), QStringLiteral("Last calibration"),
-                                        QStringLiteral("Next due"), QStringLiteral("Due")});
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setSortRole(FleetListModel::SortRole);
     m_table->setModel(m_proxy);
     m_table->setSortingEnabled(true);
-    m_table->sortByColumn(6, Qt::AscendingOrder); // next due first; not known (blank) at the top
+    m_table->sortByColumn(FleetListModel::NextDue,
+                          Qt::AscendingOrder); // next due first; not known (blank) at the top
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
@@ -83,6 +53,14 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     m_days->setValue(30);
     m_days->setSuffix(QStringLiteral(" days"));
     auto *refresh = new QPushButton(QStringLiteral("&Refresh"), this);
+    auto *certificate = new QPushButton(QStringLiteral("&Certificate..."), this);
+    certificate->setObjectName(QStringLiteral("cmdCertificate"));
+    certificate->setToolTip(
+        QStringLiteral("Print a past calibration certificate of the selected instrument"));
+    auto *drift = new QPushButton(QStringLiteral("&Drift..."), this);
+    drift->setObjectName(QStringLiteral("cmdDrift"));
+    drift->setToolTip(QStringLiteral("Plot what each sensor of the selected instrument read of the span gas "
+                                     "at its calibrations"));
     auto *exportButton = new QPushButton(QStringLiteral("&Export CSV..."), this);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
@@ -94,19 +72,23 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     filters->addWidget(refresh);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_status, 1);
+    buttons->addWidget(drift);
+    buttons->addWidget(certificate);
     buttons->addWidget(exportButton);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(900, 500);
+    resize(1050, 500);
 
     connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(m_onlyDue, &QCheckBox::toggled, this, &frmFleet::reload);
     connect(m_days, &QSpinBox::valueChanged, this, &frmFleet::reload);
     connect(refresh, &QPushButton::clicked, this, &frmFleet::reload);
     connect(exportButton, &QPushButton::clicked, this, &frmFleet::exportCsv);
+    connect(certificate, &QPushButton::clicked, this, &frmFleet::askCertificate);
+    connect(drift, &QPushButton::clicked, this, &frmFleet::showDrift);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_table, &QTableView::doubleClicked, this, &frmFleet::showHistory);
     reload();
@@ -117,32 +99,17 @@ bool frmFleet::reload()
     FleetDb db(m_location);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const int days = m_days->value();
-    m_entries = db.open() ? db.list(now, m_onlyDue->isChecked() ? std::optional<int>(days) : std::nullopt)
-                          : QList<FleetListEntry>();
-    m_model->removeRows(0, m_model->rowCount());
+    QList<FleetListEntry> entries =
+        db.open() ? db.list(now, m_onlyDue->isChecked() ? std::optional<int>(days) : std::nullopt)
+                  : QList<FleetListEntry>();
+    m_model->setEntries(std::move(entries), now, days);
     if (!db.lastError().isEmpty()) {
         m_status->setText(db.lastError());
         return false;
     }
-    for (const FleetListEntry &e : m_entries) {
-        const FleetListEntry::Due due = e.due(now, days);
-        QList<QStandardItem *> row{
-            cell(e.serial),
-            cell(e.model),
-            cell(e.station),
-            cell(e.user),
-            cell(e.lastSeen.isValid() ? e.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                                      : QString()),
-            cell(day(e.lastCalibration)),
-            cell(day(e.nextDue)),
-            cell(dueText(due))};
-        if (due == FleetListEntry::Due::Overdue || due == FleetListEntry::Due::DueSoon)
-            for (QStandardItem *item : row)
-                item->setBackground(due == FleetListEntry::Due::Overdue ? OverdueColor : DueSoonColor);
-        m_model->appendRow(row);
-    }
-    m_status->setText(
-        QStringLiteral("%1 instrument(s) in %2").arg(m_entries.size()).arg(m_location.displayName()));
+    m_status->setText(QStringLiteral("%1 instrument(s) in %2")
+                          .arg(m_model->entries().size())
+                          .arg(m_location.displayName()));
     return true;
 }
 
@@ -164,12 +131,15 @@ QString frmFleet::historyText(const QString &serial)
         for (const FleetEvent::Change &c : e.changes)
             lines << QStringLiteral("      %1: %2 -> %3").arg(c.key, c.before, c.after);
         for (const FleetEvent::Channel &c : e.channels)
-            lines << QStringLiteral("      CH%1 %2 %3  as found %4  as left %5  %6")
+            lines << QStringLiteral("      CH%1 %2 %3  as found %4  as left %5  %6  at %7")
                          .arg(c.channel)
                          .arg(c.gas, c.unit,
                               c.asFound ? QString::number(*c.asFound) : QStringLiteral("-----"),
                               c.asLeft ? QString::number(*c.asLeft) : QStringLiteral("-----"),
-                              FleetKinds::caption(c.result));
+                              FleetKinds::caption(c.result),
+                              (c.time.isValid() ? c.time : e.time)
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     return lines.join(u'\n');
 }
@@ -204,8 +174,99 @@ void frmFleet::exportCsv()
     if (path.isEmpty())
         return;
     QString error;
-    if (OutputFile::replace(path, FleetExport::csv(m_entries), &error))
-        m_status->setText(QStringLiteral("%1 instrument(s) written to %2").arg(m_entries.size()).arg(path));
+    if (OutputFile::replace(path, FleetExport::csv(m_model->entries()), &error))
+        m_status->setText(
+            QStringLiteral("%1 instrument(s) written to %2").arg(m_model->entries().size()).arg(path));
     else
         m_status->setText(error);
+}
+
+QString frmFleet::selectedSerial() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? m_proxy->index(current.row(), 0).data().toString() : QString();
+}
+
+// The session (a day with calibrations) of the selected instrument, then where the PDF goes.
+void frmFleet::askCertificate()
+{
+    const QString serial = selectedSerial();
+    if (serial.isEmpty()) {
+        m_status->setText(QStringLiteral("Select an instrument first"));
+        return;
+    }
+    FleetDb db(m_location);
+    QStringList days;
+    if (db.open()) {
+        for (const QDate &d : FleetCertificate::sessions(db.history(serial)))
+            days << d.toString(Qt::ISODate);
+    }
+    if (days.isEmpty()) {
+        m_status->setText(db.lastError().isEmpty()
+                              ? QStringLiteral("No calibration of %1 in the fleet record").arg(serial)
+                              : db.lastError());
+        return;
+    }
+    bool ok = false;
+    const QString day = QInputDialog::getItem(this, QStringLiteral("Certificate of %1").arg(serial),
+                                              QStringLiteral("Calibration session:"), days, 0, false, &ok);
+    if (!ok)
+        return;
+    const QString lot = QInputDialog::getText(this, QStringLiteral("Certificate of %1").arg(serial),
+                                              QStringLiteral("Span gas cylinder lot (may stay empty):"),
+                                              QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return;
+    printCertificate(serial, QDate::fromString(day, Qt::ISODate), lot.trimmed());
+}
+
+bool frmFleet::printCertificate(const QString &serial, const QDate &day, const QString &lot)
+{
+    FleetDb db(m_location);
+    QString error;
+    std::optional<CalibrationCertificate::Data> data;
+    if (db.open())
+        data = FleetCertificate::fromRecord(db, serial, day, &error);
+    else
+        error = db.lastError();
+    if (!data) {
+        m_status->setText(error);
+        return false;
+    }
+    data->cylinderLot = lot;
+    const QString suggested =
+        QDir::home().filePath(QStringLiteral("Certificate_%1_%2.pdf").arg(serial, day.toString(Qt::ISODate)));
+    const QString path = exportPathHook()
+                             ? exportPathHook()(this, suggested)
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Save the certificate"),
+                                                            suggested, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (!CalibrationCertificate::writePdf(path, *data, &error)) {
+        m_status->setText(error);
+        return false;
+    }
+    m_status->setText(QStringLiteral("Certificate %1 written to %2").arg(data->number, path));
+    return true;
+}
+
+void frmFleet::showDrift()
+{
+    const QString serial = selectedSerial();
+    if (serial.isEmpty()) {
+        m_status->setText(QStringLiteral("Select an instrument first"));
+        return;
+    }
+    FleetDb db(m_location);
+    if (!db.open()) {
+        m_status->setText(db.lastError());
+        return;
+    }
+    QDialog window(this);
+    window.setObjectName(QStringLiteral("frmFleetDrift"));
+    window.setWindowTitle(QStringLiteral("Sensor drift of %1").arg(serial));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new FleetDriftChart(FleetDrift::lines(db.history(serial)), &window));
+    window.resize(800, 500);
+    window.exec();
 }

@@ -412,6 +412,12 @@ private:
     FleetRecorder *m_fleet = nullptr;
     QString m_fleetSession;        // uid of this connection's event; "" until the first event
     clsInstrument m_fleetIdentity; // serial number read for an event before any full read
+    // A write of the groups flagged in `flagged` (the model before the write) into the fleet record.
+    void recordWrite(const clsInstrument &flagged, bool succeeded);
+    // What the instrument holds as far as this connection knows: the last full read and the writes
+    // it confirmed since; the "before" of the next write.
+    clsInstrument m_fleetHeld;
+    bool m_fleetHeldKnown = false;
 
     // Connection state line and switch feedback (frmMainLinkState.cpp).
     QLabel *m_lblLinkState = nullptr;

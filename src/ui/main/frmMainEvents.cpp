@@ -62,6 +62,7 @@ void frmMain::onConnect(const QString &text)
     AddInfo(LoadMessage(Msg::ConnectionSuccessful, {InstrumentModel}), LogColor::Connection);
     // A new connection is a new session of the fleet record, maybe with another instrument.
     m_fleetSession.clear();
+    m_fleetHeldKnown = false;
     m_fleetIdentity.setSerialNo(QString());
     m_shpStatus[0]->setLook(StatusLamp::Look::Ok);
     m_shpStatus[1]->setLook(StatusLamp::Look::Ok);

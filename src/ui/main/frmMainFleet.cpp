@@ -7,6 +7,7 @@
 #include "fleet/FleetEvent.h"
 #include "fleet/FleetRecorder.h"
 #include "fleet/FleetSettings.h"
+#include "fleet/FleetWriteRecord.h"
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QTextEdit>
 
 void frmMain::setFleetRecorder(FleetRecorder *recorder)
@@ -24,11 +26,14 @@ void frmMain::setFleetRecorder(FleetRecorder *recorder)
     if (!m_fleet)
         return;
     connect(m_fleet, &FleetRecorder::holdingBackChanged, this, &frmMain::sayFleetHeldBack);
-    auto *fleet = new QAction(QStringLiteral("Fleet"), this);
+    auto *fleet = new QAction(QStringLiteral("&Fleet..."), this);
     fleet->setObjectName(QStringLiteral("actFleet"));
     fleet->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     connect(fleet, &QAction::triggered, this, &frmMain::showFleet);
-    addAction(fleet);
+    if (auto *view = findChild<QMenu *>(QStringLiteral("mnuView")))
+        view->addAction(fleet);
+    else
+        addAction(fleet);
     m_rtbLog->setToolTip(m_rtbLog->toolTip() + QStringLiteral("; Ctrl+Shift+F opens the Fleet window"));
 }
 
@@ -111,6 +116,26 @@ void frmMain::recordFullRead()
     e.settings =
         QString::fromUtf8(QJsonDocument(SettingsJson::toJson(m_instrument)).toJson(QJsonDocument::Compact));
     recordFleet(e);
+    m_fleetHeld = m_instrument;
+    m_fleetHeldKnown = true;
+}
+
+void frmMain::recordWrite(const clsInstrument &flagged, bool succeeded)
+{
+    if (!m_fleet || !m_fleetHeldKnown)
+        return;
+    const QStringList changed =
+        FleetWriteRecord::sentKeys(FleetWriteRecord::changedKeys(m_fleetHeld, m_instrument), flagged);
+    if (changed.isEmpty())
+        return;
+    const QStringList confirmed = FleetWriteRecord::confirmedKeys(changed, m_instrument, succeeded);
+    recordFleet(FleetWriteRecord::event(FleetInstrument(), changed, confirmed, m_fleetHeld, m_instrument));
+    // The instrument now holds what it confirmed: the next write's "before".
+    const QJsonObject now = SettingsJson::toJson(m_instrument);
+    QJsonObject held;
+    for (const QString &key : confirmed)
+        held.insert(key, now.value(key));
+    SettingsJson::fromJson(held, m_fleetHeld);
 }
 
 void frmMain::recordAlarmSwitch(const QString &before, const QString &after, bool confirmed)

@@ -168,7 +168,9 @@ void frmMain::commandUpdate(bool identity)
     setEnabled(false);
     m_link->AddLog(LoadMessage(Msg::InstrumentUploadStartSequenceDate, {nowText()}));
     AddInfo(LoadMessage(Msg::InstrumentInformationUpload), LogColor::Progress);
+    const clsInstrument flagged = m_instrument;
     const bool ok = m_link->SetInstrument(&m_instrument);
+    recordWrite(flagged, ok);
     AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
             ok ? LogColor::Progress : LogColor::Failure);
     // What was not written, and why: the failed group, or the changes dropped beside a good write.
