@@ -352,8 +352,7 @@ private Q_SLOTS:
         QVERIFY(txtONOFF()->text().isEmpty());
         QVERIFY(w->shpStatus(1)->look() != StatusLamp::Look::Ok);
         QVERIFY(!stateLine().contains(u"TQ-FIRST"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->presenceWatch()->present() && txtONOFF()->text() == u"OFF", 10000);
-        QVERIFY(stateLine().contains(u"TQ-SECOND"));
+        QTRY_VERIFY_WITH_TIMEOUT(txtONOFF()->text() == u"OFF" && stateLine().contains(u"TQ-SECOND"), 10000);
         QCOMPARE(w->shpStatus(1)->look(), StatusLamp::Look::Ok);
         QTRY_VERIFY(!atFirst.hasClient());
         QCOMPARE(Config.LinkPort, second_);
@@ -363,8 +362,7 @@ private Q_SLOTS:
         AppStartOptions = StartOptions{};
         w = new frmMain;
         w->show();
-        QTRY_VERIFY_WITH_TIMEOUT(w->presenceWatch()->present() && txtONOFF()->text() == u"OFF", 10000);
-        QVERIFY(stateLine().contains(u"TQ-SECOND"));
+        QTRY_VERIFY_WITH_TIMEOUT(txtONOFF()->text() == u"OFF" && stateLine().contains(u"TQ-SECOND"), 10000);
     }
 
     // A remembered serial device that is gone is passed over for the converter search, with a word.

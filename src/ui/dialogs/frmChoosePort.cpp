@@ -23,10 +23,13 @@ QString withoutMark(QString text)
 
 } // namespace
 
-frmChoosePort::frmChoosePort(const QList<UsbSerialFinder::Port> &ports, const QString &current, QWidget *parent)
-    : QDialog(parent), m_lstPorts(new QListWidget(this)), m_txtPort(new QLineEdit(this)),
-      m_lblProblem(new QLabel(this)),
-      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+frmChoosePort::frmChoosePort(const QList<UsbSerialFinder::Port> &ports, const QString &current,
+                             QWidget *parent)
+    : QDialog(parent)
+    , m_lstPorts(new QListWidget(this))
+    , m_txtPort(new QLineEdit(this))
+    , m_lblProblem(new QLabel(this))
+    , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("Choose port \u2013 %1").arg(AppTitle()));
     m_lstPorts->setObjectName(QStringLiteral("lstPorts"));
@@ -35,7 +38,8 @@ frmChoosePort::frmChoosePort(const QList<UsbSerialFinder::Port> &ports, const QS
 
     QStringList converters, others;
     for (const UsbSerialFinder::Port &port : ports)
-        (isConverter(port) ? converters : others) << port.systemLocation + (isConverter(port) ? ConverterMark : QString());
+        (isConverter(port) ? converters : others)
+            << port.systemLocation + (isConverter(port) ? ConverterMark : QString());
     m_lstPorts->addItems(converters + others);
 
     auto *label = new QLabel(QStringLiteral("&Port of the instrument: a serial device, or HOST:PORT for a "
@@ -89,7 +93,8 @@ frmChoosePort::Kind frmChoosePort::kindOf(const QString &text)
 
 bool frmChoosePort::isConverter(const UsbSerialFinder::Port &port)
 {
-    return port.hasIds && port.vendorId == UsbSerialFinder::VendorId && port.productId == UsbSerialFinder::ProductId;
+    return port.hasIds && port.vendorId == UsbSerialFinder::VendorId &&
+           port.productId == UsbSerialFinder::ProductId;
 }
 
 void frmChoosePort::onTextChanged()
@@ -100,7 +105,8 @@ void frmChoosePort::onTextChanged()
     if (text.isEmpty())
         m_lblProblem->setText(QStringLiteral("Choose a port from the list or type one."));
     else if (k == Kind::None)
-        m_lblProblem->setText(QStringLiteral("\"%1\" is not HOST:PORT: the port is a number from 1 to 65535.").arg(text));
+        m_lblProblem->setText(
+            QStringLiteral("\"%1\" is not HOST:PORT: the port is a number from 1 to 65535.").arg(text));
     else if (k == Kind::Socket)
         m_lblProblem->setText(QStringLiteral("A converter on the network at %1.").arg(text));
     else

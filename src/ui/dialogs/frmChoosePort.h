@@ -24,7 +24,8 @@ public:
     enum class Kind { None, Serial, Socket };
 
     // `ports` as UsbSerialFinder::availablePorts() gives them; `current` is shown in the field.
-    frmChoosePort(const QList<UsbSerialFinder::Port> &ports, const QString &current, QWidget *parent = nullptr);
+    frmChoosePort(const QList<UsbSerialFinder::Port> &ports, const QString &current,
+                  QWidget *parent = nullptr);
 
     // The port the field holds, without the converter mark.
     QString chosen() const;
