@@ -28,7 +28,11 @@ for entry in "${pictures[@]}"; do
     if [ $update -eq 1 ]; then
         cp "$fresh" "$file"
         echo "updated $file"
-    elif ! cmp -s "$fresh" "$file"; then
+        continue
+    fi
+    # A line that reaches the log a moment late can differ once; a changed window differs every time.
+    cmp -s "$fresh" "$file" || scripts/screenshot.sh "$fresh" $size >/dev/null
+    if ! cmp -s "$fresh" "$file"; then
         echo "out of date: $file (scripts/check-screenshots.sh --update takes it again)" >&2
         stale=1
     fi

@@ -52,7 +52,7 @@ QString takeLot(QStringList &args)
     const qsizetype at = args.indexOf(QStringLiteral("--lot"));
     if (at < 0)
         return {};
-    const QString lot = args.value(at + 1);
+    QString lot = args.value(at + 1);
     args.remove(at, std::min<qsizetype>(2, args.size() - at));
     return lot;
 }

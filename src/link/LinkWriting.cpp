@@ -31,7 +31,7 @@ QString rowName(const Row &row)
 // the code alone for a group without a row of its own.
 QString groupName(const QString &text)
 {
-    const QString code = text.left(2);
+    QString code = text.left(2);
     for (const Row &row : SettingsCatalogue::rows()) {
         if (code != QLatin1String(row.code) || row.wire.phase == Phase::None)
             continue;

@@ -44,7 +44,7 @@ CalibrationCertificate::Data session(const QStringList &channels, int intervalDa
     d.issued = Issued;
     d.intervalDays = intervalDays;
     for (int i = 0; i < channels.size() && i < CalibrationCertificate::Channels; ++i) {
-        const QString spec = channels.at(i);
+        const QString &spec = channels.at(i);
         if (spec.isEmpty())
             continue;
         CalibrationCertificate::Channel &ch = d.channels[std::size_t(i)];

@@ -113,7 +113,7 @@ private Q_SLOTS:
                 .arg(QDateTime::currentDateTime().addDays(-100).toString(QStringLiteral("yyyy-MM-dd")))));
 
         const QString path = m_dir.filePath(QStringLiteral("list.csv"));
-        frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return path; };
+        frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return QString(path); };
         w.exportCsv();
         frmFleet::exportPathHook() = nullptr;
         QFile f(path);
@@ -129,7 +129,7 @@ private Q_SLOTS:
     {
         frmFleet w(m_location);
         const QString path = m_dir.filePath(QStringLiteral("again.pdf"));
-        frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return path; };
+        frmFleet::exportPathHook() = [path](QWidget *, const QString &) { return QString(path); };
         QVERIFY(!w.printCertificate(QStringLiteral("OVER-1"), QDate::currentDate(), QString()));
         QVERIFY2(w.status()->text().startsWith(QStringLiteral("no calibration of OVER-1 on")),
                  qPrintable(w.status()->text()));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         w->setFleetRecorder(&recorder);
         auto *view = w->findChild<QMenu *>(QStringLiteral("mnuView"));
         QVERIFY(view);
-        QAction *fleet = w->findChild<QAction *>(QStringLiteral("actFleet"));
+        auto *fleet = w->findChild<QAction *>(QStringLiteral("actFleet"));
         QVERIFY(fleet && view->actions().contains(fleet));
         QCOMPARE(fleet->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
         bool opened = false;

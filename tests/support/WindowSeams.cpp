@@ -41,7 +41,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -81,12 +80,13 @@ long peakResidentKb()
 // of the same window comes out the same pixel for pixel whenever it is taken.
 void pinShownClocks(QWidget *window)
 {
-    static const QRegularExpression clock(QStringLiteral("^\\d{1,2} \\S+ \\d{4} \\d{1,2}:\\d{2}:\\d{2}$"));
-    const QList<QLabel *> labels = window->findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (clock.match(label->text()).hasMatch())
+    // lblOption(5): the PC's clock, lblOption(6): the instrument's.
+    for (const char *name : {"lblOption(5)", "lblOption(6)"}) {
+        if (auto *label = window->findChild<QLabel *>(QString::fromLatin1(name)))
             label->setText(QStringLiteral("1 Jan 2027 09:00:00"));
     }
+    // Lay the labels out for the pinned text, as they would be for any text they showed before.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void saveAndExit(QWidget *window, const QString &path)

@@ -606,8 +606,10 @@ bool TqGrid::atTabEnd(bool next) const
 
 bool TqGrid::focusNextPrevChild(bool next)
 {
+    // Past the last cell Tab leaves the grid: the widget's own focus chain, not the view's, which
+    // would move to the first cell again.
     if (!m_editor && atTabEnd(next))
-        return QWidget::focusNextPrevChild(next);
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
     return QTableWidget::focusNextPrevChild(next);
 }
 
@@ -870,7 +872,7 @@ void TqGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     if (next.isValid())
         setCurrentIndex(next);
     else if (leave)
-        QWidget::focusNextPrevChild(forward);
+        QWidget::focusNextPrevChild(forward); // NOLINT(bugprone-parent-virtual-call): leaves the grid
 }
 
 bool TqGrid::filterEditorKey(QWidget *editor, QKeyEvent *event)

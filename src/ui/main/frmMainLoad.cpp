@@ -297,7 +297,7 @@ bool frmMain::OpenPort()
 QString frmMain::rememberedPort()
 {
     const StartOptions &options = AppStartOptions;
-    const QString port = Config.LinkPort;
+    QString port = Config.LinkPort;
     if (!options.port.isEmpty() || !options.socketHost.isEmpty() || port.isEmpty())
         return {};
     const frmChoosePort::Kind kind = frmChoosePort::kindOf(port);
