@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
+#include "link/PresenceWatch.h"
 #include "link/uclKdif.h"
 #include "ui/FontPropagation.h"
 #include "ui/grid/TqGrid.h"
@@ -62,6 +63,13 @@ frmMain::~frmMain()
         m_link->setPortOpen(false);
     }
     delete m_upload;
+    // The watch hands the link back its probe settings when it stops: before the link, a sibling
+    // made earlier, is deleted with the other children, and without telling this window.
+    if (m_watch) {
+        m_watch->disconnect(this);
+        delete m_watch;
+        m_watch = nullptr;
+    }
     // A refused value may still wait in the grid's editor; its commit when the focus leaves must
     // not reach this half-destroyed window.
     if (m_vfgOption)
