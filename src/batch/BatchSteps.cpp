@@ -4,6 +4,7 @@
 #include "batch/BatchSession.h"
 
 #include "config/CommandSequenceFile.h"
+#include "config/StationCsv.h"
 #include "fleet/FleetRecorder.h"
 #include "link/LinkGlobals.h"
 #include "link/uclKdif.h"
@@ -21,23 +22,6 @@ QStringList differingLines(const clsInstrument &a, const clsInstrument &b)
         if (la.at(i) != lb.at(i))
             codes << CommandSequenceFile::codes().at(i);
     return codes;
-}
-
-// The instrument keeps each name as 16 characters, blank-filled at the end.
-QString withoutTrailingBlanks(QString name)
-{
-    while (name.endsWith(u' '))
-        name.chop(1);
-    return name;
-}
-
-QList<int> differingStations(const clsInstrument &model, const QStringList &names)
-{
-    QList<int> rows;
-    for (qsizetype i = 0; i < names.size() && i < clsInstrument::Stations; ++i)
-        if (withoutTrailingBlanks(model.StationList(int(i))) != withoutTrailingBlanks(names.at(i)))
-            rows.append(int(i) + 1);
-    return rows;
 }
 
 } // namespace
@@ -203,7 +187,7 @@ BatchStepResult BatchSession::applyStations()
     if (!readCurrent(&r))
         return r;
     const QStringList &names = m_plan.stationNames;
-    const QList<int> changed = differingStations(m_model, names);
+    const QList<int> changed = StationCsv::differingStations(m_model, names);
     if (changed.isEmpty()) {
         r.detail = QStringLiteral("already held");
         return r;
@@ -213,7 +197,7 @@ BatchStepResult BatchSession::applyStations()
     clsInstrument check;
     if (!writeAndReadBack(&r, check))
         return r;
-    if (const QList<int> differ = differingStations(check, names); !differ.isEmpty()) {
+    if (const QList<int> differ = StationCsv::differingStations(check, names); !differ.isEmpty()) {
         r.outcome = StepOutcome::Failed;
         r.detail = QStringLiteral("%1 station names not held after the write").arg(differ.size());
         m_modelRead = false;

@@ -29,17 +29,6 @@ QJsonValue isoOrNull(const QDateTime &t)
     return t.isValid() ? QJsonValue(t.toString(Qt::ISODateWithMs)) : QJsonValue();
 }
 
-QString dueText(FleetListEntry::Due due)
-{
-    switch (due) {
-    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
-    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
-    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
-    case FleetListEntry::Due::Unknown: break;
-    }
-    return QStringLiteral("not known");
-}
-
 QJsonObject entryJson(const FleetListEntry &e, const QDateTime &now, int withinDays)
 {
     return {{"serial", e.serial},
@@ -52,7 +41,7 @@ QJsonObject entryJson(const FleetListEntry &e, const QDateTime &now, int withinD
             {"lastSeen", isoOrNull(e.lastSeen)},
             {"lastCalibration", isoOrNull(e.lastCalibration)},
             {"nextDue", isoOrNull(e.nextDue)},
-            {"due", dueText(e.due(now, withinDays))},
+            {"due", FleetListEntry::dueText(e.due(now, withinDays))},
             {"alarmFunction", e.alarmFunction.isEmpty() ? QJsonValue() : QJsonValue(e.alarmFunction)}};
 }
 
@@ -62,7 +51,7 @@ QString entryLine(const FleetListEntry &e, const QDateTime &now, int withinDays)
         .arg(e.serial.leftJustified(20), e.model.leftJustified(8), e.station.leftJustified(16),
              e.user.leftJustified(16), day(e.lastSeen).leftJustified(10),
              day(e.lastCalibration).leftJustified(10), day(e.nextDue).leftJustified(10),
-             dueText(e.due(now, withinDays)));
+             FleetListEntry::dueText(e.due(now, withinDays)));
 }
 
 // The record named by --fleet-db (or the default file). A default file that does not exist yet is
@@ -160,7 +149,7 @@ int showInstrument(const CtlOptions &s, const QString &serial)
             .arg(entry->station, entry->user)
             .arg(entry->calibrationIntervalDays)
             .arg(day(entry->lastCalibration), day(entry->nextDue),
-                 dueText(entry->due(now, kDefaultDueDays)))};
+                 FleetListEntry::dueText(entry->due(now, kDefaultDueDays)))};
     QJsonArray history;
     for (const FleetEvent &e : events) {
         QJsonObject o = e.toJson();

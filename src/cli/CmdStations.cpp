@@ -88,25 +88,6 @@ int exportStations(CtlSession &s, const QString &file)
     return ExitDone;
 }
 
-// The instrument keeps every name as 16 characters, blank-filled at the end: trailing blanks do
-// not make a name differ. Leading blanks do (they place the name on the instrument's display).
-QString withoutTrailingBlanks(QString name)
-{
-    while (name.endsWith(u' '))
-        name.chop(1);
-    return name;
-}
-
-// Station numbers (1-based) whose names in `model` differ from `names`.
-QList<int> differingStations(const clsInstrument &model, const QStringList &names)
-{
-    QList<int> rows;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (withoutTrailingBlanks(model.StationList(int(i))) != withoutTrailingBlanks(names.at(i)))
-            rows.append(int(i) + 1);
-    return rows;
-}
-
 QString numberList(const QList<int> &numbers)
 {
     QStringList texts;
@@ -127,7 +108,7 @@ int importStations(CtlSession &s, const QString &file)
         return status;
     model.ClearChangeFlags();
     model.setChange_AlarmOnOff(false);
-    const QList<int> changed = differingStations(model, names);
+    const QList<int> changed = StationCsv::differingStations(model, names);
     QList<int> refused;
     for (int line : judgedLater)
         if (changed.contains(line))
@@ -153,7 +134,7 @@ int importStations(CtlSession &s, const QString &file)
     clsInstrument check;
     if (!CtlWriteAndReadBack(s, model, check, QStringLiteral("station name")))
         return ExitFailed;
-    if (const QList<int> differ = differingStations(check, names); !differ.isEmpty()) {
+    if (const QList<int> differ = StationCsv::differingStations(check, names); !differ.isEmpty()) {
         CtlSession::fail(QStringLiteral("the instrument does not hold what was written: stations %1")
                              .arg(numberList(differ)));
         return ExitFailed;

@@ -5,6 +5,7 @@
 #include "app/TqError.h"
 #include "app/clsToken.h"
 #include "model/SettingsCatalogue.h"
+#include "model/clsInstrument.h"
 
 namespace StationCsv {
 
@@ -101,6 +102,26 @@ QString describeBadLines(const QList<int> &lines)
         tail = QStringLiteral(" and ") + numbers.takeLast();
     }
     return QStringLiteral("rows ") + numbers.join(QStringLiteral(", ")) + tail;
+}
+
+namespace {
+
+QString withoutTrailingBlanks(QString name)
+{
+    while (name.endsWith(u' '))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+QList<int> differingStations(const clsInstrument &model, const QStringList &names)
+{
+    QList<int> rows;
+    for (qsizetype i = 0; i < names.size() && i < clsInstrument::Stations; ++i)
+        if (withoutTrailingBlanks(model.StationList(int(i))) != withoutTrailingBlanks(names.at(i)))
+            rows.append(int(i) + 1);
+    return rows;
 }
 
 } // namespace StationCsv

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class clsInstrument;
+
 // The station list file ("Station.csv"): one station per line, "<number>,<name>", CR LF, Latin-1.
 // Read as every input file is (see InputFile: a regular text file of at most 1 MiB; CR LF, LF or a
 // lone CR end a line). On reading, the number is ignored and the line's position decides the station; the name is the
@@ -42,5 +44,10 @@ bool isValidName(const QString &name);
 // The bad line numbers as a phrase for a message: "row 3", "rows 3 and 7", "rows 3, 7 and 12";
 // beyond ten numbers the rest are counted ("rows 1, 2, … 10 and 5 more").
 QString describeBadLines(const QList<int> &lines);
+
+// Station numbers (1-based) whose names in `model` differ from `names`. The instrument keeps every
+// name as 16 characters, blank-filled at the end: trailing blanks do not make a name differ; leading
+// blanks do (they place the name on the instrument's display).
+QList<int> differingStations(const clsInstrument &model, const QStringList &names);
 
 } // namespace StationCsv

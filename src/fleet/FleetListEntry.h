@@ -32,4 +32,16 @@ struct FleetListEntry
             return Due::Overdue;
         return nextDue <= now.addDays(withinDays) ? Due::DueSoon : Due::InDate;
     }
+
+    // The word for a due state, the same in the Fleet window, its CSV export and the command line.
+    static QString dueText(Due due)
+    {
+        switch (due) {
+        case Due::Overdue: return QStringLiteral("overdue");
+        case Due::DueSoon: return QStringLiteral("due soon");
+        case Due::InDate: return QStringLiteral("in date");
+        case Due::Unknown: break;
+        }
+        return QStringLiteral("not known");
+    }
 };

@@ -15,17 +15,6 @@ QString day(const QDateTime &t)
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QString dueText(FleetListEntry::Due due)
-{
-    switch (due) {
-    case FleetListEntry::Due::Overdue: return QStringLiteral("overdue");
-    case FleetListEntry::Due::DueSoon: return QStringLiteral("due soon");
-    case FleetListEntry::Due::InDate: return QStringLiteral("in date");
-    case FleetListEntry::Due::Unknown: break;
-    }
-    return QStringLiteral("not known");
-}
-
 qint64 msecs(const QDateTime &t)
 {
     return t.isValid() ? t.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
@@ -86,7 +75,7 @@ QVariant FleetListModel::text(const FleetListEntry &e, int column) const
                                     : QString();
     case LastCalibration: return day(e.lastCalibration);
     case NextDue: return day(e.nextDue);
-    case Due: return dueText(e.due(m_now, m_withinDays));
+    case Due: return FleetListEntry::dueText(e.due(m_now, m_withinDays));
     case AlarmFunction: return e.alarmFunction;
     default: return {};
     }
