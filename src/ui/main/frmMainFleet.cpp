@@ -175,13 +175,5 @@ std::optional<CalibrationCertificate::Data> frmMain::fleetCertificate(const QStr
         *error = db.lastError();
         return std::nullopt;
     }
-    const std::optional<FleetListEntry> entry = db.instrument(serial);
-    if (!entry)
-        return std::nullopt;
-    FleetInstrument who;
-    who.serial = entry->serial;
-    who.model = entry->model;
-    who.manufactureNo = entry->manufactureNo;
-    who.calibrationIntervalDays = entry->calibrationIntervalDays;
-    return FleetCertificate::build(db.history(serial), who);
+    return FleetCertificate::fromRecord(db, serial, std::nullopt, error);
 }
