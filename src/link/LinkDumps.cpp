@@ -366,7 +366,8 @@ bool LinkDumps::GetRomDump2(const QString &FileNames)
 
     m_listingEnded = false;
     m_link.setCancel(false);
-    m_link.exchange(QStringLiteral("EF,R,"), ExchangeState::Listing);
+    // Cancel ends the wait for the next frame at once; a frame still on its way is dropped.
+    m_link.cancellableExchange(QStringLiteral("EF,R,"), ExchangeState::Listing);
     // Done alone is not enough: a lost line also ends the wait with Done. Only the instrument's
     // own last frame makes the listing whole.
     const bool done = m_link.Status() == ExchangeState::Done && m_listingEnded && !m_link.Cancel();

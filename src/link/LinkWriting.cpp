@@ -15,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QTime>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using Row = SettingsCatalogue::Row;
@@ -63,33 +66,38 @@ QString reasonOf(LinkEngine::Failure failure)
     return LinkEngine::FailureText(failure);
 }
 
-// One run of the write plan. Once a write fails, every later step is skipped. Without a link the
-// run only records the texts it would send, as if every write were confirmed.
+// One run of the write plan. Once a write fails, every later step is skipped. A stop asked for
+// (the window's Cancel) is honoured before the next write goes out, never during one. Without a
+// link the run only records the texts it would send, as if every write were confirmed.
+struct WriteProgress
+{
+    const bool *stop = nullptr; // ends the run before the next write
+    std::function<void(const QString &group, int n)> step;
+};
+
 class WriteRun
 {
 public:
-    explicit WriteRun(LinkEngine *link, QStringList *plan = nullptr) : m_link(link), m_plan(plan) { }
+    using Progress = WriteProgress;
+
+    explicit WriteRun(LinkEngine *link, QStringList *plan = nullptr, Progress progress = {})
+        : m_link(link), m_plan(plan), m_progress(std::move(progress))
+    { }
 
     // Sends one write if the run is still good; true when it was confirmed (Done).
     bool step(const QString &text)
     {
         if (!m_ok)
             return false;
-        if (!m_link) {
-            if (m_plan)
-                m_plan->append(text);
-            m_written = true;
-            return true;
+        if (m_progress.stop && *m_progress.stop) {
+            m_ok = false;
+            m_stopped = true;
+            if (m_link)
+                m_link->AddLog(
+                    QStringLiteral("<<< Write stopped by the user before %1 >>>").arg(groupName(text)));
+            return false;
         }
-        m_link->setStatus(ExchangeState::WaitWrite);
-        m_link->DataSend(Frame::build(text), true);
-        m_link->waitWhile(ExchangeState::WaitWrite);
-        if (m_link->Status() == ExchangeState::Done) {
-            m_written = true;
-            return true;
-        }
-        fail(text, reasonOf(m_link->LastFailure()));
-        return false;
+        return send(text);
     }
 
     // A level write counts only when the instrument echoed the very frame sent.
@@ -99,10 +107,21 @@ public:
         return step(text) && (!m_link || m_link->CurrentFrame() == frame);
     }
 
+    // "DW,W," stores what was written: after a stop as well, so the groups confirmed so far are
+    // kept; after a failure it is skipped.
+    void store()
+    {
+        if (!m_written || (!m_ok && !m_stopped))
+            return;
+        m_storing = true;
+        send(QStringLiteral("DW,W,"));
+        m_storing = false;
+    }
+
     // Ends the run as failed at the write of `text` without sending anything more.
     void fail(const QString &text, const QString &reason)
     {
-        if (!m_ok)
+        if (!m_ok && !m_storing)
             return;
         m_ok = false;
         m_failure = LoadMessage(Msg::WriteFailedCause, {groupName(text), reason});
@@ -119,17 +138,54 @@ public:
     }
 
     bool ok() const { return m_ok; }
+    bool stopped() const { return m_stopped; }
     bool written() const { return m_written; }
     QString failure() const { return m_failure; }
     QStringList notes() const { return m_notes; }
+    // The groups the instrument confirmed, each named once, in write order.
+    QStringList confirmed() const { return m_confirmed; }
 
 private:
+    bool send(const QString &text)
+    {
+        const bool storing = text.startsWith(u"DW,W");
+        if (!storing && text != m_lastText) { // a level write tried again is the same group
+            ++m_groups;
+            if (m_progress.step)
+                m_progress.step(groupName(text), m_groups);
+        }
+        m_lastText = text;
+        if (!m_link) {
+            if (m_plan)
+                m_plan->append(text);
+            m_written = true;
+            return true;
+        }
+        m_link->setStatus(ExchangeState::WaitWrite);
+        m_link->DataSend(Frame::build(text), true);
+        m_link->waitWhile(ExchangeState::WaitWrite);
+        if (m_link->Status() == ExchangeState::Done) {
+            m_written = true;
+            if (!storing && !m_confirmed.contains(groupName(text)))
+                m_confirmed << groupName(text);
+            return true;
+        }
+        fail(text, reasonOf(m_link->LastFailure()));
+        return false;
+    }
+
     LinkEngine *m_link;
     QStringList *m_plan;
+    Progress m_progress;
     bool m_ok = true;
+    bool m_stopped = false;
     bool m_written = false;
+    bool m_storing = false;
+    int m_groups = 0;
+    QString m_lastText;
     QString m_failure;
     QStringList m_notes;
+    QStringList m_confirmed;
 };
 
 template <typename Flag> bool anyChannel(Flag flag)
@@ -259,8 +315,7 @@ void runPlan(WriteRun &run, clsInstrument &m)
     writeLevels(run, m);
     writePhase(run, m, Phase::Limits);
     writePhase(run, m, Phase::Stations);
-    if (run.written())
-        run.step(QStringLiteral("DW,W,"));
+    run.store();
 }
 
 } // namespace
@@ -285,10 +340,26 @@ bool LinkWriting::SetInstrument(clsInstrument *Instrument)
     clock.start();
     m_link.AddLog(LoadMessage(Msg::InstrumentUploadStartedDate, {LinkEngine::generalDate()}));
 
-    WriteRun run(&m_link);
+    const QStringList plan = WritePlan(*Instrument);
+    const int groups = int(std::count_if(plan.begin(), plan.end(),
+                                         [](const QString &text) { return !text.startsWith(u"DW,W"); }));
+    WriteRun::Progress progress{
+        &m_stop, [this, groups](const QString &group, int n) { emit WriteProgress(group, n, groups); }};
+    WriteRun run(&m_link, nullptr, std::move(progress));
     runPlan(run, *Instrument);
+    m_stop = false;
+    m_stopped = run.stopped();
     m_failure = run.failure();
     m_notes = run.notes();
+    m_confirmed = run.confirmed();
+    m_unsent.clear();
+    if (!run.ok()) {
+        for (const QString &text : WritePlan(*Instrument)) {
+            const QString name = groupName(text);
+            if (!text.startsWith(u"DW,W") && !m_confirmed.contains(name) && !m_unsent.contains(name))
+                m_unsent << name;
+        }
+    }
     // Nothing to write but changes that could not be: the write did not happen.
     if (run.ok() && !run.written() && !m_notes.isEmpty())
         m_failure = m_notes.join(u' ');

@@ -35,9 +35,23 @@ public:
     QString WriteFailure() const { return m_failure; }
     // The changes the last SetInstrument dropped, each with its reason.
     QStringList WriteNotes() const { return m_notes; }
+    // Asks a running SetInstrument to stop before its next write; the write on the line ends
+    // first, and what was confirmed is stored ("DW,W,"). Cleared when SetInstrument returns.
+    void StopWriting() { m_stop = true; }
+    // The last SetInstrument ended on StopWriting.
+    bool WriteStopped() const { return m_stopped; }
+    // The groups the last SetInstrument had confirmed ("SC (Cal. interval days)", ...), and, when
+    // it did not end well, those it did not write.
+    QStringList WrittenGroups() const { return m_confirmed; }
+    QStringList UnwrittenGroups() const { return m_unsent; }
+
     // The request texts SetInstrument would send for `model` if the instrument confirmed every one;
     // nothing is sent and `model` is not changed.
     static QStringList WritePlan(const clsInstrument &model);
+
+Q_SIGNALS:
+    // Write number `n` of `total` (the groups the write plan holds) goes out: `group` names it.
+    void WriteProgress(const QString &group, int n, int total);
 
 private:
     clsInstrument &model() const;
@@ -52,4 +66,8 @@ private:
     LinkEngine &m_link;
     QString m_failure;
     QStringList m_notes;
+    bool m_stop = false;
+    bool m_stopped = false;
+    QStringList m_confirmed;
+    QStringList m_unsent;
 };

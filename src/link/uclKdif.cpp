@@ -23,6 +23,7 @@ uclKdif::uclKdif(QObject *parent)
     connect(&m_engine, &LinkEngine::CancelRequested, this, &uclKdif::CancelRequested);
     connect(&m_reading, &LinkReading::InstMessage, this, &uclKdif::InstMessage);
     connect(&m_reading, &LinkReading::InterMessage, this, &uclKdif::InterMessage);
+    connect(&m_writing, &LinkWriting::WriteProgress, this, &uclKdif::WriteProgress);
     connect(&m_dumps, &LinkDumps::DumpMessage, this, &uclKdif::DumpMessage);
     connect(&m_dumps, &LinkDumps::Beep, this, &uclKdif::Beep);
     connect(&m_calibration, &LinkCalibration::Densty, this, &uclKdif::Densty);

@@ -144,6 +144,10 @@ public:
     bool SetInstrument(clsInstrument *Instrument) { return m_writing.SetInstrument(Instrument); }
     QString WriteFailure() const { return m_writing.WriteFailure(); }
     QStringList WriteNotes() const { return m_writing.WriteNotes(); }
+    void StopWriting() { m_writing.StopWriting(); }
+    bool WriteStopped() const { return m_writing.WriteStopped(); }
+    QStringList WrittenGroups() const { return m_writing.WrittenGroups(); }
+    QStringList UnwrittenGroups() const { return m_writing.UnwrittenGroups(); }
     static QStringList WritePlan(const clsInstrument &model) { return LinkWriting::WritePlan(model); }
 
     // --- Maintenance (LinkMaintenance.h) --------------------------------------------------------
@@ -209,6 +213,8 @@ Q_SIGNALS:
     void InterMessage2(const QString &MessageString);
     void AlarmMessage(const QString &MessageString);
     void DumpMessage(const QString &MessageString);
+    // A settings write sends group `n` of `total`, named `group`.
+    void WriteProgress(const QString &group, int n, int total);
     // A clear or default still runs: `seconds` waited of at most `limitSeconds`.
     void ActionPolled(int seconds, int limitSeconds);
     void LinkLost();

@@ -188,6 +188,58 @@ private Q_SLOTS:
         }
     }
 
+    // Update and Update2 on a slow line, cancelled during their third write: that write ends and
+    // is confirmed, nothing more is written but the store command, the progress window counted the
+    // groups, and the message names the groups written and those not.
+    void cancelUpdate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Update") << "Update";
+        QTest::newRow("Update2") << "Update2";
+    }
+    void cancelUpdate()
+    {
+        QFETCH(QString, name);
+        DebugMode = true; // Update2 shows
+        QVERIFY(openAndRead());
+        SimInstrument &sim = *w->simulator();
+        sim.setBaudRate(9600);
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        QStringList writes;
+        QString shown;
+        connect(&sim, &SimInstrument::commandReceived, this, [&, this](const QByteArray &text) {
+            if (!text.contains(",W,") || text.startsWith("DW,W"))
+                return;
+            writes << QString::fromLatin1(text);
+            if (writes.size() != 3)
+                return;
+            frmUpload *u = progressWindow();
+            QVERIFY(u);
+            shown = u->windowTitle() + u'|' + u->lblUpload()->text();
+            QTest::mouseClick(u->cmdUpload(), Qt::LeftButton);
+        });
+        command(name)->click(); // returns once the command is over
+        QCOMPARE(writes.size(), 3);
+        QCOMPARE(heard.last(), QByteArray("DW,W,"));
+        QVERIFY2(shown.startsWith(name + u'|') && shown.contains(QStringLiteral("group 3 of ")),
+                 qPrintable(shown));
+        const QString said = name + QStringLiteral(" cancelled between two writes. Written and confirmed: ");
+        const qsizetype at = log().indexOf(said);
+        QVERIFY2(at >= 0, qPrintable(log()));
+        const QString line = log().mid(at).section(u'\n', 0, 0);
+        QCOMPARE(line.count(QStringLiteral(", ")) >= 2, true); // three groups named
+        QVERIFY2(line.contains(writes.at(2).left(2)), qPrintable(line));
+        QVERIFY(!line.endsWith(QStringLiteral("Not written: none.")));
+        if (name == u"Update2") // the station names in one range
+            QVERIFY2(line.contains(QStringLiteral("(StationList 1-128)")), qPrintable(line));
+        QVERIFY(boxes->requests.last().text.contains(said));
+        QVERIFY(boxes->requests.last().icon == MessageBoxes::Icon::Warning);
+        QVERIFY(!progressWindow());
+        QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
+        QVERIFY(command(name)->isEnabled());
+        QVERIFY(w->link()->Connected());
+    }
+
     // An instrument that answers "busy" for ever: the poll gives up after its limit and says why,
     // in the log and in a box.
     void busyForEverGivesUp()

@@ -174,6 +174,53 @@ private Q_SLOTS:
         QVERIFY(!rig.model.Change_StationList(3));
     }
 
+    // A stop asked for during a write takes effect before the next one: the write on the line is
+    // confirmed, what was confirmed is stored ("DW,W,"), and the groups written and not written are
+    // named; progress counts the groups of the plan.
+    void stopBetweenGroups()
+    {
+        SimRig rig;
+        QVERIFY(rig.connect());
+        rig.model.ClearChangeFlags();
+        rig.model.setChange_AlarmOnOff(false);
+        rig.model.setSpecNo(QStringLiteral("S"));
+        rig.model.setUserID(QStringLiteral("U"));
+        rig.model.setStationID(QStringLiteral("ST"));
+        rig.model.setAlarmMode(1);
+        QList<int> counted;
+        int total = 0;
+        QObject::connect(&rig.link, &uclKdif::WriteProgress, &rig.link, [&](const QString &, int n, int all) {
+            counted << n;
+            total = all;
+        });
+        QObject::connect(&rig.sim, &SimInstrument::commandReceived, &rig.link, [&](const QByteArray &text) {
+            if (text.startsWith("XZ,W"))
+                rig.link.StopWriting();
+        });
+
+        QVERIFY(!rig.link.SetInstrument(&rig.model));
+        QVERIFY(rig.link.WriteStopped());
+        QVERIFY(rig.link.WriteFailure().isEmpty());
+        QCOMPARE(rig.commands,
+                 (QStringList{QStringLiteral("BS,W,S         "), QStringLiteral("XZ,W,U               "),
+                              QStringLiteral("DW,W,")}));
+        QCOMPARE(counted, (QList<int>{1, 2}));
+        QCOMPARE(total, 4);
+        QCOMPARE(rig.link.WrittenGroups().size(), 2);
+        QVERIFY(rig.link.WrittenGroups().at(1).startsWith(u"XZ"));
+        QCOMPARE(rig.link.UnwrittenGroups().size(), 2);
+        QVERIFY(rig.link.UnwrittenGroups().at(0).startsWith(u"XS"));
+        QVERIFY(!rig.model.Change_UserID());
+        QVERIFY(rig.model.Change_StationID() && rig.model.Change_AlarmMode());
+
+        // The next write is not stopped by the last one's request and resumes where it stopped.
+        rig.commands.clear();
+        QObject::disconnect(&rig.sim, &SimInstrument::commandReceived, &rig.link, nullptr);
+        QVERIFY(rig.link.SetInstrument(&rig.model));
+        QVERIFY(!rig.link.WriteStopped());
+        QCOMPARE(rig.commands.size(), 3); // XS, the alarm mode, DW
+    }
+
     void nothingToWrite()
     {
         SimRig rig;

@@ -179,6 +179,7 @@ private:
     void onConnectRetry(qint16 count);
     void onInterMessage(const QString &text);
     void onDumpMessage(const QString &text);
+    void onWriteProgress(const QString &group, int n, int total);
     void onLinkLost();
     void onIrDAError(qint16 number);
     void onDensty(float v1, float v2, float v3, float v4, float v5);
@@ -225,6 +226,8 @@ private:
     void onNoResponse(const QString &text);
     bool runAlarmSwitch(const QString &value);
     bool instrumentTakenAway();
+    QString takenAwayCause(const QString &command);
+    bool reportTakenAway(const QString &command);
     void reportSwitchFailure(const QString &target, const QString &reason);
     void focusAlarmButtons();
     bool shownInWindow(const QWidget *widget) const;
@@ -292,6 +295,7 @@ private:
     void connectOptionCommands();
     void cmdOption_Click(int index);
     void showProgress(const QString &caption, const QString &label = {}, bool cancellable = false);
+    frmUpload *openProgress(const QString &caption, const QString &label);
     void closeProgress();
     void onActionPolled(int seconds, int limitSeconds);
     QString commandName(int index) const;
@@ -300,6 +304,7 @@ private:
     bool writeAllowed();
     void commandUpdate(bool identity);
     void writeSettingsRecord(SettingsRecord::Kind kind);
+    QString writeOutcomeText(bool ok);
     // The outcome box of a write; `why` names what was not written.
     void finishUpload(bool ok, const QString &why = QString());
     void commandSetClock();

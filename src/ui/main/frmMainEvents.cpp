@@ -27,6 +27,7 @@ void frmMain::connectLinkEvents()
     connect(m_link, &uclKdif::AlarmMessage, this, &frmMain::onNoResponse);
     connect(m_link, &uclKdif::DumpMessage, this, &frmMain::onDumpMessage);
     connect(m_link, &uclKdif::ActionPolled, this, &frmMain::onActionPolled);
+    connect(m_link, &uclKdif::WriteProgress, this, &frmMain::onWriteProgress);
     connect(m_link, &uclKdif::LinkLost, this, &frmMain::onLinkLost);
     connect(m_link, &uclKdif::IrDAError, this, &frmMain::onIrDAError);
 }
@@ -114,6 +115,14 @@ void frmMain::onDumpMessage(const QString &text)
                                QStringLiteral("block %1 of %2").arg(block + 1).arg(FlashBlocks));
     else
         m_upload->showActivity(text);
+}
+
+// A settings write sends its next group: the progress window names it and counts.
+void frmMain::onWriteProgress(const QString &group, int n, int total)
+{
+    if (m_upload)
+        m_upload->showActivity(LoadMessage(Msg::WritingGroup, {group}),
+                               LoadMessage(Msg::GroupOfTotal, {QString::number(n), QString::number(total)}));
 }
 
 void frmMain::onLinkLost()

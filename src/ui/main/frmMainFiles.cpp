@@ -240,6 +240,7 @@ bool frmMain::downloadImage()
     for (;;) {
         if (!m_link->GetRomNo(&m_instrument)) {
             AddInfo(LoadMessage(Msg::DataDownloadFailed), LogColor::Failure);
+            reportTakenAway(LoadMessage(Msg::Download));
             return false;
         }
         if (m_link->GetBinDump(m_modelDataPath, 0, 1023))
@@ -251,7 +252,8 @@ bool frmMain::downloadImage()
                     LogColor::Failure);
             return false;
         }
-        if (!m_link->BinaryRetry() || retried) {
+        // Nobody answers any more: no second try.
+        if (!m_link->BinaryRetry() || retried || reportTakenAway(LoadMessage(Msg::Download))) {
             AddInfo(LoadMessage(Msg::DataDownloadFailed), LogColor::Failure);
             if (!m_link->DumpError().isEmpty())
                 AddInfo(m_link->DumpError(), LogColor::Failure);
@@ -288,6 +290,8 @@ void frmMain::cmdFRAMDump_Click()
     clock.start();
     m_link->AddLog(LoadMessage(Msg::DumpListDownloadStarted, {nowText()}));
     const bool ok = m_link->GetRomDump2(StartDirectoryFile(QStringLiteral("DumpEF.dat")));
+    const bool canceled = !ok && m_link->Cancel();
+    const bool gone = !ok && !canceled && instrumentTakenAway();
     m_link->AddLog(LoadMessage(Msg::DumpListDownloadFinishedTime, {nowText(), ElapsedText(clock.elapsed())}));
     recordDump(ok, StartDirectoryFile(QStringLiteral("DumpEF.dat")));
 
@@ -296,6 +300,10 @@ void frmMain::cmdFRAMDump_Click()
     CommandState = RunningCommand::Idle;
     if (ok) {
         AddInfo(LoadMessage(Msg::DumpListDownloadFinished, {QString()}), DumpColor);
+    } else if (canceled) {
+        AddInfo(LoadMessage(Msg::DumpListCanceled), LogColor::Failure);
+    } else if (gone) {
+        reportTakenAway(LoadMessage(Msg::FRAMDumpList));
     } else {
         // A listing that did not end as the instrument meant it is no listing: say so.
         const QString why = m_link->DumpError();
@@ -339,7 +347,7 @@ bool frmMain::commandPowerOff()
     }
     if (off)
         AddInfo(LoadMessage(Msg::AutoPowerOFFComplete), LogColor::Progress);
-    else
+    else if (!reportTakenAway(LoadMessage(Msg::PowerOff)))
         AddInfo(LoadMessage(Msg::PowerOffUnconfirmed, {m_link->ActionOutcomeText()}), LogColor::Failure);
     reinitialiseAfterPowerOff();
     updateLinkState();

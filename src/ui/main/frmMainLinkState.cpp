@@ -201,6 +201,27 @@ bool frmMain::instrumentTakenAway()
     return true;
 }
 
+// The cause of a failed command when the instrument was taken away during it (asked once through
+// instrumentTakenAway): "<command> failed: the instrument was taken away ..."; empty while it still
+// answers. Every command of the window names that cause through here.
+QString frmMain::takenAwayCause(const QString &command)
+{
+    if (!instrumentTakenAway())
+        return {};
+    return LoadMessage(Msg::CommandFailedBecause, {command, LoadMessage(Msg::InstrumentTakenAway)});
+}
+
+// The same cause in the message log and the serial log; false when the instrument still answers.
+bool frmMain::reportTakenAway(const QString &command)
+{
+    const QString why = takenAwayCause(command);
+    if (why.isEmpty())
+        return false;
+    AddInfo(why, LogColor::Failure);
+    m_link->AddLog(why);
+    return true;
+}
+
 void frmMain::reportSwitchFailure(const QString &target, const QString &reason)
 {
     m_switchNote = QStringLiteral("Alarm function not switched %1: %2.").arg(target, reason);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -29,6 +30,41 @@ QString nowText()
 bool calibrationDriven()
 {
     return CommandState == RunningCommand::SpanUpload || CommandState == RunningCommand::Download;
+}
+
+// Group names for a message, runs of numbered ones ("XS (StationList 5)") as one range
+// ("XS (StationList 1-128)"), or "none".
+QString groupListText(const QStringList &groups)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.* )(\\d+)\\)$"));
+    QStringList out;
+    QString runPrefix;
+    int first = 0;
+    int last = -1;
+    const auto flush = [&] {
+        if (last < 0)
+            return;
+        out << (first == last ? QStringLiteral("%1%2)").arg(runPrefix).arg(first)
+                              : QStringLiteral("%1%2-%3)").arg(runPrefix).arg(first).arg(last));
+        last = -1;
+    };
+    for (const QString &group : groups) {
+        const QRegularExpressionMatch m = numbered.match(group);
+        const int n = m.hasMatch() ? m.captured(2).toInt() : -1;
+        if (n >= 0 && last >= 0 && m.captured(1) == runPrefix && n == last + 1) {
+            last = n;
+            continue;
+        }
+        flush();
+        if (n >= 0) {
+            runPrefix = m.captured(1);
+            first = last = n;
+        } else {
+            out << group;
+        }
+    }
+    flush();
+    return out.isEmpty() ? LoadMessage(Msg::NoGroups) : out.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -59,18 +95,25 @@ void frmMain::cmdOption_Click(int index)
 // offers Cancel, which ends the link's waits at once.
 void frmMain::showProgress(const QString &caption, const QString &label, bool cancellable)
 {
+    frmUpload *upload = openProgress(caption, label);
+    if (cancellable)
+        upload->setCancellable(true);
+    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
+}
+
+// The progress window without a Cancel of its own; the caller says what Cancel does.
+frmUpload *frmMain::openProgress(const QString &caption, const QString &label)
+{
     delete m_upload;
     auto *upload = new frmUpload;
     upload->setAttribute(Qt::WA_DeleteOnClose, false);
     upload->setWindowTitle(caption);
     if (!label.isEmpty())
         upload->lblUpload()->setText(label);
-    if (cancellable)
-        upload->setCancellable(true);
-    connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->setCancel(true); });
     connect(upload, &frmUpload::addLog, m_link, &uclKdif::AddLog);
     m_upload = upload;
     upload->show();
+    return upload;
 }
 
 // The command is over: its window goes, and a Cancel pressed for it does not reach the next one.
@@ -106,7 +149,8 @@ bool frmMain::readDone()
 }
 
 // The log line of a clock, check data, clear or default command that did not end Done: a cancel
-// says whether the instrument had started, a failure names its cause (in a box as well).
+// says whether the instrument had started, a failure names its cause (in a box and the serial log
+// as well), the instrument taken away included.
 void frmMain::reportActionFailure(const QString &command)
 {
     if (m_link->LastActionOutcome() == uclKdif::ActionOutcome::Canceled) {
@@ -116,8 +160,11 @@ void frmMain::reportActionFailure(const QString &command)
                 LogColor::Failure);
         return;
     }
-    const QString text = LoadMessage(Msg::CommandFailedBecause, {command, m_link->ActionOutcomeText()});
+    QString text = takenAwayCause(command);
+    if (text.isEmpty())
+        text = LoadMessage(Msg::CommandFailedBecause, {command, m_link->ActionOutcomeText()});
     AddInfo(text, LogColor::Failure);
+    m_link->AddLog(text);
     MessageBoxes::critical(text, AppTitle(), this);
 }
 
@@ -140,7 +187,8 @@ bool frmMain::writeAllowed()
 }
 
 // "Update" writes every settings group (the gas library only when it was changed); "Update2" the
-// identity group: serial numbers, identifiers and station names.
+// identity group: serial numbers, identifiers and station names. Cancel stops between two groups,
+// never during a write.
 void frmMain::commandUpdate(bool identity)
 {
     const bool quiet = calibrationDriven();
@@ -148,7 +196,9 @@ void frmMain::commandUpdate(bool identity)
         if (!readDone() || !writeAllowed() ||
             !MessageBoxes::askYesNo(LoadMessage(Msg::UpdateReady), LoadMessage(Msg::Update), this))
             return;
-        showProgress(LoadMessage(Msg::UploadCaption), LoadMessage(Msg::NowUploading));
+        frmUpload *upload = openProgress(commandName(identity ? 7 : 0), LoadMessage(Msg::NowUploading));
+        upload->setCancellable(true);
+        connect(upload, &frmUpload::cancelRequested, m_link, [this] { m_link->StopWriting(); });
     }
     beginOperation();
     if (identity) {
@@ -173,10 +223,11 @@ void frmMain::commandUpdate(bool identity)
     recordWrite(flagged, ok);
     AddInfo(LoadMessage(ok ? Msg::UploadCompleteLog : Msg::UploadFailedLog),
             ok ? LogColor::Progress : LogColor::Failure);
-    // What was not written, and why: the failed group, or the changes dropped beside a good write.
-    const QString why = ok ? m_link->WriteNotes().join(u'\n') : m_link->WriteFailure();
-    if (!why.isEmpty())
+    const QString why = writeOutcomeText(ok);
+    if (!why.isEmpty()) {
         AddInfo(why + u'\n', LogColor::Failure);
+        m_link->AddLog(why);
+    }
     setEnabled(true);
     if (ok && !identity) {
         // The instrument confirmed every changed group.
@@ -190,6 +241,24 @@ void frmMain::commandUpdate(bool identity)
     endOperation();
     if (!quiet)
         finishUpload(ok, why);
+}
+
+// What a write did not do, and why: a Cancel names the groups written and those not; a failure its
+// group and cause (the instrument taken away named as such); a good write the changes it dropped.
+QString frmMain::writeOutcomeText(bool ok)
+{
+    if (ok)
+        return m_link->WriteNotes().join(u'\n');
+    const QString command = m_upload ? m_upload->windowTitle() : LoadMessage(Msg::Update);
+    QString text = m_link->WriteFailure();
+    if (m_link->WriteStopped() && text.isEmpty())
+        return LoadMessage(Msg::WriteStopped, {command, groupListText(m_link->WrittenGroups()),
+                                               groupListText(m_link->UnwrittenGroups())});
+    if (const QString gone = takenAwayCause(command); !gone.isEmpty())
+        text = gone + u'\n' + text;
+    if (!m_link->WrittenGroups().isEmpty())
+        text += u'\n' + LoadMessage(Msg::WrittenBeforeFailure, {groupListText(m_link->WrittenGroups())});
+    return text;
 }
 
 // Appends the settings record row of a confirmed write; a file that cannot be written is reported
@@ -210,7 +279,9 @@ void frmMain::finishUpload(bool ok, const QString &why)
 {
     closeProgress();
     const QString more = why.isEmpty() ? QString() : u'\n' + why;
-    if (ok && why.isEmpty())
+    if (!ok && m_link->WriteStopped() && m_link->WriteFailure().isEmpty())
+        MessageBoxes::show({LoadMessage(Msg::UploadTitle), why, MessageBoxes::Icon::Warning}, this);
+    else if (ok && why.isEmpty())
         MessageBoxes::information(LoadMessage(Msg::UploadCompleteBox), LoadMessage(Msg::UploadTitle), this);
     else if (ok)
         MessageBoxes::show({LoadMessage(Msg::UploadTitle), LoadMessage(Msg::UploadCompleteBox) + more,

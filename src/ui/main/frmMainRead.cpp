@@ -106,15 +106,8 @@ bool frmMain::ReadInstrument()
             m_link->AddLog(LoadMessage(Msg::ProcessCanceled, {nowText()}));
         } else {
             // A read that stopped part-way is a failed read, answer or not.
-            const bool gone = instrumentTakenAway();
             AddInfo(LoadMessage(Msg::InstrumentInformationDownloadFailed), LogColor::Failure);
-            if (gone) {
-                const QString why =
-                    LoadMessage(Msg::CommandFailedBecause, {QStringLiteral("Reading the instrument"),
-                                                            LoadMessage(Msg::InstrumentTakenAway)});
-                AddInfo(why, LogColor::Failure);
-                m_link->AddLog(why);
-            }
+            reportTakenAway(QStringLiteral("Reading the instrument"));
             m_link->AddLog(LoadMessage(Msg::InstrumentDownloadFailLine));
             if (m_instrument.FailLine() == QLatin1String("HC,R"))
                 AddInfo(LoadMessage(Msg::ImproperDate), LogColor::Failure);
