@@ -240,6 +240,35 @@ private Q_SLOTS:
         QVERIFY(w->link()->Connected());
     }
 
+    // FRAM DUMP waiting for a frame that does not come: Cancel ends the wait at once (the request
+    // is not sent again after a time-out), no listing is left at the final path, and the window
+    // takes input again.
+    void cancelFramDumpWhileWaiting()
+    {
+        DebugMode = true; // FRAM DUMP shows
+        QVERIFY(openAndRead());
+        SimInstrument &sim = *w->simulator();
+        sim.injectFault(SimFault::Silence, "EF,R", -1);
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        connect(&sim, &SimInstrument::commandReceived, this, [this](const QByteArray &text) {
+            if (text.startsWith("EF,R"))
+                QTimer::singleShot(0, this, [] {
+                    if (frmUpload *u = progressWindow())
+                        QTest::mouseClick(u->cmdUpload(), Qt::LeftButton);
+                });
+        });
+        QPushButton *dump = control<QPushButton>("cmdFRAMDump");
+        dump->click(); // returns once the command is over
+        QCOMPARE(heard.count("EF,R,"), 1);
+        QVERIFY2(log().contains(LoadMessage(Msg::DumpListCanceled)), qPrintable(log()));
+        QVERIFY(!QFile::exists(StartDirectoryFile(QStringLiteral("DumpEF.dat"))));
+        QVERIFY(QDir(StartDirectory).entryList({QStringLiteral("DumpEF*")}, QDir::Files).isEmpty());
+        QVERIFY(!progressWindow());
+        QVERIFY(dump->isEnabled());
+        QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
+        QVERIFY(w->link()->Connected());
+    }
+
     // An instrument that answers "busy" for ever: the poll gives up after its limit and says why,
     // in the log and in a box.
     void busyForEverGivesUp()
