@@ -10,6 +10,7 @@
 #include "SimInstrument.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
+#include "link/SerialLog.h"
 #include "link/uclKdif.h"
 #include "ui/FileDialogs.h"
 #include "ui/main/StatusLamp.h"
@@ -267,6 +268,58 @@ private Q_SLOTS:
         QVERIFY(dump->isEnabled());
         QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
         QVERIFY(w->link()->Connected());
+    }
+
+    // The instrument taken away while a long command runs (after `trigger` was answered, or from
+    // the start): the command ends with that cause in the message log and the serial log, and the
+    // window takes input again.
+    void takenAwayEndsEachCommand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("trigger"); // the last command answered; empty: none
+        QTest::addColumn<QString>("failed");     // what the failure line names
+        QTest::newRow("Update") << "Update" << QByteArray("BS,W") << "Update";
+        QTest::newRow("Update2") << "Update2" << QByteArray("XZ,W") << "Update2";
+        QTest::newRow("Clear Log Data") << "Clear Log Data" << QByteArray("XC,C") << "Clear Log Data";
+        QTest::newRow("Clear Power Log") << "Clear Power Log" << QByteArray("XY,C") << "Clear Power Log";
+        QTest::newRow("Default Set") << "Default Set" << QByteArray("UX,C") << "Default Set";
+        QTest::newRow("Compare Data") << "Compare Data" << QByteArray("XC,C") << "Clear Log Data";
+        QTest::newRow("DateTime") << "DateTime" << QByteArray() << "DateTime";
+        QTest::newRow("Write Check Data") << "Write Check Data" << QByteArray() << "Write Check Data";
+        QTest::newRow("Download") << "Download" << QByteArray("EP,R,0002") << "Download";
+        QTest::newRow("FRAM DUMP") << "FRAM DUMP" << QByteArray() << LoadMessage(Msg::FRAMDumpList);
+        QTest::newRow("Power Off") << "Power Off" << QByteArray() << LoadMessage(Msg::PowerOff);
+    }
+    void takenAwayEndsEachCommand()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, trigger);
+        QFETCH(QString, failed);
+        DebugMode = true; // Update2, Download, FRAM DUMP and Compare Data show
+        QVERIFY(openAndRead());
+        SimInstrument &sim = *w->simulator();
+        sim.device().setBusyPolls(1000000);
+        if (name == u"Compare Data")
+            QVERIFY(writeFile(StartDirectoryFile(QStringLiteral("TQ5500_5600_5700_Check.DAT")),
+                              sim.device().flashImage()));
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        connect(&sim, &SimInstrument::commandReceived, this, [&sim, trigger](const QByteArray &text) {
+            if (text.startsWith(trigger))
+                sim.setAbsent(true);
+        });
+        if (trigger.isEmpty())
+            sim.setAbsent(true);
+        QPushButton *button = command(name);
+        QVERIFY(button);
+        button->click(); // returns once the command is over
+        const QString cause =
+            LoadMessage(Msg::CommandFailedBecause, {failed, LoadMessage(Msg::InstrumentTakenAway)});
+        QVERIFY2(log().contains(cause), qPrintable(log().right(800)));
+        SerialLog::flushAll();
+        QVERIFY(readFile(tmp->filePath(QStringLiteral("SerialLog.log"))).contains(cause.toLatin1()));
+        QVERIFY(!progressWindow());
+        QVERIFY(control<QPushButton>("cmdExit")->isEnabled());
+        QVERIFY(!w->link()->Connected());
     }
 
     // An instrument that answers "busy" for ever: the poll gives up after its limit and says why,
