@@ -4,11 +4,14 @@
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
+#include "model/SettingsCatalogue.h"
 #include "ui/grid/TqGrid.h"
+#include "ui/main/MainWindowRules.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -151,6 +154,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!w->hasUnwrittenEdits());
         QCOMPARE(g->cellBackColor(4, 2), plain);
         QVERIFY(!g->cellToolTip(4, 2).contains(LoadMessage(Msg::NotYetWritten)));
+    }
+
+    // The identifier fields, the station and the interval are marked like the grid's cells once
+    // edited, count for the question before closing, and lose the mark when the write of their kind
+    // (Update2 for the identity, Update for the interval) is confirmed; an Update leaves an edited
+    // identity marked.
+    void unwrittenFieldsAreMarked_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("serial number") << "txtOption(0)"
+                                       << "SerialNo";
+        QTest::newRow("station typed") << "txtOption(1)"
+                                       << "StationID";
+        QTest::newRow("user") << "txtOption(2)"
+                              << "UserID";
+        QTest::newRow("station chosen") << "cmbStation"
+                                        << "StationID";
+        QTest::newRow("interval") << "cmbInterval"
+                                  << "Intervals";
+    }
+    void unwrittenFieldsAreMarked()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QVERIFY(openAndRead());
+        auto *widget = w->findChild<QWidget *>(field);
+        QVERIFY(widget);
+        const auto marked = [widget] {
+            return widget->palette().color(QPalette::Base) == UnwrittenBackground &&
+                   widget->toolTip() == LoadMessage(Msg::NotYetWritten);
+        };
+        QVERIFY(!marked());
+        QApplication::setActiveWindow(w);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("NEW 7"));
+            w->cmdDown(1)->setFocus(); // leaving the field stores it
+        } else {
+            auto *box = qobject_cast<QComboBox *>(widget);
+            const int other = (box->currentIndex() + 1) % box->count();
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+        }
+        QTRY_VERIFY(marked());
+        QVERIFY(w->hasUnwrittenEdits());
+        boxes->yesNoAnswer = MessageBoxes::Answer::No;
+        QVERIFY(!w->close());
+        QVERIFY(boxes->requests.last().text.contains(SettingsCatalogue::caption(key)));
+
+        boxes->yesNoAnswer = MessageBoxes::Answer::Yes;
+        const bool identity = key != u"Intervals";
+        if (identity) {
+            w->cmdOption(0)->click(); // Update: the identity is not written
+            QVERIFY(marked());
+            QVERIFY(w->hasUnwrittenEdits());
+        }
+        w->cmdOption(identity ? 7 : 0)->click();
+        QVERIFY(!marked());
+        QVERIFY(!w->hasUnwrittenEdits());
     }
 
     // Closing or reading again with unwritten edits asks first; No keeps them.

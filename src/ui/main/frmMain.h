@@ -279,6 +279,10 @@ private:
     void buildOptionGrid();
     void fillOptionRow(int channel);
     void colourOptionGrid();
+    void markUnwrittenFields();
+    QList<QWidget *> fieldsOf(const QString &key) const;
+    void fieldEdited(const QString &key, bool changed);
+    void forgetWrittenFields(bool identity);
 
     // frmMainEdit.cpp: editing the options grid.
     void connectOptionGridEdits();
@@ -396,6 +400,8 @@ private:
     // Grid cells accepted since the last read or confirmed write (unwrittenKey).
     QSet<int> m_unwrittenCells;
     static int unwrittenKey(int channel, int col) { return channel * 8 + col; }
+    // Fields edited since the last read and not yet written: their settings' keys ("UserID").
+    QSet<QString> m_unwrittenFields;
     // After "Power Off": the port is opened afresh now and then until the instrument answers.
     bool m_awaitPowerOn = false;
     // From a Power Off until the instrument answers again: the port closes on purpose.

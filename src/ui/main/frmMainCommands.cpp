@@ -68,6 +68,7 @@ void frmMain::cmbStation_Click(int index)
 {
     if (index < 0)
         return;
+    fieldEdited(QStringLiteral("StationID"), m_instrument.StationList(index) != m_instrument.StationID());
     m_instrument.setStationID(m_instrument.StationList(index));
     // The field shows the station chosen, so leaving it later stores the same name again.
     m_txtOption[1]->setText(m_instrument.StationID());
@@ -78,7 +79,9 @@ void frmMain::cmbInterval_Click(int index)
     if (index < 0)
         return;
     try {
-        m_instrument.setIntervals(ToInt16(ToNumber(m_cmbInterval->itemText(index))));
+        const qint16 interval = ToInt16(ToNumber(m_cmbInterval->itemText(index)));
+        fieldEdited(QStringLiteral("Intervals"), interval != m_instrument.Intervals());
+        m_instrument.setIntervals(interval);
     } catch (const TqError &) {
         // The list holds fixed numbers; nothing else can be chosen.
     }
@@ -129,9 +132,18 @@ void frmMain::txtOption_Validate(int index)
         return;
     }
     switch (index) {
-    case 0: m_instrument.setSerialNo(text); break;
-    case 1: m_instrument.setStationID(text); break;
-    default: m_instrument.setUserID(text); break;
+    case 0:
+        fieldEdited(QStringLiteral("SerialNo"), text != m_instrument.SerialNo());
+        m_instrument.setSerialNo(text);
+        break;
+    case 1:
+        fieldEdited(QStringLiteral("StationID"), text != m_instrument.StationID());
+        m_instrument.setStationID(text);
+        break;
+    default:
+        fieldEdited(QStringLiteral("UserID"), text != m_instrument.UserID());
+        m_instrument.setUserID(text);
+        break;
     }
 }
 

@@ -152,12 +152,21 @@ bool frmMain::chooseGas(int channel)
     return true;
 }
 
-// Edits of the grid, the full settings dialog or an imported file that no write has taken to the
-// instrument yet: the raised change flags once the technician changed something since the last
-// read (the flags alone also rise while the window sets itself up).
+// Edits of the grid, the fields, the full settings dialog or an imported file that no write has
+// taken to the instrument yet: the raised change flags once the technician changed something since
+// the last read (the flags alone also rise while the window sets itself up), and the fields edited
+// (an Update lowers the identity flags it does not write).
 QStringList frmMain::unwrittenEdits() const
 {
-    return hasData() && m_editsPending ? UnwrittenSettings(m_instrument) : QStringList();
+    if (!hasData())
+        return {};
+    QStringList keys = m_editsPending ? UnwrittenSettings(m_instrument) : QStringList();
+    QStringList fields(m_unwrittenFields.begin(), m_unwrittenFields.end());
+    fields.sort();
+    for (const QString &key : std::as_const(fields))
+        if (!keys.contains(key))
+            keys << key;
+    return keys;
 }
 
 // Before something drops the unwritten edits (`consequence` says what): true when there are none or

@@ -5,9 +5,13 @@
 #include "app/Messages.h"
 #include "app/NumberText.h"
 #include "model/GasValues.h"
+#include "model/SettingsCatalogue.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/OptionGridEdit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -15,7 +19,6 @@ constexpr int HeaderRows = 2;
 constexpr int Channels = 5;
 const QColor Black(0, 0, 0);
 const QColor Red(255, 0, 0);
-const QColor Unwritten(255, 236, 160); // light amber: edited here, not yet on the instrument
 
 } // namespace
 
@@ -113,7 +116,7 @@ void frmMain::colourOptionGrid()
             const QString problem = OptionCellProblem(m_instrument, ch, col);
             const bool unwritten = data && m_unwrittenCells.contains(unwrittenKey(ch, col));
             g->setCellForeColor(row, col, problem.isEmpty() ? Black : Red);
-            g->setCellBackColor(row, col, unwritten ? Unwritten : QColor());
+            g->setCellBackColor(row, col, unwritten ? UnwrittenBackground : QColor());
             QStringList tip;
             if (!problem.isEmpty())
                 tip << problem;
@@ -122,4 +125,60 @@ void frmMain::colourOptionGrid()
             g->setCellToolTip(row, col, tip.join(u'\n'));
         }
     }
+    markUnwrittenFields();
+}
+
+// The identifier fields, the station and the interval the same way as the grid's cells: edited
+// and not yet written, they show the unwritten background and say so in their tool tip.
+void frmMain::markUnwrittenFields()
+{
+    const bool data = hasData();
+    for (const QString &key : {QStringLiteral("SerialNo"), QStringLiteral("StationID"),
+                               QStringLiteral("UserID"), QStringLiteral("Intervals")}) {
+        const bool unwritten = data && m_unwrittenFields.contains(key);
+        for (QWidget *field : fieldsOf(key)) {
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Base, unwritten
+                                                 ? UnwrittenBackground
+                                                 : field->parentWidget()->palette().color(QPalette::Base));
+            field->setPalette(palette);
+            field->setToolTip(unwritten ? LoadMessage(Msg::NotYetWritten) : QString());
+        }
+    }
+}
+
+// The controls that show setting `key`.
+QList<QWidget *> frmMain::fieldsOf(const QString &key) const
+{
+    if (key == u"SerialNo")
+        return {m_txtOption[0]};
+    if (key == u"StationID")
+        return {m_txtOption[1], m_cmbStation};
+    if (key == u"UserID")
+        return {m_txtOption[2]};
+    if (key == u"Intervals")
+        return {m_cmbInterval};
+    return {};
+}
+
+// A field's value went into the model: changed, it counts as unwritten until a write confirms it.
+void frmMain::fieldEdited(const QString &key, bool changed)
+{
+    if (!changed || m_unwrittenFields.contains(key))
+        return;
+    m_unwrittenFields.insert(key);
+    markUnwrittenFields();
+}
+
+// After a write: the fields of the kind it wrote (identity or settings) whose change flag the
+// instrument's confirmation cleared are written.
+void frmMain::forgetWrittenFields(bool identity)
+{
+    for (const QString &key : QSet<QString>(m_unwrittenFields)) {
+        const SettingsCatalogue::Row *row = SettingsCatalogue::find(key);
+        const bool ofIdentity = key != u"Intervals";
+        if (row && ofIdentity == identity && !row->access.changed(m_instrument, 0))
+            m_unwrittenFields.remove(key);
+    }
+    markUnwrittenFields();
 }

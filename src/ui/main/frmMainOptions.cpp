@@ -233,8 +233,9 @@ void frmMain::commandUpdate(bool identity)
         // The instrument confirmed every changed group.
         m_editsPending = false;
         m_unwrittenCells.clear();
-        colourOptionGrid();
     }
+    forgetWrittenFields(identity);
+    colourOptionGrid();
     if (ok) {
         writeSettingsRecord(identity ? SettingsRecord::Kind::WriteID : SettingsRecord::Kind::Write);
     }

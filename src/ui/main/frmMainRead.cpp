@@ -85,6 +85,7 @@ bool frmMain::ReadInstrument()
         if (read) {
             m_editsPending = false; // what the instrument holds replaces them
             m_unwrittenCells.clear();
+            m_unwrittenFields.clear();
             m_instrument.setCommFlags(-1);
             m_instrument.setImportFlag(0);
             // A locked sensor is always fitted, whatever the instrument says.
