@@ -1,11 +1,18 @@
 #include "ui/FormUtils.h"
 
+#include "app/Messages.h"
+
 #include <QApplication>
 #include <QOperatingSystemVersion>
 #include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
+
+QString UnwrittenToolTip()
+{
+    return LoadMessage(Msg::NotYetWritten);
+}
 
 void EnableLook(QWidget *control, bool on)
 {

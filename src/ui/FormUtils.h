@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,11 @@ class QTableWidget;
 class QWidget;
 
 // Small helpers the windows share.
+
+// The look of a value edited in a window and not yet written to the instrument, grid cell or field
+// alike: this background, and UnwrittenToolTip() as its tool tip.
+inline const QColor UnwrittenBackground{255, 236, 160}; // light amber
+QString UnwrittenToolTip();
 
 // Enables or disables a text box or combo box and gives it the matching look from the system
 // palette: on, the Base background with Text; off, the Button background with the disabled Text

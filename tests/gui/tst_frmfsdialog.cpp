@@ -16,6 +16,7 @@
 #include "config/StationCsv.h"
 #include "model/CopySettings.h"
 #include "ui/FileDialogs.h"
+#include "ui/FormUtils.h"
 #include "ui/dialogs/frmFsDialog.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/frmMain.h"
@@ -264,8 +265,12 @@ private Q_SLOTS:
         QFETCH(QString, flag);
         QFETCH(QString, stored);
         frmFsDialog &d = open();
+        QCOMPARE(d.vfgDatas()->cellToolTip(row, 1), QString());
         pasteInto(d.vfgDatas(), row, 1, text);
         QCOMPARE(d.vfgDatas()->cellText(row, 1), text);
+        // Changed, the value is marked unwritten as in the main window's grid.
+        QCOMPARE(d.vfgDatas()->cellBackColor(row, 1), UnwrittenBackground);
+        QCOMPARE(d.vfgDatas()->cellToolTip(row, 1), UnwrittenToolTip());
         d.cmdOK()->click();
         QCOMPARE(raisedFlags(model), QStringList{flag});
         const QMap<QString, QString> values{
@@ -668,12 +673,19 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         frmFsDialog &d = open();
+        const QString before = d.vfgStation()->cellText(6, 1);
+        QVERIFY(d.vfgStation()->cellBackColor(6, 1) != UnwrittenBackground);
         pasteInto(d.vfgStation(), 6, 1, text);
-        QCOMPARE(d.vfgStation()->cellBackColor(6, 1), valid ? frmFsDialog::White : frmFsDialog::Red);
+        // A valid name that differs from the instrument's is marked unwritten until OK and a write.
+        QCOMPARE(d.vfgStation()->cellBackColor(6, 1), valid ? UnwrittenBackground : frmFsDialog::Red);
+        QCOMPARE(d.vfgStation()->cellToolTip(6, 1), valid ? UnwrittenToolTip() : QString());
         int bad = -1;
         QCOMPARE(d.StationListValid(&bad), valid);
-        if (valid)
+        if (valid) {
+            pasteInto(d.vfgStation(), 6, 1, before); // back as it was: no mark
+            QCOMPARE(d.vfgStation()->cellBackColor(6, 1), frmFsDialog::White);
             return;
+        }
         QCOMPARE(bad, 6);
         // OK refuses, names the row, and writes nothing back.
         d.cmdOK()->click();
@@ -690,7 +702,7 @@ private Q_SLOTS:
         QVERIFY(fileRequests.isEmpty());
         // Corrected, the mark goes and OK goes through.
         pasteInto(d.vfgStation(), 6, 1, QStringLiteral("GOOD"));
-        QCOMPARE(d.vfgStation()->cellBackColor(6, 1), frmFsDialog::White);
+        QCOMPARE(d.vfgStation()->cellBackColor(6, 1), UnwrittenBackground);
         d.cmdOK()->click();
         QCOMPARE(model.StationList(6), QStringLiteral("GOOD"));
         QCOMPARE(raisedFlags(model), QStringList{"StationList(6)"});

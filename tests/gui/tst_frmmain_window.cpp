@@ -5,8 +5,8 @@
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
 #include "model/SettingsCatalogue.h"
+#include "ui/FormUtils.h"
 #include "ui/grid/TqGrid.h"
-#include "ui/main/MainWindowRules.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>

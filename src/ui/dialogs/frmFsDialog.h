@@ -162,6 +162,7 @@ private:
     void setupStationGrid();
     void FillStationGrid();
     void markStationCell(int row);
+    void markDataCell(int row);
     QStringList stationNames() const;
     void vfgStation_BeforeEdit(int row, int col, bool &cancel);
     void vfgStation_KeyPressEdit(int row, int col, int &key);
@@ -175,6 +176,8 @@ private:
     bool m_sending = false;       // a compensation command is on its way
     QString m_lastRefusal;        // logged once, though a refused editor commits again
     QStringList m_filledListText; // parameter list rows: the text each was filled with
+    QStringList m_filledDataText; // every parameter row's value text as filled, for the unwritten mark
+    QStringList m_filledStations; // the station names as filled
 
     QTabWidget *m_SSTab1 = nullptr;
     TqGrid *m_vfgStation = nullptr;

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/TextFilters.h"
 #include "model/SettingsCatalogue.h"
+#include "ui/FormUtils.h"
 #include "ui/grid/TqGrid.h"
 
 namespace {
@@ -29,6 +30,19 @@ void frmFsDialog::setupDataGrid()
     connect(m_vfgDatas, &TqGrid::beforeEdit, this, &frmFsDialog::vfgDatas_BeforeEdit);
     connect(m_vfgDatas, &TqGrid::keyPressEdit, this, &frmFsDialog::vfgDatas_KeyPressEdit);
     connect(m_vfgDatas, &TqGrid::validateEdit, this, &frmFsDialog::vfgDatas_ValidateEdit);
+    connect(m_vfgDatas, &TqGrid::afterEdit, this, [this](int row, int col) {
+        if (col == 1)
+            markDataCell(row);
+    });
+}
+
+// A value changed since the dialog opened is not on the instrument yet: marked as in the main
+// window's grid.
+void frmFsDialog::markDataCell(int row)
+{
+    const bool changed = m_vfgDatas->cellText(row, 1) != m_filledDataText.value(row);
+    m_vfgDatas->setCellBackColor(row, 1, changed ? UnwrittenBackground : QColor());
+    m_vfgDatas->setCellToolTip(row, 1, changed ? UnwrittenToolTip() : QString());
 }
 
 bool frmFsDialog::ValidateDataText(int row, const QString &text)
@@ -74,6 +88,9 @@ void frmFsDialog::FillDataGrid()
     SetDataRow(RowDemandZero, LoadMessage(Msg::ZeroAdjustmentOnDemand), w.DemandZero(), list, OffOn);
     SetDataRow(RowConfirmation, LoadMessage(Msg::ConfirmationBeep), w.Confirmation(), list, OffOn);
     g->setColWidth(ListCol, 0);
+    m_filledDataText.clear();
+    for (int row = 0; row < DataRows; ++row)
+        m_filledDataText << g->cellText(row, 1);
     fitDataColumns();
     g->setUpdatesEnabled(true);
 }

@@ -8,6 +8,7 @@
 #include "app/TextFilters.h"
 #include "config/StationCsv.h"
 #include "ui/FileDialogs.h"
+#include "ui/FormUtils.h"
 #include "ui/MessageBoxes.h"
 #include "ui/grid/TqGrid.h"
 
@@ -66,7 +67,9 @@ void frmFsDialog::FillStationGrid()
     g->setCols(2);
     g->setRows(StationRows);
     g->setFixedCols(1);
+    m_filledStations.clear();
     for (int i = 0; i < StationRows; ++i) {
+        m_filledStations << m_workingCopy.StationList(i);
         g->setCellText(i, 0, QString::number(i + 1));
         g->setCellText(i, NameCol, m_workingCopy.StationList(i));
         g->setCellFont(i, 0, AppFont());
@@ -87,11 +90,15 @@ void frmFsDialog::fitStationColumns()
 }
 
 // White for a valid name, red for one that is too long or holds a character the instrument cannot
-// show (typed names cannot be either; pasted and imported ones can).
+// show (typed names cannot be either; pasted and imported ones can); a valid name changed since the
+// dialog opened is marked unwritten, as in the main window's grid.
 void frmFsDialog::markStationCell(int row)
 {
-    const bool valid = StationCsv::isValidName(m_vfgStation->cellText(row, NameCol));
-    m_vfgStation->setCellBackColor(row, NameCol, valid ? White : Red);
+    const QString name = m_vfgStation->cellText(row, NameCol);
+    const bool valid = StationCsv::isValidName(name);
+    const bool changed = name != m_filledStations.value(row);
+    m_vfgStation->setCellBackColor(row, NameCol, !valid ? Red : changed ? UnwrittenBackground : White);
+    m_vfgStation->setCellToolTip(row, NameCol, valid && changed ? UnwrittenToolTip() : QString());
 }
 
 bool frmFsDialog::StationListValid(int *firstBadRow) const

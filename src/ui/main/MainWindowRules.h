@@ -24,10 +24,6 @@ inline const QColor Connection{0, 0, 255};
 inline const QColor AdList{0, 128, 64};
 } // namespace LogColor
 
-// The background of a value edited in the window and not yet written to the instrument (grid
-// cells and fields alike); its tool tip is Msg::NotYetWritten.
-inline const QColor UnwrittenBackground{255, 236, 160}; // light amber
-
 // The "General Date" text of a date and time: the locale's short date and the time with seconds.
 QString GeneralDateText(const QDateTime &when);
 

@@ -6,6 +6,7 @@
 #include "app/NumberText.h"
 #include "model/GasValues.h"
 #include "model/SettingsCatalogue.h"
+#include "ui/FormUtils.h"
 #include "ui/grid/TqGrid.h"
 #include "ui/main/MainWindowRules.h"
 #include "ui/main/OptionGridEdit.h"
@@ -121,7 +122,7 @@ void frmMain::colourOptionGrid()
             if (!problem.isEmpty())
                 tip << problem;
             if (unwritten)
-                tip << LoadMessage(Msg::NotYetWritten);
+                tip << UnwrittenToolTip();
             g->setCellToolTip(row, col, tip.join(u'\n'));
         }
     }
@@ -142,7 +143,7 @@ void frmMain::markUnwrittenFields()
                                                  ? UnwrittenBackground
                                                  : field->parentWidget()->palette().color(QPalette::Base));
             field->setPalette(palette);
-            field->setToolTip(unwritten ? LoadMessage(Msg::NotYetWritten) : QString());
+            field->setToolTip(unwritten ? UnwrittenToolTip() : QString());
         }
     }
 }
