@@ -1,7 +1,9 @@
 // Time from a click on Cancel to a main window that takes input again, for each long command of the
-// main window, against the built-in simulated instrument that stays busy (or silent, for DateTime
-// and Write Check Data), offscreen, in real time. Cancel is pressed a moment after the command's
-// busy wait began, so it lands inside a poll pause, an answer's time-out or a dump block.
+// main window, against the built-in simulated instrument that stays busy (or silent: DateTime, Write
+// Check Data, and FRAM DUMP waiting for its first frame; at 9600 baud for Download, Update and
+// Update2), offscreen, in real time. Cancel is pressed a moment after the command's busy wait
+// began, so it lands inside a poll pause, an answer's time-out, a dump block or a run of settings
+// writes (which stop between two groups).
 //
 //   cancel_bench [RUNS]      RUNS defaults to 5
 #include "SimDevice.h"
@@ -38,6 +40,8 @@ const Command Commands[] = {
     {"Default Set", "UX,C", "", 0},      {"Compare Data", "XC,C", "", 0},
     {"DateTime", "HC,W", "HC,W", 0},     {"Write Check Data", "XH,E", "XH,E", 0},
     {"Download", "EP,R,0002", "", 9600}, {"Instruments", "A1,R", "A1,R", 0},
+    {"Update", "BS,W", "", 9600},        {"Update2", "XS,W,0002", "", 9600},
+    {"FRAM DUMP", "EF,R", "EF,R", 0},
 };
 
 QPushButton *button(frmMain &w, const QString &name)
@@ -62,6 +66,8 @@ frmUpload *progressWindow()
 double cancelOnce(frmMain &w, const Command &c)
 {
     SimInstrument &sim = *w.simulator();
+    if (w.instrument().CommFlags() == 0)
+        w.cmdDown(1)->click(); // a cancelled read leaves nothing to write
     sim.clearFaults();
     sim.device().setBusyPolls(1000000);
     sim.setBaudRate(c.baud);

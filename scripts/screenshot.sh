@@ -4,8 +4,9 @@
 # its settings, enlarges the window to show every panel and saves it. It runs the program's test host
 # (the same main() with tests/support/WindowSeams.cpp), the copy that takes these variables.
 # With "batch" as third argument it takes the batch window instead, in the middle of a batch on a
-# simulated bench of five instruments.
-#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT|full] [batch]
+# simulated bench of five instruments; with "update" the whole screen while Update writes, its
+# progress window in front.
+#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT|full] [batch|update]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh

@@ -20,9 +20,13 @@
 //   TQ_SCREENSHOT_WINDOW=batch  with TQ_SCREENSHOT: the batch window instead, in the middle of a
 //                            batch on a simulated bench (demo mode only): saved while the fourth
 //                            instrument's steps run, and the program ends
+//   TQ_SCREENSHOT_WINDOW=update  with TQ_SCREENSHOT: the whole screen while Update writes its
+//                            third settings group on a slow line, its progress window over the
+//                            full window (demo mode only; Update's question answered Yes)
 //   TQ_SNAPSHOT=PATH         saves the window as it stands after TQ_SNAPSHOT_MS milliseconds
 //                            (default 3000; the small window while it waits, say) and ends
 #include "SimBench.h"
+#include "SimInstrument.h"
 #include "app/AppGlobals.h"
 #include "batch/BatchSession.h"
 #include "ui/MessageBoxes.h"
@@ -131,6 +135,40 @@ void onGateShown(frmPassword &gate)
     }
 }
 
+// The whole screen once Update's third settings group went out at 9600 baud: the full window with
+// the progress window in front.
+void screenshotUpdate(frmMain *window, const QString &path)
+{
+    SimInstrument *sim = window->simulator();
+    if (!sim) {
+        std::fputs("TQ_SCREENSHOT_WINDOW=update needs --demo\n", stderr);
+        QCoreApplication::exit(1);
+        return;
+    }
+    MessageBoxes::setHandler([](const MessageBoxes::Request &r) {
+        return r.buttons == MessageBoxes::Buttons::Ok ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Yes;
+    });
+    window->ReadInstrument();
+    window->showServicePanels(true);
+    window->resize(window->fullLayoutSize());
+    pinShownClocks(window);
+    sim->setBaudRate(9600);
+    auto writes = std::make_shared<int>(0);
+    QObject::connect(sim, &SimInstrument::commandReceived, window,
+                     [window, path, writes](const QByteArray &text) {
+                         if (!text.contains(",W,") || ++*writes != 3)
+                             return;
+                         QTimer::singleShot(100, window, [window, path] {
+                             const bool saved = window->screen()->grabWindow(0).save(path, "PNG");
+                             std::fprintf(saved ? stdout : stderr, "%s %s\n",
+                                          saved ? "saved" : "could not save", qPrintable(path));
+                             std::fflush(saved ? stdout : stderr);
+                             QCoreApplication::exit(saved ? 0 : 1);
+                         });
+                     });
+    QTimer::singleShot(300, window, [window] { window->cmdOption(0)->click(); });
+}
+
 // Once the alarm state is first shown: the benchmark's figure, or the screenshot.
 void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString &screenshot)
 {
@@ -145,6 +183,10 @@ void onAlarmStateShown(frmMain *window, const QString &benchExit, const QString 
         std::printf("TQ_BENCH read-done ok=%d VmHWM=%ld\n", ok ? 1 : 0, peakResidentKb());
         std::fflush(stdout);
         QCoreApplication::exit(ok ? 0 : 1);
+        return;
+    }
+    if (qEnvironmentVariable("TQ_SCREENSHOT_WINDOW") == QLatin1String("update")) {
+        screenshotUpdate(window, screenshot);
         return;
     }
     // Every panel with the settings read, at the size asked for ("800x600", "full": the screen's
