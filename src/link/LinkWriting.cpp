@@ -66,15 +66,16 @@ QString reasonOf(LinkEngine::Failure failure)
     return LinkEngine::FailureText(failure);
 }
 
-// One run of the write plan. Once a write fails, every later step is skipped. A stop asked for
-// (the window's Cancel) is honoured before the next write goes out, never during one. Without a
-// link the run only records the texts it would send, as if every write were confirmed.
+// What a write run reports as it goes, and the flag that stops it.
 struct WriteProgress
 {
     const bool *stop = nullptr; // ends the run before the next write
     std::function<void(const QString &group, int n)> step;
 };
 
+// One run of the write plan. Once a write fails, every later step is skipped. A stop asked for
+// (the window's Cancel) is honoured before the next write goes out, never during one. Without a
+// link the run only records the texts it would send, as if every write were confirmed.
 class WriteRun
 {
 public:
@@ -87,24 +88,20 @@ public:
     // Sends one write if the run is still good; true when it was confirmed (Done).
     bool step(const QString &text)
     {
-        if (!m_ok)
-            return false;
-        if (m_progress.stop && *m_progress.stop) {
-            m_ok = false;
-            m_stopped = true;
-            if (m_link)
-                m_link->AddLog(
-                    QStringLiteral("<<< Write stopped by the user before %1 >>>").arg(groupName(text)));
-            return false;
-        }
-        return send(text);
+        const bool done = attempt(text);
+        if (done)
+            confirm(text);
+        return done;
     }
 
     // A level write counts only when the instrument echoed the very frame sent.
     bool echoedStep(const QString &text)
     {
         const QString frame = Frame::build(text);
-        return step(text) && (!m_link || m_link->CurrentFrame() == frame);
+        const bool done = attempt(text) && (!m_link || m_link->CurrentFrame() == frame);
+        if (done)
+            confirm(text);
+        return done;
     }
 
     // "DW,W," stores what was written: after a stop as well, so the groups confirmed so far are
@@ -146,6 +143,22 @@ public:
     QStringList confirmed() const { return m_confirmed; }
 
 private:
+    // The write of `text` unless the run failed or was stopped; true when it ended Done.
+    bool attempt(const QString &text)
+    {
+        if (!m_ok)
+            return false;
+        if (m_progress.stop && *m_progress.stop) {
+            m_ok = false;
+            m_stopped = true;
+            if (m_link)
+                m_link->AddLog(
+                    QStringLiteral("<<< Write stopped by the user before %1 >>>").arg(groupName(text)));
+            return false;
+        }
+        return send(text);
+    }
+
     bool send(const QString &text)
     {
         const bool storing = text.startsWith(u"DW,W");
@@ -166,12 +179,16 @@ private:
         m_link->waitWhile(ExchangeState::WaitWrite);
         if (m_link->Status() == ExchangeState::Done) {
             m_written = true;
-            if (!storing && !m_confirmed.contains(groupName(text)))
-                m_confirmed << groupName(text);
             return true;
         }
         fail(text, reasonOf(m_link->LastFailure()));
         return false;
+    }
+
+    void confirm(const QString &text)
+    {
+        if (m_link && !m_confirmed.contains(groupName(text)))
+            m_confirmed << groupName(text);
     }
 
     LinkEngine *m_link;
@@ -335,6 +352,7 @@ bool LinkWriting::SetInstrument(clsInstrument *Instrument)
     if (!Instrument)
         return false;
     m_link.setCancel(false);
+    m_stop = false;
     m_link.setInstrument(Instrument);
     QElapsedTimer clock;
     clock.start();

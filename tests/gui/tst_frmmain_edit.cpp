@@ -255,7 +255,8 @@ private Q_SLOTS:
         QVERIFY(rows.at(2).contains(",SN-NEW,"));
     }
 
-    // A write the instrument never confirms is a failure: no "Upload Complete.", no record row.
+    // A write the instrument never confirms is a failure: no "Upload Complete.", no record row; the
+    // box names the group that failed and the groups written before it.
     void updateNotConfirmed()
     {
         QVERIFY(openAndRead());
@@ -263,7 +264,10 @@ private Q_SLOTS:
         w->simulator()->injectFault(SimFault::Silence, "A1,W", -1);
         w->cmdOption(0)->click();
         const QString why = QStringLiteral("A1 (Warning) was not written: the instrument did not answer.");
-        QCOMPARE(lastBox(), LoadMessage(Msg::UploadFailedBox) + u'\n' + why);
+        QVERIFY2(lastBox().startsWith(LoadMessage(Msg::UploadFailedBox) + u'\n' + why),
+                 qPrintable(lastBox()));
+        // It also says what the instrument did take before the failed group.
+        QVERIFY(lastBox().contains(QStringLiteral("\nWritten and confirmed before that: BS (Spec No), GJ,")));
         QCOMPARE(boxes->requests.last().icon, MessageBoxes::Icon::Critical);
         QVERIFY(log().contains(QStringLiteral("TQ-5500/5600/5700 Upload Failed.")));
         QVERIFY(log().contains(why));

@@ -271,6 +271,9 @@ private Q_SLOTS:
         const QString why =
             QStringLiteral("A1 (Warning) was not written: its echo did not match what was sent.");
         QCOMPARE(link.WriteFailure(), why);
+        // An echo that never matched is no confirmation: the level group counts as not written.
+        QVERIFY(link.WrittenGroups().isEmpty());
+        QCOMPARE(link.UnwrittenGroups().first(), QStringLiteral("A1 (Warning)"));
         SerialLog::flushAll(); // lines held since the last answer
         QFile log(SerialLog::filePath(dir.path()));
         QVERIFY(log.open(QIODevice::ReadOnly));

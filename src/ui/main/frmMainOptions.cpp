@@ -256,7 +256,7 @@ QString frmMain::writeOutcomeText(bool ok)
         return LoadMessage(Msg::WriteStopped, {command, groupListText(m_link->WrittenGroups()),
                                                groupListText(m_link->UnwrittenGroups())});
     if (const QString gone = takenAwayCause(command); !gone.isEmpty())
-        text = gone + u'\n' + text;
+        text = text.isEmpty() ? gone : gone + u'\n' + text;
     if (!m_link->WrittenGroups().isEmpty())
         text += u'\n' + LoadMessage(Msg::WrittenBeforeFailure, {groupListText(m_link->WrittenGroups())});
     return text;
