@@ -9,6 +9,12 @@
 #include <QTableWidget>
 #include <QWidget>
 
+namespace {
+
+constexpr const char *UnwrittenProperty = "unwritten";
+
+} // namespace
+
 QString UnwrittenToolTip()
 {
     return LoadMessage(Msg::NotYetWritten);
@@ -20,8 +26,10 @@ void EnableLook(QWidget *control, bool on)
         return;
     control->setEnabled(on);
     const QPalette system = QApplication::palette();
-    const QColor back = on ? system.color(QPalette::Active, QPalette::Base)
-                           : system.color(QPalette::Active, QPalette::Button);
+    const bool unwritten = control->property(UnwrittenProperty).toBool();
+    const QColor back = !on         ? system.color(QPalette::Active, QPalette::Button)
+                        : unwritten ? UnwrittenBackground
+                                    : system.color(QPalette::Active, QPalette::Base);
     const QColor fore = on ? system.color(QPalette::Active, QPalette::Text)
                            : system.color(QPalette::Disabled, QPalette::Text);
     // Set for every colour group: a disabled widget paints with the Disabled group.
@@ -29,6 +37,16 @@ void EnableLook(QWidget *control, bool on)
     p.setColor(QPalette::Base, back);
     p.setColor(QPalette::Text, fore);
     control->setPalette(p);
+}
+
+void SetUnwrittenLook(QWidget *control, bool unwritten)
+{
+    if (!control || control->property(UnwrittenProperty).toBool() == unwritten)
+        return;
+    control->setProperty(UnwrittenProperty, unwritten);
+    control->setToolTip(unwritten ? UnwrittenToolTip() : QString());
+    // Disabled by its window or panel only, it is still on in its own right.
+    EnableLook(control, !control->testAttribute(Qt::WA_ForceDisabled));
 }
 
 QWidget *FindForm(const QString &name)

@@ -17,9 +17,12 @@ inline const QColor UnwrittenBackground{255, 236, 160}; // light amber
 QString UnwrittenToolTip();
 
 // Enables or disables a text box or combo box and gives it the matching look from the system
-// palette: on, the Base background with Text; off, the Button background with the disabled Text
-// colour (the look of a grey, read-only field).
+// palette: on, the Base background with Text (UnwrittenBackground while marked unwritten); off, the
+// Button background with the disabled Text colour (the look of a grey, read-only field).
 void EnableLook(QWidget *control, bool on);
+// Marks a text box or combo box as holding a value not yet written (background and tool tip), or
+// takes the mark away; its enabled state and look stay as EnableLook gave them.
+void SetUnwrittenLook(QWidget *control, bool unwritten);
 
 // The first top-level window whose objectName equals `name` exactly, or nullptr.
 QWidget *FindForm(const QString &name);

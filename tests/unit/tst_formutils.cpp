@@ -80,6 +80,33 @@ private Q_SLOTS:
         QCOMPARE(edit.palette().color(QPalette::Active, QPalette::Text), system.color(QPalette::Text));
     }
 
+    // The unwritten mark shows on a field that is on, never turns a grey field white or on, and
+    // outlasts a later enable rule.
+    void unwrittenLook()
+    {
+        QWidget panel;
+        auto *edit = new QLineEdit(&panel);
+        const QPalette system = QApplication::palette();
+        SetUnwrittenLook(edit, true);
+        QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Base), UnwrittenBackground);
+        QCOMPARE(edit->toolTip(), UnwrittenToolTip());
+        EnableLook(edit, false);
+        QCOMPARE(edit->palette().color(QPalette::Disabled, QPalette::Base), system.color(QPalette::Button));
+        panel.setEnabled(false); // a panel switched off leaves the field's own state alone
+        SetUnwrittenLook(edit, false);
+        SetUnwrittenLook(edit, true);
+        panel.setEnabled(true);
+        QVERIFY(!edit->isEnabled());
+        EnableLook(edit, true);
+        QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Base), UnwrittenBackground);
+        panel.setEnabled(false);
+        SetUnwrittenLook(edit, false);
+        panel.setEnabled(true);
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Base), system.color(QPalette::Base));
+        QVERIFY(edit->toolTip().isEmpty());
+    }
+
     void findForm()
     {
         QWidget a, b;

@@ -137,14 +137,8 @@ void frmMain::markUnwrittenFields()
     for (const QString &key : {QStringLiteral("SerialNo"), QStringLiteral("StationID"),
                                QStringLiteral("UserID"), QStringLiteral("Intervals")}) {
         const bool unwritten = data && m_unwrittenFields.contains(key);
-        for (QWidget *field : fieldsOf(key)) {
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::Base, unwritten
-                                                 ? UnwrittenBackground
-                                                 : field->parentWidget()->palette().color(QPalette::Base));
-            field->setPalette(palette);
-            field->setToolTip(unwritten ? UnwrittenToolTip() : QString());
-        }
+        for (QWidget *field : fieldsOf(key))
+            SetUnwrittenLook(field, unwritten);
     }
 }
 
