@@ -217,6 +217,11 @@ QStringList frmFsDialog::editedSettings()
 
 void frmFsDialog::reject()
 {
+    if (m_sending) {
+        if (m_link.cancel)
+            m_link.cancel(); // the click's wait ends and reports "cancelled"
+        return;
+    }
     const QStringList edited = editedSettings();
     if (!edited.isEmpty()) {
         QStringList names;
