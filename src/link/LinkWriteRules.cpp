@@ -111,7 +111,10 @@ bool LinkWriting::answerCalib_W(const LinkAnswer &a)
         return false;
     }
     if (a.tokens.size() == 1 && !FieldCodec::readReal(a.tokens.at(0)))
-        return false;
+        return m_link.malformed(a, QStringLiteral("not a number"));
+    for (const QString &field : a.tokens)
+        if (!FieldCodec::isConstant(field))
+            return m_link.malformed(a, QStringLiteral("not a number: ") + field);
     if (!echoesSentFields(a.tokens)) {
         m_link.AddLog(ResponseError);
         return false;

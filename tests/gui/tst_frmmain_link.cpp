@@ -269,7 +269,7 @@ private Q_SLOTS:
         QTest::mouseClick(pump, Qt::LeftButton);
         QTRY_VERIFY(cmdON()->isEnabled());
         QVERIFY(!pump->isChecked());
-        QVERIFY(log().contains(QStringLiteral("Pump not set: the instrument did not answer.")));
+        QVERIFY(log().contains(QStringLiteral("Pump not set: the instrument did not answer \"BP,W\".")));
     }
 
     // Choosing a station fills the Station ID field with it.

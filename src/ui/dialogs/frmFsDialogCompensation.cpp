@@ -5,11 +5,12 @@
 #include "ui/dialogs/frmFsDialog.h"
 
 #include "app/Messages.h"
+#include "protocol/FieldCodec.h"
 #include "ui/MessageBoxes.h"
 #include "ui/grid/TqGrid.h"
 
 #include <QLabel>
-#include <QRegularExpression>
+#include <QPushButton>
 
 #include <vector>
 
@@ -195,10 +196,9 @@ void frmFsDialog::vfgCompensation_BeforeEdit(int row, int col, bool &cancel)
 // coefficients travel ("1F00").
 QString frmFsDialog::compensationProblem(int row, int col, const QString &text) const
 {
-    static const QRegularExpression Number(QStringLiteral("^-?(?:[0-9]+(?:\\.[0-9]+)?|[0-9A-Fa-f]+)$"));
     const Block *b = blockOf(row);
     const QString label = b ? b->labels.value(col - FirstValueCol) : QString();
-    if (Number.match(text.trimmed()).hasMatch())
+    if (FieldCodec::isConstant(text.trimmed()))
         return {};
     return LoadMessage(Msg::CompensationNotNumber, {label, QString::number(row), text.trimmed()});
 }
