@@ -2,9 +2,8 @@
 
 #include "link/LinkEngine.h"
 
-#include "app/ShownText.h"
-
 #include "app/Messages.h"
+#include "app/ShownText.h"
 #include "app/TimeSource.h"
 #include "app/TqError.h"
 #include "link/LinkGlobals.h"

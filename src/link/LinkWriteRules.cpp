@@ -48,6 +48,8 @@ void LinkWriting::addRules()
             continue;
         const SettingsCatalogue::Row *r = &row;
         LinkEngine::AnswerRule rule = [this, r](const LinkAnswer &a) {
+            if (!SettingsCatalogue::echoReadable(*r, a.field(0)))
+                return m_link.malformed(a, QStringLiteral("unreadable echo"));
             return SettingsCatalogue::echoConfirms(*r, a.fields, a.field(0), model());
         };
         if (row.rule == SettingsCatalogue::Rule::Level)
