@@ -75,6 +75,7 @@ void frmFsDialog::buildControls()
     m_vfgCompensation = makeGrid(QStringLiteral("vfgCompensation"), compensationPage);
     m_lblCompensationResult = new QLabel(compensationPage);
     m_lblCompensationResult->setObjectName(QStringLiteral("lblCompensationResult"));
+    m_lblCompensationResult->setWordWrap(true); // a failure with its reason is a long line
     auto *compensationLayout = new QVBoxLayout(compensationPage);
     compensationLayout->addWidget(m_vfgCompensation, 1);
     compensationLayout->addWidget(m_lblCompensationResult);
