@@ -7,9 +7,14 @@
 //      arrived), and (L + H) / L, how much longer the read takes than the line alone would need.
 //
 //   read_bench [RUNS]     RUNS of steps 1 and 2 (default 5); the medians are printed.
+//   read_bench --ignore-optional
+//                         in-process, an instrument that never answers "AS,R", "AW,R" and "SJ,R"
+//                         (time-out 3 s): the first and the second read of one connection, against
+//                         the same reads of an instrument that answers everything.
 #include "link/uclKdif.h"
 #include "model/clsInstrument.h"
 
+#include "SimFault.h"
 #include "SimInstrument.h"
 #include "SimStats.h"
 #include "SimTransport.h"
@@ -119,15 +124,61 @@ bool overPty(const QString &logDir, const QStringList &simOptions, Figures *f)
     return ok;
 }
 
+// Two reads on one connection to an instrument that, when `ignoring`, stays silent to the optional
+// reads; their wall times in `first` and `second`.
+bool optionalReads(const QString &logDir, bool ignoring, double *first, double *second)
+{
+    SimInstrument sim;
+    if (ignoring)
+        for (const char *code : {"AS,R", "AW,R", "SJ,R"})
+            sim.injectFault(SimFault::Silence, code, -1);
+    clsInstrument model;
+    uclKdif link;
+    link.setLogDirectory(logDir);
+    link.setRetry(3);
+    link.setTimeout(3);
+    link.setInstrument(&model);
+    link.setTransport(std::make_unique<SimTransport>(&sim));
+    Figures f;
+    if (!connectLink(link) || !timedRead(link, model, &f))
+        return false;
+    *first = f.wallMs;
+    if (!timedRead(link, model, &f))
+        return false;
+    *second = f.wallMs;
+    return true;
+}
+
+int ignoringOptional(const QString &logDir)
+{
+    double answeredFirst = 0, answeredSecond = 0, ignoredFirst = 0, ignoredSecond = 0;
+    if (!optionalReads(logDir, false, &answeredFirst, &answeredSecond) ||
+        !optionalReads(logDir, true, &ignoredFirst, &ignoredSecond)) {
+        std::fprintf(stderr, "read failed\n");
+        return 1;
+    }
+    std::printf("full read, time-out 3 s, in-process\n");
+    std::printf("  answers every read:        first %.1f ms, second %.1f ms\n", answeredFirst,
+                answeredSecond);
+    std::printf("  ignores AS,R AW,R SJ,R:    first %.1f ms, second %.1f ms\n", ignoredFirst, ignoredSecond);
+    std::printf("  cost of ignoring:          first %.1f ms, second %.1f ms\n", ignoredFirst - answeredFirst,
+                ignoredSecond - answeredSecond);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("--ignore-optional")) {
+        QTemporaryDir tmp;
+        return ignoringOptional(tmp.path());
+    }
     bool ok = true;
     const int runs = argc > 1 ? QString::fromLatin1(argv[1]).toInt(&ok) : 5;
     if (!ok || runs < 1) {
-        std::fprintf(stderr, "usage: read_bench [RUNS]\n");
+        std::fprintf(stderr, "usage: read_bench [RUNS | --ignore-optional]\n");
         return 2;
     }
     QTemporaryDir tmp;

@@ -10,4 +10,5 @@ enum class SimFault {
     Garbage,     // noise bytes in front of the answer (the command is carried out)
     NoStore,     // the answer is the usual one (a write is echoed) but nothing is stored
     WrongEcho,   // the command echoed with its last character changed (nothing done)
+    Garbled,     // a well-framed answer whose fields are all '?' (the command is carried out)
 };

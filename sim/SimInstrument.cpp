@@ -146,9 +146,16 @@ void SimInstrument::handleCommand(const QByteArray &text, int exchange)
         queue(spoil(SimFrame::build(echo), text), exchange);
         return;
     }
-    const SimReply reply = m_device.handle(text);
+    SimReply reply = m_device.handle(text);
     if (before)
         m_device = *before;
+    if (reply.texts.size() == 1 && takeFault(SimFault::Garbled, text)) {
+        // The code and its comma stay, so the answer is the command's own but reads as nothing.
+        QByteArray &answer = reply.texts.first();
+        for (qsizetype i = 5; i < answer.size(); ++i)
+            if (answer.at(i) != ',')
+                answer[i] = '?';
+    }
     if (!reply.raw.isEmpty()) {
         queue(spoil(reply.raw, text), exchange);
     } else if (reply.texts.size() > 1) {

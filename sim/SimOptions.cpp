@@ -17,7 +17,7 @@ const FaultOption kFaultOptions[] = {
     {"silence", SimFault::Silence},      {"bad-checksum", SimFault::BadChecksum},
     {"lone-cr", SimFault::LoneCr},       {"nak", SimFault::Nak},
     {"garbage", SimFault::Garbage},      {"no-store", SimFault::NoStore},
-    {"wrong-echo", SimFault::WrongEcho},
+    {"wrong-echo", SimFault::WrongEcho}, {"garbled", SimFault::Garbled},
 };
 
 bool toInt(const QString &text, int low, int high, int *out)

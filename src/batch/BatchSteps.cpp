@@ -46,7 +46,7 @@ void BatchSession::failed(BatchStepResult *r, const QString &what)
                       failure == uclKdif::Failure::LineLost || failure == uclKdif::Failure::PortClosed;
     r->outcome = gone ? StepOutcome::Interrupted : StepOutcome::Failed;
     QString why =
-        failure == uclKdif::Failure::None ? QStringLiteral("not confirmed") : uclKdif::FailureText(failure);
+        failure == uclKdif::Failure::None ? QStringLiteral("not confirmed") : m_link.LastFailureText();
     if (m_left && failure != uclKdif::Failure::LineLost)
         why = QStringLiteral("the instrument was taken away");
     r->detail = what.isEmpty() ? why : QStringLiteral("%1: %2").arg(what, why);

@@ -31,7 +31,7 @@ int report(CtlSession &s, bool ok, const QString &done, const QString &action)
         return ExitFailed;
     }
     const QString cause = s.failureCause();
-    if (cause.startsWith(QLatin1String("the instrument refused")))
+    if (s.link().LastFailure() == uclKdif::Failure::Refused)
         CtlSession::fail(QStringLiteral("%1 was not done: %2").arg(action, cause));
     else
         CtlSession::fail(

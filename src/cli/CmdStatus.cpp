@@ -30,7 +30,7 @@ QString stateNow(CtlSession &s)
     s.clearOnOff();
     s.link().setCancel(false);
     if (!s.link().ReadAlarmFunction() || !s.alarmStateKnown())
-        return QStringLiteral("its state is not known: it did not answer \"AF,R\" either");
+        return QStringLiteral("its state is not known (reading it back: %1)").arg(s.failureCause());
     return QStringLiteral("it now reports the alarm function %1").arg(s.lastOnOff());
 }
 
@@ -83,10 +83,7 @@ int CmdAlarm(CtlSession &s)
         return ExitFailed;
     }
     if (!done || s.lastOnOff() != want) {
-        const QString why = done ? QStringLiteral("it echoed another state")
-                            : s.link().LastFailure() == uclKdif::Failure::Unconfirmed
-                                ? QStringLiteral("its answer did not confirm the write")
-                                : s.failureCause();
+        const QString why = done ? QStringLiteral("it echoed another state") : s.failureCause();
         CtlSession::fail(QStringLiteral("the instrument did not confirm the alarm function %1 (%2); %3")
                              .arg(want, why, stateNow(s)));
         recordSwitch(s, before, want, false);

@@ -149,16 +149,15 @@ QString CtlSession::failureCause() const
             .arg(k.PortError().isEmpty() ? QString() : QStringLiteral(": ") + k.PortError());
     if (t->kind() == Transport::Socket && !t->errorText().isEmpty())
         return QStringLiteral("the connection failed: %1").arg(t->errorText());
-    // Frames are STX "0001" then the command ("DN,R"); an answer carries its status character
-    // behind the command and its comma.
-    const QString sent = k.LastSentFrame();
-    const QString code = sent.startsWith(QChar(Frame::STX)) ? sent.mid(5, 4) : QString();
-    const QString answer = k.CurrentFrame();
-    if (!code.isEmpty() && answer.size() > 10 && answer.mid(5, 4) == code &&
-        answer.at(10) == QChar(Frame::NAK))
-        return QStringLiteral("the instrument refused \"%1\"").arg(code);
-    return code.isEmpty() ? QStringLiteral("the instrument did not answer")
-                          : QStringLiteral("the instrument did not answer \"%1\"").arg(code);
+    if (k.LastFailure() == uclKdif::Failure::None) {
+        // The exchange ended Done but its answer did not serve the command.
+        const QString code = k.LastCommand();
+        return code.isEmpty()
+                   ? QStringLiteral("the instrument did not answer")
+                   : QStringLiteral("the instrument's answer to \"%1\" did not give what was asked")
+                         .arg(code);
+    }
+    return k.LastFailureText();
 }
 
 void CtlSession::fail(const QString &line)

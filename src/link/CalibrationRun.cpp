@@ -22,6 +22,7 @@ Ending endingOf(bool done, const LinkCalibration::CalibrationFailure &f, bool ze
     case Failure::LineLost:
     case Failure::PortClosed: return Ending::LineLost;
     case Failure::NoAnswer:
+    case Failure::BrokenAnswer:
     case Failure::Unconfirmed:
     case Failure::None: break;
     }
@@ -53,7 +54,7 @@ bool prepare(uclKdif &link, clsInstrument &settings, clsInstrument &gas, Calibra
     const auto fail = [&](const QString &what) {
         if (why)
             *why = QStringLiteral("could not read %1 before the calibration: %2")
-                       .arg(what, LinkEngine::FailureText(link.LastFailure()));
+                       .arg(what, link.LastFailureText());
         return false;
     };
     if (!link.GetRomNo(&settings))
@@ -100,15 +101,9 @@ QString failureText(const uclKdif &link, const CalibrationResults &run)
         return QStringLiteral("cancelled");
     if (f.command.isEmpty())
         return QStringLiteral("the instrument did not give the results");
-    switch (f.failure) {
-    case Failure::Refused: return QStringLiteral("the instrument refused \"%1\"").arg(f.command);
-    case Failure::LineLost: return QStringLiteral("the line was lost after \"%1\"").arg(f.command);
-    case Failure::PortClosed: return QStringLiteral("the port closed at \"%1\"").arg(f.command);
-    case Failure::Unconfirmed: return QStringLiteral("the instrument did not confirm \"%1\"").arg(f.command);
-    case Failure::NoAnswer:
-    case Failure::None: break;
-    }
-    return QStringLiteral("the instrument did not answer \"%1\"").arg(f.command);
+    if (f.failure == Failure::LineLost)
+        return QStringLiteral("the line was lost after \"%1\"").arg(f.command);
+    return LinkEngine::FailureText(f.failure == Failure::None ? Failure::NoAnswer : f.failure, f.command);
 }
 
 } // namespace CalibrationRun

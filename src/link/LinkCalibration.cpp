@@ -66,6 +66,7 @@ bool LinkCalibration::ZeroCal(const QString &GasFlag)
         // A lost or garbled acknowledgement does not say the instrument did not start: its status
         // answer tells. A refusal, a lost line or Cancel end it here.
         const bool inDoubt = m_failure.failure == LinkEngine::Failure::NoAnswer ||
+                             m_failure.failure == LinkEngine::Failure::BrokenAnswer ||
                              m_failure.failure == LinkEngine::Failure::Unconfirmed;
         if (!inDoubt || m_failure.cancelled)
             return false;

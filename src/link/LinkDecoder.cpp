@@ -54,9 +54,26 @@ bool LinkEngine::parseAnswer(const QString &frame, LinkAnswer *answer)
 bool LinkEngine::decode(const QString &frame)
 {
     LinkAnswer a;
-    if (!parseAnswer(frame, &a))
-        return false;
+    m_ruleFault = Failure::None;
+    const bool accepted = parseAnswer(frame, &a) && applyRule(a);
+    if (!accepted) {
+        // A sound answer of the command sent that its rule rejects: a read's fields did not read,
+        // a command's echo differs. Anything else (damaged, another command's answer) is broken.
+        const bool ownAnswer = !a.code.isEmpty() && a.code == LastCommand();
+        if (m_ruleFault != Failure::None)
+            m_answerFault = m_ruleFault;
+        else if (ownAnswer && a.status == QChar(Frame::NAK))
+            m_answerFault = Failure::Refused;
+        else if (!ownAnswer || a.code.endsWith(u",R"))
+            m_answerFault = Failure::BrokenAnswer;
+        else
+            m_answerFault = Failure::Unconfirmed;
+    }
+    return accepted;
+}
 
+bool LinkEngine::applyRule(const LinkAnswer &a)
+{
     const auto rule = m_rules.constFind(a.code);
     const bool known = rule != m_rules.constEnd();
     if (a.status == QChar(Frame::NAK) && a.code.endsWith(u",R")) {
@@ -77,6 +94,7 @@ bool LinkEngine::decode(const QString &frame)
     try {
         return rule->apply(a);
     } catch (const TqError &) {
+        m_ruleFault = Failure::BrokenAnswer;
         return false; // a field that does not convert rejects the answer
     }
 }
@@ -93,6 +111,8 @@ void LinkEngine::addAckRules(std::initializer_list<const char *> codes)
         addRule(QLatin1String(code), [this](const LinkAnswer &a) {
             if (a.status == QChar(Frame::ACK))
                 return true;
+            if (a.status == QChar(Frame::NAK))
+                return refused(a);
             AddLog(QStringLiteral("<<< Response error >>>"));
             return false;
         });
@@ -108,6 +128,16 @@ void LinkEngine::addAcceptRules(std::initializer_list<const char *> codes)
 bool LinkEngine::refused(const LinkAnswer &a)
 {
     AddLog(QStringLiteral("<<< %1 refused >>>").arg(a.code));
+    m_ruleFault = Failure::Refused;
+    return false;
+}
+
+bool LinkEngine::malformed(const LinkAnswer &a, const QString &why)
+{
+    if (a.status == QChar(Frame::NAK))
+        return refused(a);
+    AddLog(QStringLiteral("<<< %1 answer broken >>> %2").arg(a.code, why));
+    m_ruleFault = Failure::BrokenAnswer;
     return false;
 }
 

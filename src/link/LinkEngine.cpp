@@ -3,6 +3,7 @@
 #include "link/LinkEngine.h"
 
 #include "app/Messages.h"
+#include "app/ShownText.h"
 #include "app/TimeSource.h"
 #include "app/TqError.h"
 #include "link/LinkGlobals.h"
@@ -271,8 +272,10 @@ void LinkEngine::DataSend(const QString &Datas, bool InitFlag)
     m_ahead.owed = false;
     m_sendFailed = !written;
     m_lastSent = Datas;
-    if (InitFlag)
+    if (InitFlag) {
         m_retryCount = 0;
+        m_answerFault = Failure::None;
+    }
     if (takenOver)
         m_cutPending = true; // its answer may be in already
     if (!logged)
@@ -437,13 +440,15 @@ LinkEngine::Failure LinkEngine::LastFailure() const
         return Failure::None;
     if (m_sendFailed || !PortOpen())
         return Failure::PortClosed;
-    // Data after the last frame sent: the instrument spoke, but not the answer that was asked for.
+    if (m_answerFault != Failure::None)
+        return m_answerFault;
     if (!AnswerSeen)
         return Failure::NoAnswer;
     constexpr int StatusPos = 10; // STX, four address digits, code, comma, access letter
     if (m_currentFrame.size() > StatusPos && m_currentFrame.at(StatusPos) == QChar(Frame::NAK))
         return Failure::Refused;
-    return Failure::Unconfirmed;
+    // Data after the last frame sent that was never cut into an answer.
+    return Failure::BrokenAnswer;
 }
 
 QString LinkEngine::FailureText(Failure failure)
@@ -454,7 +459,46 @@ QString LinkEngine::FailureText(Failure failure)
     case Failure::LineLost: return QStringLiteral("the line to the instrument was lost");
     case Failure::NoAnswer: return QStringLiteral("the instrument did not answer");
     case Failure::Refused: return QStringLiteral("the instrument refused it");
+    case Failure::BrokenAnswer: return QStringLiteral("the instrument's answer was broken");
     case Failure::Unconfirmed: return QStringLiteral("the instrument did not confirm it");
     }
     return {};
+}
+
+QString LinkEngine::FailureText(Failure failure, const QString &command)
+{
+    if (command.isEmpty())
+        return FailureText(failure);
+    switch (failure) {
+    case Failure::None: break;
+    case Failure::PortClosed: return QStringLiteral("the port is not open (at \"%1\")").arg(command);
+    case Failure::LineLost:
+        return QStringLiteral("the line to the instrument was lost at \"%1\"").arg(command);
+    case Failure::NoAnswer: return QStringLiteral("the instrument did not answer \"%1\"").arg(command);
+    case Failure::Refused: return QStringLiteral("the instrument refused \"%1\"").arg(command);
+    case Failure::BrokenAnswer:
+        return QStringLiteral("the instrument's answer to \"%1\" was broken").arg(command);
+    case Failure::Unconfirmed:
+        return QStringLiteral("the instrument's answer did not confirm \"%1\"").arg(command);
+    }
+    return FailureText(failure);
+}
+
+QString LinkEngine::LastFailureText() const
+{
+    const Failure failure = LastFailure();
+    const QString command = LastCommand();
+    const QString text = FailureText(failure, command);
+    if (failure != Failure::Unconfirmed || command.isEmpty() || m_currentFrame.mid(5, 4) != command)
+        return text;
+    // The answer between the address and ETX: what the instrument said instead of the echo.
+    const qsizetype etx = m_currentFrame.indexOf(QChar(Frame::ETX));
+    const QString answer = m_currentFrame.mid(5, etx < 0 ? -1 : etx - 5);
+    return QStringLiteral("%1 (it answered \"%2\")").arg(text, ShownText(answer));
+}
+
+QString LinkEngine::LastCommand() const
+{
+    // Frames are STX, four address digits, then the command ("AF,W").
+    return m_lastSent.startsWith(QChar(Frame::STX)) ? m_lastSent.mid(5, 4) : QString();
 }

@@ -186,12 +186,23 @@ public:
     bool pause(int ms, bool cancellable) const;
 
     // Why the last exchange did not end Done: the frame could not be sent or the line was lost
-    // while waiting, no answer came, the instrument refused (NAK), or it answered something that
-    // did not confirm the command. None after a Done exchange.
-    enum class Failure { None, PortClosed, LineLost, NoAnswer, Refused, Unconfirmed };
+    // while waiting, no answer came, the instrument refused (NAK), its answer was broken (damaged
+    // frame, wrong command code, a field that does not read), or it was a sound answer that did
+    // not confirm the command (an echo that differs). None after a Done exchange. When the last
+    // try went unanswered after earlier answers, the last answer's fault is the cause: the
+    // instrument did speak.
+    enum class Failure { None, PortClosed, LineLost, NoAnswer, Refused, BrokenAnswer, Unconfirmed };
     Failure LastFailure() const;
     // The same in a few words for a message line ("the instrument did not answer").
     static QString FailureText(Failure failure);
+    // The same naming the command: `the instrument did not answer "AF,W"`. `command` is the code
+    // as sent ("AF,W"); an empty one gives FailureText().
+    static QString FailureText(Failure failure, const QString &command);
+    // The code of the last command sent ("AF,W"; empty when nothing was sent).
+    QString LastCommand() const;
+    // Why the last exchange failed, naming its command (FailureText of LastFailure); an answer
+    // that did not confirm it is quoted, control characters escaped.
+    QString LastFailureText() const;
     // The lines went while the last exchange waited (its wait then ends Done, confirming nothing).
     bool LineLost() const { return m_lineLost; }
 
@@ -269,6 +280,10 @@ public:
     bool decode(const QString &frame);
     // Logs a refusal; false (for rules that reject it).
     bool refused(const LinkAnswer &a);
+    // Logs an answer whose fields do not read as the command's answer; false (for rules that
+    // reject it). Rejected read answers count as broken anyway; this is for commands whose
+    // rejected answer would otherwise count as an echo that differs.
+    bool malformed(const LinkAnswer &a, const QString &why);
 
 Q_SIGNALS:
     void OnConnect(const QString &MessageString);
@@ -328,6 +343,8 @@ private:
     // Splits a frame into code, status and fields; false when it is too short, broken or has too
     // many fields (LinkDecoder.cpp).
     bool parseAnswer(const QString &frame, LinkAnswer *a);
+    // The rule of the answer's code; false when it rejects the answer (LinkDecoder.cpp).
+    bool applyRule(const LinkAnswer &a);
 
     // Presence polls (LinkEnginePoll.cpp).
     void pollTick();
@@ -396,6 +413,10 @@ private:
     // What ended the last exchange other than an answer: the send failed, the line went.
     bool m_sendFailed = false;
     bool m_lineLost = false;
+    // The fault of the last answer rejected in this exchange (None: none was); a rule may set
+    // m_ruleFault while it rejects.
+    Failure m_answerFault = Failure::None;
+    Failure m_ruleFault = Failure::None;
     // The command sent ahead (see armAhead).
     struct Ahead
     {

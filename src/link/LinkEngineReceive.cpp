@@ -305,6 +305,7 @@ bool LinkEngine::sendAhead(const QString &answer, bool clearReader)
 
 void LinkEngine::brokenAnswer()
 {
+    m_answerFault = Failure::BrokenAnswer;
     if (m_retryCount < m_retryLimit) {
         ++m_retryCount;
         if (m_retryCount > 1)

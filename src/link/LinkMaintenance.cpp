@@ -111,7 +111,7 @@ void LinkMaintenance::setOutcome(bool done)
         m_failureText = QStringLiteral("cancelled");
     } else {
         m_outcome = Outcome::Failed;
-        m_failureText = LinkEngine::FailureText(m_link.LastFailure());
+        m_failureText = m_link.LastFailureText();
     }
 }
 
@@ -122,8 +122,10 @@ QString LinkMaintenance::OutcomeText() const
 
 bool LinkMaintenance::sendCompensation(const QString &cmd)
 {
-    return m_link.exchange(cmd, cmd.contains(QLatin1String(",R,")) ? ExchangeState::WaitRead
-                                                                   : ExchangeState::WaitWrite);
+    // An unanswered command waits through every repeat: Cancel ends that wait at once.
+    m_link.setCancel(false);
+    return m_link.cancellableExchange(cmd, cmd.contains(QLatin1String(",R,")) ? ExchangeState::WaitRead
+                                                                              : ExchangeState::WaitWrite);
 }
 
 // --- Actions with completion polling ------------------------------------------------------------
@@ -192,6 +194,17 @@ bool LinkMaintenance::clearWithPolling(const QString &code, ExchangeState checkW
     }
 }
 
+QString LinkMaintenance::CompensationFailureText() const
+{
+    if (m_link.Cancel())
+        return QStringLiteral("cancelled");
+    const QString why = m_link.LastFailureText();
+    if (m_link.LastFailure() == LinkEngine::Failure::Unconfirmed &&
+        m_link.LastCommand().endsWith(QLatin1String(",W")))
+        return QStringLiteral("the value was not taken: %1").arg(why);
+    return why;
+}
+
 // --- Power off ----------------------------------------------------------------------------------
 
 bool LinkMaintenance::BodyPowerOff()
@@ -253,7 +266,9 @@ bool LinkMaintenance::answerAF_R(const LinkAnswer &a)
 bool LinkMaintenance::answerAF_W(const LinkAnswer &a)
 {
     const auto value = FieldCodec::readDec(a.field(0));
-    if (!value || *value != model().AlarmOnOff())
+    if (!value)
+        return m_link.malformed(a, QStringLiteral("no number"));
+    if (*value != model().AlarmOnOff())
         return false;
     reportAlarmFunction();
     return true;

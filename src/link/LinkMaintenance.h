@@ -51,8 +51,12 @@ public:
     // Unanswered: the instrument may be off, so the line restarts as after a confirmed one.
     // False unless confirmed; Outcome says which.
     bool BodyPowerOff();
-    // Sends one complete command text (a read when it holds ",R,", else a write).
+    // Sends one complete command text (a read when it holds ",R,", else a write); Cancel ends it
+    // at once (false, Cancel stays set).
     bool sendCompensation(const QString &cmd);
+    // Why the last sendCompensation failed: cancelled, a value not taken (a write answered with
+    // other values), or the link's cause, naming the command.
+    QString CompensationFailureText() const;
     // The last "XC,C", "XY,C" or "UX,C" answer said the action is complete (status character ACK).
     bool ActionComplete() const { return m_actionComplete; }
 

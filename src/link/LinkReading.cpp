@@ -52,7 +52,10 @@ constexpr int RomNoSlots = 5;
 LinkReading::LinkReading(LinkEngine &link, QObject *parent) : QObject(parent), m_link(link)
 {
     addRules();
-    connect(&m_link, &LinkEngine::OnConnect, this, [this] { m_unanswered.clear(); });
+    connect(&m_link, &LinkEngine::OnConnect, this, [this] {
+        m_unanswered.clear();
+        m_answered.clear();
+    });
     connect(&m_link, &LinkEngine::ticked, this, [this] {
         if (m_relay.model)
             relayMessage(m_relay.model, m_relay.relay);
@@ -115,12 +118,14 @@ bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst
         const QString &text = list.at(slot);
         const int next = nextSlot(slot + 1);
         const bool optional = IsOptionalRead(text);
-        if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString(), optional))
+        if (readOne(model, text, &LinkReading::InstMessage, next < end ? list.at(next) : QString(),
+                    optional)) {
+            if (optional && !m_answered.contains(text))
+                m_answered << text;
             continue;
+        }
         if (optional && !m_link.Cancel()) {
-            m_link.AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
-            if (!m_link.LineLost())
-                m_unanswered << text;
+            optionalLeftUnread(text);
             continue;
         }
         m_readFailCommand = text; // Status stays as the engine left it
@@ -129,6 +134,28 @@ bool LinkReading::readSlots(clsInstrument *model, int slotCount, bool clearFirst
     }
     m_link.disarmAhead();
     return done;
+}
+
+// An instrument that stays silent to one optional read does not know that family of commands (an
+// instrument without the feature refuses it instead): the other optional reads would cost a full
+// time-out each, so none not yet answered is asked again on this connection. Only silence counts; an answer that
+// came broken shows the instrument knows the command, and a lost line says nothing about it.
+void LinkReading::optionalLeftUnread(const QString &text)
+{
+    if (m_link.LastFailure() != LinkEngine::Failure::NoAnswer) {
+        m_link.AddLog(QStringLiteral("<<< %1 >>> value left unread").arg(m_link.LastFailureText()));
+        return;
+    }
+    m_link.AddLog(QStringLiteral("<<< No answer to %1 >>> value left unread").arg(text));
+    QStringList skipped;
+    for (const QString &other : ReadList())
+        if (IsOptionalRead(other) && !m_unanswered.contains(other) && !m_answered.contains(other)) {
+            m_unanswered << other;
+            if (other != text)
+                skipped << other;
+        }
+    if (!skipped.isEmpty())
+        m_link.AddLog(QStringLiteral("<<< Not asked on this connection >>> %1").arg(skipped.join(u' ')));
 }
 
 bool LinkReading::ReadCommands(clsInstrument *model, const QStringList &texts)

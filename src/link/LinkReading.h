@@ -30,7 +30,8 @@ public:
     static const QStringList &ReadList();
     // "AS,R,", "AW,R,", "SJ,R,": a refusal (NAK) or no answer leaves the value unread and the read
     // goes on; every other command of the list must be answered. One is sent without repeats, and
-    // once unanswered it is not asked again until the link connects anew.
+    // once one is unanswered none of them is asked again until the link connects anew, so such an
+    // instrument costs one time-out per connection.
     static bool IsOptionalRead(const QString &text);
     // ClearDatas, then every command of the read list in slot order. True when all were accepted
     // (or, for the optional ones, refused or unanswered).
@@ -86,9 +87,12 @@ private:
     bool answerWB_R(const LinkAnswer &a);
     bool answerUJ_R(const LinkAnswer &a);
     bool answerChannelFlags_R(const LinkAnswer &a);
+    // An optional read that failed: logged, and after silence no optional read is asked again.
+    void optionalLeftUnread(const QString &text);
 
     LinkEngine &m_link;
     QString m_readFailCommand;
-    QStringList m_unanswered; // optional reads unanswered on this connection
+    QStringList m_unanswered; // optional reads not asked again on this connection
+    QStringList m_answered;   // optional reads answered on this connection
     RelayTarget m_relay;
 };

@@ -48,6 +48,8 @@ void LinkWriting::addRules()
             continue;
         const SettingsCatalogue::Row *r = &row;
         LinkEngine::AnswerRule rule = [this, r](const LinkAnswer &a) {
+            if (!SettingsCatalogue::echoReadable(*r, a.field(0)))
+                return m_link.malformed(a, QStringLiteral("unreadable echo"));
             return SettingsCatalogue::echoConfirms(*r, a.fields, a.field(0), model());
         };
         if (row.rule == SettingsCatalogue::Rule::Level)
@@ -111,7 +113,10 @@ bool LinkWriting::answerCalib_W(const LinkAnswer &a)
         return false;
     }
     if (a.tokens.size() == 1 && !FieldCodec::readReal(a.tokens.at(0)))
-        return false;
+        return m_link.malformed(a, QStringLiteral("not a number"));
+    for (const QString &field : a.tokens)
+        if (!FieldCodec::isConstant(field))
+            return m_link.malformed(a, QStringLiteral("not a number: ") + field);
     if (!echoesSentFields(a.tokens)) {
         m_link.AddLog(ResponseError);
         return false;

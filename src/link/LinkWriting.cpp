@@ -59,6 +59,7 @@ QString reasonOf(LinkEngine::Failure failure)
     case LinkEngine::Failure::NoAnswer: return LoadMessage(Msg::WriteNoAnswer);
     case LinkEngine::Failure::Refused: return LoadMessage(Msg::WriteRefused);
     case LinkEngine::Failure::Unconfirmed: return LoadMessage(Msg::WriteEchoMismatch);
+    case LinkEngine::Failure::BrokenAnswer: return LoadMessage(Msg::WriteBrokenAnswer);
     case LinkEngine::Failure::None:
     case LinkEngine::Failure::PortClosed:
     case LinkEngine::Failure::LineLost: break;

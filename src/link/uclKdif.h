@@ -125,6 +125,9 @@ public:
     using Failure = LinkEngine::Failure;
     Failure LastFailure() const { return m_engine.LastFailure(); }
     static QString FailureText(Failure failure) { return LinkEngine::FailureText(failure); }
+    // Why the last exchange failed, naming its command ("the instrument refused \"BP,W\"").
+    QString LastFailureText() const { return m_engine.LastFailureText(); }
+    QString LastCommand() const { return m_engine.LastCommand(); }
 
     // --- Reading (LinkReading.h) ----------------------------------------------------------------
 
@@ -166,6 +169,7 @@ public:
     bool DefaultInstrument() { return m_maintenance.DefaultInstrument(); }
     bool BodyPowerOff() { return m_maintenance.BodyPowerOff(); }
     bool sendCompensation(const QString &cmd) { return m_maintenance.sendCompensation(cmd); }
+    QString CompensationFailureText() const { return m_maintenance.CompensationFailureText(); }
     bool ActionComplete() const { return m_maintenance.ActionComplete(); }
     using ActionOutcome = LinkMaintenance::Outcome;
     ActionOutcome LastActionOutcome() const { return m_maintenance.LastOutcome(); }

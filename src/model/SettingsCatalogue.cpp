@@ -607,6 +607,20 @@ bool SettingsCatalogue::echoConfirms(const Row &row, const QString &fields, cons
     return false;
 }
 
+bool SettingsCatalogue::echoReadable(const Row &row, const QString &first)
+{
+    switch (wireEcho(row)) {
+    case Field::Dec: return FieldCodec::readDec(first).has_value();
+    case Field::Hex2:
+    case Field::Hex4: return FieldCodec::readHex32(first.trimmed()).has_value();
+    case Field::Flag: return FieldCodec::readDec(first).has_value();
+    case Field::Text:
+    case Field::None:
+    case Field::Composite: break;
+    }
+    return true;
+}
+
 bool SettingsCatalogue::known(const Row &row, const clsInstrument &model, int index)
 {
     return !row.wire.known || row.wire.known(model, index);

@@ -159,6 +159,9 @@ public:
     // Stores a read answer's field in `model` as the wire carries it and clears the value's change
     // flag (a value just read is no change); false when the field does not read.
     static bool readWire(const Row &row, const QString &field, clsInstrument &model);
+    // Whether the echo's first field reads in the row's echo encoding at all (a number where a
+    // number is echoed); an echo that does not is a damaged answer rather than another value.
+    static bool echoReadable(const Row &row, const QString &first);
     // Whether a write echo (its first field; its whole field text for a text) confirms what
     // `model` holds.
     static bool echoConfirms(const Row &row, const QString &fields, const QString &first,

@@ -2,6 +2,8 @@
 
 #include "app/NumberText.h"
 
+#include <QRegularExpression>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -305,3 +307,9 @@ std::optional<GasTableEntry> readGasTableEntry(const QStringList &fields, GasTab
 }
 
 } // namespace FieldCodec
+
+bool FieldCodec::isConstant(const QString &field)
+{
+    static const QRegularExpression Number(QStringLiteral("^-?(?:[0-9]+(?:\\.[0-9]+)?|[0-9A-Fa-f]+)$"));
+    return Number.match(field).hasMatch();
+}

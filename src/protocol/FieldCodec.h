@@ -46,6 +46,11 @@ QString writeText(const QString &value, int width);
 // The field without leading and trailing spaces (only spaces: the instrument pads with them).
 QString readText(const QString &field);
 
+// ---- calibration constants ---------------------------------------------------------------------
+// A compensation constant as it travels: decimal (a sign and a fraction allowed) or hexadecimal
+// digits ("1F00"). Nothing else, a comma least of all, may go out or come back as one.
+bool isConstant(const QString &field);
+
 // ---- dec, dec32 --------------------------------------------------------------------------------
 // Plain decimal digits, "-" for negatives, no padding: -5 "-5", 0 "0".
 QString writeDec(qint32 value);

@@ -47,11 +47,36 @@ private Q_SLOTS:
             << QList<int>{1} << ""
             << "did not confirm the alarm function OFF (the instrument did not "
                "answer \"AF,W\"); it now reports the alarm function ON";
-        // An answer that is not the echo: said so, and the state read back is named.
+        // Every failure names its command and why: refused, unanswered, answered broken, or
+        // answered with something else (quoted). A switch not confirmed reads the state back.
+        QTest::newRow("alarm refused")
+            << QStringList{"--nak", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}} << QList<int>{1}
+            << ""
+            << "(the instrument refused \"AF,W\"); it now reports the alarm function ON";
         QTest::newRow("alarm echo changed")
             << QStringList{"--wrong-echo", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}}
             << QList<int>{1} << ""
-            << "(its answer did not confirm the write); it now reports the alarm function ON";
+            << "(the instrument's answer did not confirm \"AF,W\" (it answered \"AF,W,1\")); it now "
+               "reports the alarm function ON";
+        QTest::newRow("alarm answer garbled, switched all the same")
+            << QStringList{"--garbled", "AF,W:always"} << QList<QStringList>{{"alarm", "off"}}
+            << QList<int>{1} << ""
+            << "(the instrument's answer to \"AF,W\" was broken); it now reports the alarm function OFF";
+        QTest::newRow("alarm read back garbled too")
+            << QStringList{"--silence", "AF,W:always", "--garbled", "AF,R:always"}
+            << QList<QStringList>{{"alarm", "off"}} << QList<int>{1} << ""
+            << "its state is not known (reading it back: the instrument's answer to \"AF,R\" was broken)";
+        QTest::newRow("clock answer unreadable")
+            << QStringList{"--garbled", "HC,R:always"} << QList<QStringList>{{"read"}} << QList<int>{1} << ""
+            << "the read failed at \"HC,R,\": the instrument's answer to \"HC,R\" was broken";
+        QTest::newRow("pump answer damaged")
+            << QStringList{"--bad-checksum", "BP,W:always"} << QList<QStringList>{{"pump", "off"}}
+            << QList<int>{1} << ""
+            << "did not take the pump setting: the instrument's answer to \"BP,W\" was broken";
+        QTest::newRow("pump unanswered")
+            << QStringList{"--silence", "BP,W:always"} << QList<QStringList>{{"pump", "off"}} << QList<int>{1}
+            << ""
+            << "did not take the pump setting: the instrument did not answer \"BP,W\"";
         QTest::newRow("silent instrument")
             << QStringList{"--silence", "*:always"} << QList<QStringList>{{"status"}} << QList<int>{1} << ""
             << "does not answer";

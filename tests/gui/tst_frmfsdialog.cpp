@@ -540,24 +540,37 @@ private Q_SLOTS:
         QCOMPARE(g->cellText(9, 9), values.at(7));
     }
 
-    // An instrument that does not answer, or answers wrongly, never shows "OK", and the row keeps
-    // what it showed.
+    // An instrument that does not answer, refuses, answers broken or with other values never shows
+    // "OK": "Fail" names the group, the command and why, and the row keeps what it showed. An
+    // unanswered command is cancelled at once by Esc.
     void compensationFailureShowsFail_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("silent") << int(SimFault::Silence);
-        QTest::newRow("refused") << int(SimFault::Nak);
-        QTest::newRow("wrong echo") << int(SimFault::WrongEcho);
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("silent") << int(SimFault::Silence) << false
+                                << "the instrument did not answer \"CW,W\"";
+        QTest::newRow("silent, cancelled") << int(SimFault::Silence) << true << "cancelled";
+        QTest::newRow("refused") << int(SimFault::Nak) << false << "the instrument refused \"CW,W\"";
+        QTest::newRow("garbled") << int(SimFault::Garbled) << false
+                                 << "the instrument's answer to \"CW,W\" was broken";
+        QTest::newRow("wrong echo") << int(SimFault::WrongEcho) << false
+                                    << "the value was not taken: the instrument's answer did not confirm "
+                                       "\"CW,W\" (it answered \"CW,W,0123,0450\")";
     }
 
     void compensationFailureShowsFail()
     {
         QFETCH(int, fault);
+        QFETCH(bool, cancel);
+        QFETCH(QString, why);
         SimRig rig;
         QVERIFY(rig.connect());
         frmFsDialog::Link link;
         link.connected = [&rig] { return rig.link.Connected(); };
         link.sendCompensation = [&rig](const QString &c) { return rig.link.sendCompensation(c); };
+        link.failureText = [&rig] { return rig.link.CompensationFailureText(); };
+        link.cancel = [&rig] { rig.link.setCancel(true); };
         link.modelName = [] { return QStringLiteral("TQ-5500"); }; // CO2 blocks open
         rig.model.setCalibFields(QStringLiteral("CW"), {QStringLiteral("0001"), QStringLiteral("0002")});
         dialog = std::make_unique<frmFsDialog>(link);
@@ -567,10 +580,25 @@ private Q_SLOTS:
         rig.sim.injectFault(SimFault(fault), "CW", -1);
         g->setCellText(55, 2, QStringLiteral("0123"));
         g->setCellText(55, 3, QStringLiteral("0456"));
+        QString shownWhileSending;
+        QObject::connect(&rig.sim, &SimInstrument::commandReceived, dialog.get(), [&](const QByteArray &) {
+            shownWhileSending = dialog->lblCompensationResult()->text();
+            if (cancel)
+                QTimer::singleShot(0, dialog.get(), [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); });
+        });
+        QElapsedTimer clock;
+        clock.start();
         dialog->clickCompensation(55);
+        if (cancel)
+            QVERIFY2(clock.elapsed() < 2000, "Cancel must end the wait at once");
+        QVERIFY(shownWhileSending.startsWith(QStringLiteral("Sending CW,W,0123,0456 ...")));
         QVERIFY(rig.commands.contains(QStringLiteral("CW,W,0123,0456")));
+        QVERIFY(dialog->isVisible()); // Esc cancelled the command, not the dialog
         QCOMPARE(g->cellText(55, frmFsDialog::CompensationResultCol), QStringLiteral("Fail"));
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Fail")});
+        const QString text = QStringLiteral("CO2 Hot Zero: CW,W,0123,0456 Fail: %1.").arg(why);
+        QCOMPARE(boxTexts(), QStringList{text});
+        QCOMPARE(dialog->lblCompensationResult()->text(), text);
+        QCOMPARE(g->cellToolTip(55, frmFsDialog::CompensationResultCol), text);
         QCOMPARE(rig.model.CW_sq(), QStringLiteral("0001"));
         QCOMPARE(g->cellText(54, 2), QStringLiteral("0001"));
     }

@@ -100,16 +100,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("refused") << int(SimFault::Nak) << QByteArray("AF,W") << "the instrument refused it"
+        QTest::newRow("refused") << int(SimFault::Nak) << QByteArray("AF,W")
+                                 << "the instrument refused \"AF,W\""
                                  << "ON";
         QTest::newRow("unanswered") << int(SimFault::Silence) << QByteArray("AF,W")
-                                    << "the instrument did not answer"
+                                    << "the instrument did not answer \"AF,W\""
                                     << "ON";
-        QTest::newRow("wrong echo") << int(SimFault::WrongEcho) << QByteArray("AF,W")
-                                    << "the instrument did not confirm it"
-                                    << "ON";
+        QTest::newRow("wrong echo")
+            << int(SimFault::WrongEcho) << QByteArray("AF,W")
+            << "the instrument's answer did not confirm \"AF,W\" (it answered \"AF,W,1\")"
+            << "ON";
         QTest::newRow("read back unanswered too")
-            << int(SimFault::Silence) << QByteArray("AF,") << "the instrument did not answer"
+            << int(SimFault::Silence) << QByteArray("AF,") << "the instrument did not answer \"AF,W\""
             << "";
     }
     void failedSwitch()
@@ -280,7 +282,7 @@ private Q_SLOTS:
         QTest::mouseClick(pump, Qt::LeftButton);
         QTRY_VERIFY(cmdON()->isEnabled());
         QVERIFY(!pump->isChecked());
-        QVERIFY(log().contains(QStringLiteral("Pump not set: the instrument did not answer.")));
+        QVERIFY(log().contains(QStringLiteral("Pump not set: the instrument did not answer \"BP,W\".")));
     }
 
     // Choosing a station fills the Station ID field with it.

@@ -80,7 +80,8 @@ private Q_SLOTS:
         QTest::newRow("wrong echo") << int(SimFault::WrongEcho) << int(uclKdif::Failure::Unconfirmed)
                                     << false;
         QTest::newRow("bad checksum")
-            << int(SimFault::BadChecksum) << int(uclKdif::Failure::Unconfirmed) << true;
+            << int(SimFault::BadChecksum) << int(uclKdif::Failure::BrokenAnswer) << true;
+        QTest::newRow("garbled") << int(SimFault::Garbled) << int(uclKdif::Failure::BrokenAnswer) << true;
     }
     void switchFailure()
     {

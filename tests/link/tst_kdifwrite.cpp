@@ -479,6 +479,9 @@ private Q_SLOTS:
         QTest::newRow("refused") << int(SimFault::Nak) << QStringLiteral("the instrument refused it");
         QTest::newRow("no answer") << int(SimFault::Silence)
                                    << QStringLiteral("the instrument did not answer");
+        QTest::newRow("broken answer")
+            << int(SimFault::Garbled)
+            << QStringLiteral("its answer came broken (damaged or not readable), so it is not confirmed");
     }
     void failureNamesGroupAndCause()
     {

@@ -275,34 +275,48 @@ private Q_SLOTS:
     }
 
     // STEL, TWA and auto-zero are optional: refused (NAK, no repeat) or unanswered (one time-out,
-    // no repeat), the value stays unknown and the read goes on to the end. One left unanswered is
-    // not asked again on this connection; a new connection asks again.
+    // no repeat), the value stays unknown and the read goes on to the end. Silence to one means
+    // the instrument does not know them: the optional reads not yet answered are not asked again
+    // on this connection, so each read pays at most one time-out; a new connection asks again.
     void optionalReads_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArrayList>("codes");
+        QTest::addColumn<QByteArrayList>("unread");
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("sentAgain");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("AS refused") << int(SimFault::Nak) << QByteArray("AS,R") << 183 << 183
-                                    << "<<< AS,R refused >>> value left unread";
-        QTest::newRow("AW unanswered") << int(SimFault::Silence) << QByteArray("AW,R") << 183 << 182
-                                       << "<<< No answer to AW,R, >>> value left unread";
-        QTest::newRow("SJ refused") << int(SimFault::Nak) << QByteArray("SJ,R") << 183 << 183
-                                    << "<<< SJ,R refused >>> value left unread";
-        QTest::newRow("SJ unanswered") << int(SimFault::Silence) << QByteArray("SJ,R") << 183 << 182
-                                       << "<<< No answer to SJ,R, >>> value left unread";
+        const QByteArrayList all{"AS,R", "AW,R", "SJ,R"};
+        QTest::newRow("AS refused") << int(SimFault::Nak) << QByteArrayList{"AS,R"} << QByteArrayList{"AS,R"}
+                                    << 183 << 183 << "<<< AS,R refused >>> value left unread";
+        QTest::newRow("AW unanswered: SJ not asked")
+            << int(SimFault::Silence) << QByteArrayList{"AW,R"} << QByteArrayList{"AW,R", "SJ,R"} << 182
+            << 181 << "<<< Not asked on this connection >>> SJ,R,";
+        QTest::newRow("all three ignored: one time-out") << int(SimFault::Silence) << all << all << 181 << 180
+                                                         << "<<< No answer to AS,R, >>> value left unread";
+        QTest::newRow("SJ refused") << int(SimFault::Nak) << QByteArrayList{"SJ,R"} << QByteArrayList{"SJ,R"}
+                                    << 183 << 183 << "<<< SJ,R refused >>> value left unread";
+        QTest::newRow("SJ unanswered")
+            << int(SimFault::Silence) << QByteArrayList{"SJ,R"} << QByteArrayList{"SJ,R"} << 183 << 182
+            << "<<< No answer to SJ,R, >>> value left unread";
+        // An answer that came broken shows the instrument knows the command: asked again (and
+        // the read sent ahead behind it goes out once more).
+        QTest::newRow("AS answer broken")
+            << int(SimFault::Garbled) << QByteArrayList{"AS,R"} << QByteArrayList{"AS,R"} << 184 << 184
+            << "<<< the instrument's answer to \"AS,R\" was broken >>>";
     }
     void optionalReads()
     {
         QFETCH(int, fault);
-        QFETCH(QByteArray, code);
+        QFETCH(QByteArrayList, codes);
+        QFETCH(QByteArrayList, unread);
         QFETCH(int, sent);
         QFETCH(int, sentAgain);
         QFETCH(QString, logLine);
         Rig r;
         QVERIFY(r.connect());
-        r.sim.injectFault(SimFault(fault), code, -1);
+        for (const QByteArray &code : codes)
+            r.sim.injectFault(SimFault(fault), code, -1);
 
         QVERIFY(r.link.GetInstrument(&r.model));
         QCOMPARE(r.link.ReadFailCommand(), QString());
@@ -310,22 +324,22 @@ private Q_SLOTS:
         QVERIFY2(r.log().contains(logLine), qPrintable(r.log().right(600)));
         QCOMPARE(r.model.CX_span(), QString::fromLatin1(r.sim.device().field("CX"))); // the last command
         for (int i = 0; i < clsInstrument::Channels; ++i) {
-            QCOMPARE(r.model.StelKnown(i), code != "AS,R");
-            QCOMPARE(r.model.TwaKnown(i), code != "AW,R");
+            QCOMPARE(r.model.StelKnown(i), !unread.contains("AS,R"));
+            QCOMPARE(r.model.TwaKnown(i), !unread.contains("AW,R"));
         }
-        QCOMPARE(r.model.Stel(2), code == "AS,R" ? -101.0f : 15.0f);
-        QCOMPARE(r.model.Twa(3), code == "AW,R" ? -101.0f : 25.0f);
-        QCOMPARE(r.model.AutoZeroKnown(), code != "SJ,R");
+        QCOMPARE(r.model.Stel(2), unread.contains("AS,R") ? -101.0f : 15.0f);
+        QCOMPARE(r.model.Twa(3), unread.contains("AW,R") ? -101.0f : 25.0f);
+        QCOMPARE(r.model.AutoZeroKnown(), !unread.contains("SJ,R"));
         // An auto-zero never read is not marked for writing by an "Update".
         r.model.SetChangeFlags(true, false);
-        QCOMPARE(r.model.Change_AutoZero(), code != "SJ,R");
+        QCOMPARE(r.model.Change_AutoZero(), !unread.contains("SJ,R"));
 
         r.sim.clearExchanges();
         clsInstrument again;
         QVERIFY(r.link.GetInstrument(&again));
         QCOMPARE(r.sim.exchanges().size(), sentAgain);
-        QCOMPARE(again.StelKnown(0), code != "AS,R");
-        QCOMPARE(again.AutoZeroKnown(), code != "SJ,R");
+        QCOMPARE(again.StelKnown(0), !unread.contains("AS,R"));
+        QCOMPARE(again.AutoZeroKnown(), !unread.contains("SJ,R"));
     }
 
     // The next read goes out as soon as an answer is whole, before it is decoded. A rejected

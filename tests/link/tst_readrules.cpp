@@ -242,7 +242,7 @@ private Q_SLOTS:
         // Too short to hold an answer: 13 characters.
         row(QStringLiteral("VP,R")) << none << false << QJsonObject() << "<<< Format error >>>";
 
-        row(QStringLiteral("XC,W,") + NAK) << none << false << QJsonObject() << "<<< Response error >>>";
+        row(QStringLiteral("XC,W,") + NAK) << none << false << QJsonObject() << "<<< XC,W refused >>>";
         row(QStringLiteral("XC,W,") + ACK) << none << true << QJsonObject() << "";
         row(QStringLiteral("RO,W,") + SUB) << none << false << QJsonObject() << "<<< Response error >>>";
         row(QStringLiteral("C1,E,") + ACK) << none << true << QJsonObject() << "";

@@ -75,6 +75,7 @@ void frmFsDialog::buildControls()
     m_vfgCompensation = makeGrid(QStringLiteral("vfgCompensation"), compensationPage);
     m_lblCompensationResult = new QLabel(compensationPage);
     m_lblCompensationResult->setObjectName(QStringLiteral("lblCompensationResult"));
+    m_lblCompensationResult->setWordWrap(true); // a failure with its reason is a long line
     auto *compensationLayout = new QVBoxLayout(compensationPage);
     compensationLayout->addWidget(m_vfgCompensation, 1);
     compensationLayout->addWidget(m_lblCompensationResult);
@@ -217,6 +218,11 @@ QStringList frmFsDialog::editedSettings()
 
 void frmFsDialog::reject()
 {
+    if (m_sending) {
+        if (m_link.cancel)
+            m_link.cancel(); // the click's wait ends and reports "cancelled"
+        return;
+    }
     const QStringList edited = editedSettings();
     if (!edited.isEmpty()) {
         QStringList names;

@@ -35,6 +35,11 @@ public:
         // Sends one compensation command; true only when the instrument accepted it and the answer
         // was stored in the settings model.
         std::function<bool(const QString &)> sendCompensation;
+        // Why the last compensation command failed, naming it ("the instrument refused
+        // \"C2,W\"", "cancelled").
+        std::function<QString()> failureText;
+        // Ends the compensation command in flight at once.
+        std::function<void()> cancel;
         // The model the connected instrument named ("TQ-5500" shows every compensation block).
         std::function<QString()> modelName;
         // Puts a line into the main window's log (a refused value); may be empty.
@@ -99,7 +104,8 @@ public:
 
     void cmdOK_Click();
     void cmdCancel_Click();
-    // Esc and Cancel: asks first when something was edited.
+    // Esc, Cancel and the close box: while a compensation command is on its way they cancel it;
+    // otherwise they ask first when something was edited.
     void reject() override;
     void cmdStationExport_Click();
     void cmdStationImport_Click();
@@ -155,7 +161,9 @@ private:
     void vfgCompensation_Click();
     void vfgCompensation_ValidateEdit(int row, int col, bool &cancel);
     QString compensationProblem(int row, int col, const QString &text) const;
-    void showCompensationResult(int row, bool ok);
+    void showCompensationResult(int row, bool ok, const QString &why = {});
+    // "Fail" with its reason: the group, the command with its values, and why.
+    QString compensationFailure(int row, const QString &why) const;
     static bool locked(const TqGrid *grid, int row, int col);
 
     // Station tab (frmFsDialogStation.cpp).

@@ -5,11 +5,12 @@
 #include "ui/dialogs/frmFsDialog.h"
 
 #include "app/Messages.h"
+#include "protocol/FieldCodec.h"
 #include "ui/MessageBoxes.h"
 #include "ui/grid/TqGrid.h"
 
 #include <QLabel>
-#include <QRegularExpression>
+#include <QPushButton>
 
 #include <vector>
 
@@ -195,10 +196,9 @@ void frmFsDialog::vfgCompensation_BeforeEdit(int row, int col, bool &cancel)
 // coefficients travel ("1F00").
 QString frmFsDialog::compensationProblem(int row, int col, const QString &text) const
 {
-    static const QRegularExpression Number(QStringLiteral("^-?(?:[0-9]+(?:\\.[0-9]+)?|[0-9A-Fa-f]+)$"));
     const Block *b = blockOf(row);
     const QString label = b ? b->labels.value(col - FirstValueCol) : QString();
-    if (Number.match(text.trimmed()).hasMatch())
+    if (FieldCodec::isConstant(text.trimmed()))
         return {};
     return LoadMessage(Msg::CompensationNotNumber, {label, QString::number(row), text.trimmed()});
 }
@@ -259,28 +259,40 @@ void frmFsDialog::clickCompensation(int row)
         }
     }
     m_sending = true;
+    m_cmdOK->setEnabled(false);
     g->setCellBackColor(row, 1, Green);
+    m_lblCompensationResult->setStyleSheet(QString());
+    m_lblCompensationResult->setText(LoadMessage(Msg::CompensationSending, {compensationCommand(row)}));
     g->refresh();
     const bool ok = m_link.sendCompensation(compensationCommand(row));
+    const QString why = ok || !m_link.failureText ? QString() : m_link.failureText();
     g->setCellBackColor(row, 1, g->backColorFixed());
+    m_cmdOK->setEnabled(true);
     m_sending = false;
-    showCompensationResult(row, ok);
+    showCompensationResult(row, ok, why);
     if (ok)
         RefreshCompensationRow(row);
     else
-        MessageBoxes::show({LoadMessage(Msg::SetupProgramTitle), QStringLiteral("Fail"),
-                            MessageBoxes::Icon::NoIcon, MessageBoxes::Buttons::Ok},
-                           this);
+        MessageBoxes::critical(compensationFailure(row, why), LoadMessage(Msg::SetupProgramTitle), this);
+}
+
+QString frmFsDialog::compensationFailure(int row, const QString &why) const
+{
+    const Block *b = blockOf(row);
+    const QString group = b ? LoadMessage(b->caption) : QString();
+    return LoadMessage(Msg::CompensationFailed, {group, compensationCommand(row),
+                                                 why.isEmpty() ? LoadMessage(Msg::WriteNoAnswer) : why});
 }
 
 // The row's last outcome stays beside it: "OK" only when the instrument confirmed the command.
-void frmFsDialog::showCompensationResult(int row, bool ok)
+void frmFsDialog::showCompensationResult(int row, bool ok, const QString &why)
 {
     TqGrid *g = m_vfgCompensation;
     g->setCellText(row, CompensationResultCol, ok ? QStringLiteral("OK") : QStringLiteral("Fail"));
     g->setCellForeColor(row, CompensationResultCol, ok ? QColor(0, 128, 0) : Red);
+    g->setCellToolTip(row, CompensationResultCol, ok ? QString() : compensationFailure(row, why));
     g->autoSize(CompensationResultCol, CompensationResultCol);
-    m_lblCompensationResult->setText(QStringLiteral("%1  %2").arg(
-        compensationCommand(row), ok ? QStringLiteral("OK") : QStringLiteral("Fail")));
+    m_lblCompensationResult->setText(ok ? QStringLiteral("%1  OK").arg(compensationCommand(row))
+                                        : compensationFailure(row, why));
     m_lblCompensationResult->setStyleSheet(ok ? QString() : QStringLiteral("color: rgb(255, 0, 0);"));
 }

@@ -58,8 +58,7 @@ bool frmMain::sendPump()
     beginOperation();
     const bool done = m_link->SetPump(PumpCode(m_Check1->isChecked(), m_Option1[1]->isChecked()));
     if (!done)
-        AddInfo(QStringLiteral("Pump not set: %1.").arg(uclKdif::FailureText(m_link->LastFailure())),
-                LogColor::Failure);
+        AddInfo(QStringLiteral("Pump not set: %1.").arg(m_link->LastFailureText()), LogColor::Failure);
     endOperation();
     return done;
 }

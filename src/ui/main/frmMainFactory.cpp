@@ -25,6 +25,8 @@ void frmMain::cmdFactorySetting_Click()
         endOperation();
         return ok;
     };
+    link.failureText = [this] { return m_link->CompensationFailureText(); };
+    link.cancel = [this] { m_link->setCancel(true); };
     link.modelName = [] { return InstrumentModel; };
     link.log = [this](const QString &line) { AddInfo(line, QColor(255, 0, 0)); };
     {

@@ -163,13 +163,13 @@ bool frmMain::runAlarmSwitch(const QString &value)
         reportSwitchFailure(target, QStringLiteral("the instrument is not a supported model"));
         return false;
     }
-    const uclKdif::Failure failure = m_link->LastFailure();
+    const QString why = m_link->LastFailureText();
     if (instrumentTakenAway()) {
         reportSwitchFailure(target, LoadMessage(Msg::InstrumentTakenAway));
         m_txtONOFF->clear();
         return false;
     }
-    reportSwitchFailure(target, uclKdif::FailureText(failure));
+    reportSwitchFailure(target, why);
     const bool known = m_link->PortOpen() && m_link->ReadAlarmFunction();
     if (!known)
         m_txtONOFF->clear();
