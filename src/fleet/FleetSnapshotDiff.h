@@ -15,10 +15,10 @@ namespace FleetSnapshotDiff {
 
 struct Row
 {
-    QString key;         // "StationID", "GasName[2]"
-    QString setting;     // "GasName"
-    int channel = 0;     // 1-5 for a setting with one value per gas channel, else 0
-    QString channelName; // "CH2 CO ppm"; "CH2 O2 % -> CO ppm" when the snapshots differ in it
+    QString key;              // "StationID", "GasName[2]"
+    QString setting;          // "GasName"
+    int channel = 0;          // 1-5 for a setting with one value per gas channel, else 0
+    QString channelName;      // "CH2 CO ppm"; "CH2 O2 % -> CO ppm" when the snapshots differ in it
     std::optional<QString> a; // nullopt: not in that snapshot
     std::optional<QString> b;
 

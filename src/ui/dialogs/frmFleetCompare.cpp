@@ -45,6 +45,8 @@ frmFleetCompare::frmFleetCompare(const QString &serial, const QList<FleetEvent> 
     m_table->setTabKeyNavigation(false); // Tab leaves the table for the next control
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() +
+                                                     6); // some 800 rows: one line each
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_summary->setWordWrap(true);
 
@@ -105,8 +107,8 @@ void frmFleetCompare::compare()
                      header(QStringLiteral("A"), a), header(QStringLiteral("B"), b));
     m_table->resizeColumnsToContents();
     const int changed = m_model->changed();
-    m_summary->setText(a == b ? QStringLiteral("A and B are the same snapshot")
-                       : changed == 0
-                           ? QStringLiteral("No setting differs (%1 compared)").arg(m_model->settings())
-                           : QStringLiteral("%1 of %2 settings differ").arg(changed).arg(m_model->settings()));
+    m_summary->setText(
+        a == b         ? QStringLiteral("A and B are the same snapshot")
+        : changed == 0 ? QStringLiteral("No setting differs (%1 compared)").arg(m_model->settings())
+                       : QStringLiteral("%1 of %2 settings differ").arg(changed).arg(m_model->settings()));
 }
