@@ -349,8 +349,8 @@ private Q_SLOTS:
             title = c->windowTitle();
             QApplication::setActiveWindow(c);
             QTest::keyClick(c, Qt::Key_O, Qt::AltModifier);
-            QTest::qWaitFor(
-                [c] { return c->onlyChanges()->isChecked(); }); // a mnemonic clicks a moment later
+            // A mnemonic clicks a moment later.
+            QVERIFY(QTest::qWaitFor([c] { return c->onlyChanges()->isChecked(); }));
             rows = c->model()->rowCount();
             c->accept();
         });
