@@ -296,7 +296,7 @@ private Q_SLOTS:
                                  QString::number(a), QString::number(b)});
         QVERIFY2(diff.status == 0, qPrintable(diff.err));
         QMap<QString, QString> printed;
-        for (const QJsonValue &v : QJsonDocument::fromJson(diff.out.toUtf8())["changes"].toArray()) {
+        for (const QJsonValue v : QJsonDocument::fromJson(diff.out.toUtf8())["changes"].toArray()) {
             const QJsonObject o = v.toObject();
             auto shown = [](const QJsonValue &x) {
                 return x.isNull() ? QStringLiteral("(not recorded)") : x.toString();
