@@ -359,6 +359,32 @@ private Q_SLOTS:
         QCOMPARE(rows, 6);
     }
 
+    // The history timeline of an instrument offers the same compare.
+    void compareFromTheHistory()
+    {
+        frmFleet w(m_snapshots);
+        w.show();
+        w.search()->setText(QStringLiteral("SNAP-1"));
+        QString opened;
+        QTimer::singleShot(0, &w, [&] {
+            QWidget *history = QApplication::activeModalWidget();
+            auto *compare =
+                history ? history->findChild<QPushButton *>(QStringLiteral("cmdCompareSnapshots")) : nullptr;
+            if (!compare)
+                return;
+            QTimer::singleShot(0, history, [&opened] {
+                if (auto *c = qobject_cast<frmFleetCompare *>(QApplication::activeModalWidget())) {
+                    opened = c->snapshotB()->currentText();
+                    c->accept();
+                }
+            });
+            compare->click();
+            history->close();
+        });
+        emit w.table()->doubleClicked(w.table()->model()->index(0, 0));
+        QVERIFY2(opened.startsWith(QStringLiteral("3: ")), qPrintable(opened));
+    }
+
     // The drift lines: span runs only, each channel's as-found against its span gas, oldest first;
     // a run without an as-found reading is left out, a changed gas starts a line of its own.
     void driftLines()

@@ -165,6 +165,7 @@ void frmFleet::showHistory(const QModelIndex &index)
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto *compare = new QPushButton(QStringLiteral("Co&mpare settings snapshots..."), &timeline);
+    compare->setObjectName(QStringLiteral("cmdCompareSnapshots"));
     connect(compare, &QPushButton::clicked, &timeline, [this, serial] { compareSnapshots(serial); });
     auto *close = new QPushButton(QStringLiteral("Close"), &timeline);
     connect(close, &QPushButton::clicked, &timeline, &QDialog::accept);
