@@ -19,8 +19,9 @@ class QTableView;
 // The Fleet window: every instrument of the fleet record with its last calibration and next due
 // date (overdue in red, due within the chosen days in amber), a search over every column, "only
 // due within N days", sortable columns; a double-click opens the instrument's history as a
-// timeline; "Compare..." sets two settings snapshots side by side; "Drift..." plots the selected instrument's sensors over its calibrations; the list goes
-// out as CSV; a past certificate is printed again. Reads the database when opened and on Refresh.
+// timeline; "Compare..." sets two of its settings snapshots side by side; "Drift..." plots the
+// selected instrument's sensors over its calibrations; the list goes out as CSV; a past certificate
+// is printed again. Reads the database when opened and on Refresh.
 class frmFleet : public QDialog
 {
     Q_OBJECT
