@@ -5,7 +5,8 @@
 #   share/applications/        tq5000alarmonoff.desktop (starts the program with --user-data)
 #   share/icons/hicolor/       the icon as SVG and PNG sizes
 #   share/man/man1/            the three manual pages, gzip-compressed
-#   share/doc/tq5000alarmonoff README.md (without the parts for a source checkout), copyright
+#   share/doc/tq5000alarmonoff README.md and USER-GUIDE.md (without the parts for a source
+#                              checkout), copyright
 
 set(TQ_PACKAGE_NAME tq5000alarmonoff)
 include(GNUInstallDirs)
@@ -13,32 +14,38 @@ include(GNUInstallDirs)
 set(TQ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TQ_PACKAGE_NAME})
 
 install(TARGETS TQ5000AlarmOnOff tq5000ctl tq5000-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The README as a package user reads it: the parts between the "source checkout" marks (building
+# A document as a package user reads it: the parts between the "source checkout" marks (building
 # from the checkout, pictures and documents that live there) are left out.
-file(READ ${CMAKE_SOURCE_DIR}/README.md rest)
-set(readme "")
-set(open_mark "<!-- source checkout -->")
-set(close_mark "<!-- end source checkout -->\n")
-string(LENGTH "${close_mark}" close_length)
-while(TRUE)
-  string(FIND "${rest}" "${open_mark}" from)
-  if(from EQUAL -1)
-    break()
-  endif()
-  string(SUBSTRING "${rest}" 0 ${from} kept)
-  string(APPEND readme "${kept}")
-  string(FIND "${rest}" "${close_mark}" to)
-  if(to LESS from)
-    message(FATAL_ERROR "README.md: \"${open_mark}\" without its end mark")
-  endif()
-  math(EXPR to "${to} + ${close_length}")
-  string(SUBSTRING "${rest}" ${to} -1 rest)
-endwhile()
-string(APPEND readme "${rest}")
-file(WRITE ${CMAKE_BINARY_DIR}/package/README.md "${readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/package/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
-  DESTINATION ${TQ_INSTALL_DOCDIR})
+function(tq_package_document source)
+  file(READ ${source} rest)
+  get_filename_component(name ${source} NAME)
+  set(kept_text "")
+  set(open_mark "<!-- source checkout -->")
+  set(close_mark "<!-- end source checkout -->\n")
+  string(LENGTH "${close_mark}" close_length)
+  while(TRUE)
+    string(FIND "${rest}" "${open_mark}" from)
+    if(from EQUAL -1)
+      break()
+    endif()
+    string(SUBSTRING "${rest}" 0 ${from} kept)
+    string(APPEND kept_text "${kept}")
+    string(FIND "${rest}" "${close_mark}" to)
+    if(to LESS from)
+      message(FATAL_ERROR "${name}: \"${open_mark}\" without its end mark")
+    endif()
+    math(EXPR to "${to} + ${close_length}")
+    string(SUBSTRING "${rest}" ${to} -1 rest)
+  endwhile()
+  string(APPEND kept_text "${rest}")
+  file(WRITE ${CMAKE_BINARY_DIR}/package/${name} "${kept_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  install(FILES ${CMAKE_BINARY_DIR}/package/${name} DESTINATION ${TQ_INSTALL_DOCDIR})
+endfunction()
+
+tq_package_document(${CMAKE_SOURCE_DIR}/README.md)
+tq_package_document(${CMAKE_SOURCE_DIR}/docs/USER-GUIDE.md)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${TQ_INSTALL_DOCDIR})
 
 if(UNIX AND NOT APPLE)
   set(icons ${CMAKE_SOURCE_DIR}/packaging/icons)

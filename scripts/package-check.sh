@@ -41,6 +41,7 @@ for f in usr/bin/TQ5000AlarmOnOff usr/bin/tq5000ctl usr/bin/tq5000-sim \
     usr/share/icons/hicolor/256x256/apps/tq5000alarmonoff.png \
     usr/share/man/man1/TQ5000AlarmOnOff.1.gz usr/share/man/man1/tq5000ctl.1.gz \
     usr/share/man/man1/tq5000-sim.1.gz usr/share/doc/tq5000alarmonoff/README.md \
+    usr/share/doc/tq5000alarmonoff/USER-GUIDE.md \
     usr/share/doc/tq5000alarmonoff/copyright; do
     [ -e "$root/$f" ] || fail "missing in the package: /$f"
 done
@@ -48,10 +49,16 @@ if dpkg -c "$deb" | grep -q -e '/tst_' -e '_bench' -e '-testhost' -e '\.a$'; the
     fail "the package carries test or build files"
 fi
 
-# The package user has no source checkout: the README names none of its files.
-if grep -n -E '\./(run|test|fuzz|package)\.sh|docs/|build/|scripts/|src/' "$root/usr/share/doc/tq5000alarmonoff/README.md"; then
-    fail "the packaged README names files of the source checkout"
-fi
+# The package user has no source checkout: the README and the user's guide name none of its files,
+# and the README names the guide where the package puts it.
+for doc in README.md USER-GUIDE.md; do
+    if grep -n -E '\./(run|test|fuzz|package)\.sh|docs/|build/|scripts/|src/|\.png' "$root/usr/share/doc/tq5000alarmonoff/$doc"; then
+        fail "the packaged $doc names files of the source checkout"
+    fi
+done
+grep -q "/usr/share/doc/tq5000alarmonoff/USER-GUIDE.md" "$root/usr/share/doc/tq5000alarmonoff/README.md" ||
+    fail "the packaged README does not say where the user's guide is"
+
 grep -q "License: MIT" "$root/usr/share/doc/tq5000alarmonoff/copyright" || fail "the copyright file names no licence"
 
 desktop-file-validate "$root/usr/share/applications/tq5000alarmonoff.desktop"

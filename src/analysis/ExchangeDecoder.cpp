@@ -250,6 +250,7 @@ void ExchangeDecoder::onCommand(const LogRecord &r, const ParsedFrame &f)
     ex.source = m_source;
     ex.line = r.line;
     ex.time = r.time;
+    ex.demo = r.demo;
     ex.sends = 1;
     ex.raw = r.raw;
     if (f.complete) {
@@ -349,6 +350,7 @@ void ExchangeDecoder::onReceived(const LogRecord &r)
         lone.ex.source = m_source;
         lone.ex.line = r.line;
         lone.ex.time = r.time;
+        lone.ex.demo = r.demo;
         lone.ex.code = f.complete ? f.code : QStringLiteral("?");
         lone.ex.meaning = CommandCatalogue::meaning(lone.ex.code);
         lone.ex.operation = QStringLiteral("other");

@@ -53,7 +53,8 @@ struct LogExchange
     Kind kind = Kind::Exchange;
     QString source; // the file (or "-" for standard input)
     qint64 line = 0;
-    int time = -1; // seconds since midnight, -1 unknown
+    int time = -1;     // seconds since midnight, -1 unknown
+    bool demo = false; // with the demo's simulated instrument, not a detector
 
     QString command;      // the command text: "A1,W,   10, 19.5,..."
     QString code;         // "A1,W"

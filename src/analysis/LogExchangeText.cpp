@@ -26,6 +26,11 @@ QString time(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString when(const LogExchange &ex)
+{
+    return ex.demo ? time(ex.time) + QStringLiteral(" DEMO") : time(ex.time);
+}
+
 QString answer(LogExchange::Answer answer)
 {
     switch (answer) {
@@ -102,7 +107,7 @@ QString entry(const LogExchange &ex)
             .arg(ex.source)
             .arg(ex.line)
             .arg(ex.problems.isEmpty() ? QString() : ex.problems.first().text);
-    QString text = QStringLiteral("%1  %2  %3  %4").arg(time(ex.time), operation(ex), ex.code, ex.meaning);
+    QString text = QStringLiteral("%1  %2  %3  %4").arg(when(ex), operation(ex), ex.code, ex.meaning);
     if (!ex.fields.isEmpty())
         text += QStringLiteral("\n    sent: ") + fields(ex.fields);
     if (ex.sends > 1)
@@ -175,7 +180,7 @@ QJsonObject json(const LogExchange &ex)
         problems.append(QJsonObject{{QStringLiteral("kind"), problemKind(p.kind)},
                                     {QStringLiteral("send"), p.send},
                                     {QStringLiteral("text"), p.text}});
-    return {
+    QJsonObject o{
         {QStringLiteral("file"), ex.source},
         {QStringLiteral("line"), double(ex.line)},
         {QStringLiteral("time"), ex.time < 0 ? QJsonValue() : QJsonValue(time(ex.time))},
@@ -192,6 +197,9 @@ QJsonObject json(const LogExchange &ex)
         {QStringLiteral("frames"), ex.parts},
         {QStringLiteral("problems"), problems},
         {QStringLiteral("failed"), ex.failed}};
+    if (ex.demo)
+        o.insert(QStringLiteral("demo"), true);
+    return o;
 }
 
 QString summary(const ExchangeSummary &s)

@@ -12,6 +12,9 @@ namespace LogExchangeText {
 
 // "hh:mm:ss", or "--:--:--" when the time is not known.
 QString time(int seconds);
+// When the exchange happened: its time, followed by "DEMO" for one with the demo's simulated
+// instrument.
+QString when(const LogExchange &ex);
 // "echo", "acknowledged", "refused", "data", "busy", "block", "no answer".
 QString answer(LogExchange::Answer answer);
 // "no answer", "checksum", "broken answer" ... (the JSON names, stable).

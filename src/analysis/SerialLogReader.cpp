@@ -1,5 +1,7 @@
 #include "analysis/SerialLogReader.h"
 
+#include "link/SerialLog.h"
+
 #include <cstring>
 
 namespace {
@@ -184,11 +186,14 @@ void SerialLogReader::takeLine(QByteArrayView line)
     const int time = timeOf(line);
     if (time >= 0 && line.size() > 8 && line[8] == ' ') {
         closeOpen();
-        const QByteArrayView rest = line.sliced(9);
+        QByteArrayView rest = line.sliced(9);
         LogRecord r;
         r.time = time;
         r.line = m_lineNumber;
         r.raw = line.toByteArray();
+        r.demo = rest.startsWith(SerialLog::DemoMark);
+        if (r.demo)
+            rest = rest.sliced(SerialLog::DemoMark.size());
         if (rest.startsWith("W : ") || rest.startsWith("R : ")) {
             r.kind = rest[0] == 'W' ? LogRecord::Kind::Sent : LogRecord::Kind::Received;
             m_openVisible = rest.sliced(4).toByteArray();

@@ -90,6 +90,7 @@ void CtlSession::startDemo()
     m_sim = transport->instrument();
     m_sim->setPowerOffSilence(TimeSource::interval(5000));
     m_link->setTransport(std::move(transport));
+    m_link->setDemo(true);
     const QString path = demoStatePath();
     QFile file(path);
     const bool restored = !m_options.demoReset && file.open(QIODevice::ReadOnly) &&

@@ -215,6 +215,7 @@ void LinkEngine::setTransport(std::unique_ptr<Transport> transport)
     if (m_injected)
         m_injected->close();
     m_injected = std::move(transport);
+    m_log.setDemo(false);
     if (m_injected)
         attachTransport(m_injected.get());
 }

@@ -136,8 +136,12 @@ public:
     // --- Transports ---------------------------------------------------------------------------
 
     // Uses `transport` (a simulated instrument, a test double) in place of the built-in ones until
-    // it is replaced or reset with nullptr. The engine takes ownership.
+    // it is replaced or reset with nullptr. The engine takes ownership. A new transport ends the
+    // demo marking of the serial log: the demo says so again with setDemo().
     void setTransport(std::unique_ptr<Transport> transport);
+    // The line leads to the demo's simulated instrument: every serial log line is marked so.
+    void setDemo(bool demo) { m_log.setDemo(demo); }
+    bool isDemo() const { return m_log.isDemo(); }
     // The transport every access goes to, chosen again at each call: the injected one; else the
     // socket transport when SerialComm is False and an endpoint is configured; else serial.
     Transport *activeTransport() const;

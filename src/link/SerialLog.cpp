@@ -188,13 +188,14 @@ bool SerialLog::addLine(const QString &text)
 bool SerialLog::addLatin1Line(QByteArrayView text)
 {
     const QByteArrayView time = timeText();
+    const QByteArrayView mark = m_demo ? DemoMark : QByteArrayView();
     static constexpr QByteArrayView end("\r\n");
-    const qsizetype length = time.size() + text.size() + end.size();
+    const qsizetype length = time.size() + mark.size() + text.size() + end.size();
     if (!m_holding || length > HeldCapacity) {
         const bool heldWritten = flushHeld(); // nothing when not holding; keeps the order otherwise
         QByteArray line;
         line.reserve(length);
-        line.append(time).append(text).append(end);
+        line.append(time).append(mark).append(text).append(end);
         return writeBytes(line.constData(), line.size()) && heldWritten;
     }
     if (!ensureOpen()) {
@@ -207,7 +208,7 @@ bool SerialLog::addLatin1Line(QByteArrayView text)
     // Straight into the held bytes; the handler sees the line only once it is whole.
     const int start = m_heldSize.load();
     char *to = m_held.data() + start;
-    for (const QByteArrayView part : {time, text, end}) {
+    for (const QByteArrayView part : {time, mark, text, end}) {
         std::memcpy(to, part.data(), static_cast<size_t>(part.size()));
         to += part.size();
     }

@@ -8,7 +8,9 @@
 #include <atomic>
 
 // The serial log: one time-stamped line per frame sent or received, line error and operation step,
-// appended to "SerialLog.log" in the log directory. Each line is "hh:nn:ss text" + CR LF in Latin-1.
+// appended to "SerialLog.log" in the log directory. Each line is "hh:nn:ss text" + CR LF in Latin-1;
+// while the line leads to the demo's simulated instrument it is "hh:nn:ss [DEMO] text", so that no
+// line of a demo, read on its own, passes for one of a detector.
 // The file stays open between lines (opening and closing it per line cost more than the rest of an
 // exchange), but every line is handed to the system as it is added, unbuffered, so a crash of the
 // program loses no line. A line that cannot be written closes the file; the next line opens it again.
@@ -32,6 +34,8 @@ class SerialLog
 {
 public:
     static constexpr int Generations = 9;
+    // Written between the time stamp and the text of every line of a demo.
+    static constexpr QByteArrayView DemoMark{"[DEMO] "};
 
     explicit SerialLog(const QString &directory = QString());
     ~SerialLog();
@@ -48,6 +52,10 @@ public:
     // Path of the current log, or of generation `n` (1…9).
     QString filePath() const;
     static QString filePath(const QString &directory, int generation = 0);
+
+    // Marks the following lines as the demo's (DemoMark), or no longer.
+    void setDemo(bool demo) { m_demo = demo; }
+    bool isDemo() const { return m_demo; }
 
     // Appends "hh:nn:ss text" CR LF; false when the file could not be written.
     bool addLine(const QString &text);
@@ -92,6 +100,7 @@ private:
     QString m_path; // --log: a file of its own name; empty: "SerialLog.log" in the directory
     QFile m_file;   // the log, kept open between lines
     bool m_failureReported = false;
+    bool m_demo = false;
     qint64 m_timeSecond = -1; // the second m_timeText shows
     QByteArray m_timeText;
 

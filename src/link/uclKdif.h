@@ -109,6 +109,8 @@ public:
 
     void setTransport(std::unique_ptr<Transport> transport);
     Transport *activeTransport() const { return m_engine.activeTransport(); }
+    void setDemo(bool demo) { m_engine.setDemo(demo); }
+    bool isDemo() const { return m_engine.isDemo(); }
 
     QString LogDirectory() const { return m_engine.LogDirectory(); }
     void setLogDirectory(const QString &directory) { m_engine.setLogDirectory(directory); }

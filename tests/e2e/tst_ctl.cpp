@@ -149,6 +149,17 @@ private Q_SLOTS:
         CtlRun r = run({QStringLiteral("--demo"), QStringLiteral("alarm"), QStringLiteral("off")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("DEMO")), 1);
+        // Its serial log says demo on every exchange, read back as the demo's.
+        QDirIterator logs(dir.path(), {QStringLiteral("SerialLog.log")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        QVERIFY(logs.hasNext());
+        const CtlRun decoded = run({QStringLiteral("decode"), logs.next()});
+        QCOMPARE(decoded.status, 0);
+        const QStringList firstLines =
+            decoded.out.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^\\S")));
+        QVERIFY(firstLines.size() >= 2);
+        for (const QString &line : firstLines)
+            QVERIFY2(line.mid(8).startsWith(QStringLiteral(" DEMO ")), qPrintable(line));
         QCOMPARE(run({QStringLiteral("--simulate"), QStringLiteral("status")}).out, off);
         QCOMPARE(run({QStringLiteral("--demo"), QStringLiteral("status")}).out, off);
         QCOMPARE(run({QStringLiteral("--demo-reset"), QStringLiteral("status")}).out, on);

@@ -5,6 +5,7 @@
 #include "SimDevice.h"
 #include "SimInstrument.h"
 #include "SimTcpEndpoint.h"
+#include "analysis/SerialLogReader.h"
 #include "app/AppConfig.h"
 #include "app/AppGlobals.h"
 #include "app/Messages.h"
@@ -157,8 +158,18 @@ private Q_SLOTS:
         for (const QString &line : lines)
             QVERIFY2(line.startsWith(frmMain::DemoLogTag), qPrintable(line));
         SerialLog::flushAll(); // lines held since the last answer
-        QVERIFY(readFile(QDir(tmp->path()).filePath(QStringLiteral("SerialLog.log")))
-                    .contains("DEMO - simulated instrument"));
+        const QString serialLog = QDir(tmp->path()).filePath(QStringLiteral("SerialLog.log"));
+        QVERIFY(readFile(serialLog).contains("DEMO - simulated instrument"));
+        const auto stampedLines = [&serialLog] {
+            QList<QByteArray> stamped;
+            for (const QByteArray &line : readFile(serialLog).split('\n'))
+                if (SerialLogReader::timeOf(line) >= 0)
+                    stamped << line.mid(9);
+            return stamped;
+        };
+        QVERIFY(stampedLines().size() >= 3);
+        for (const QByteArray &line : stampedLines())
+            QVERIFY2(line.startsWith(SerialLog::DemoMark), line.constData());
         QVERIFY(!shown("cmdUseConverter") && !shown("cmdStartDemo") && !shown("cmdChoosePort"));
 
         const QString device = QStringLiteral("/dev/tq-no-such-converter");
@@ -175,6 +186,8 @@ private Q_SLOTS:
         QVERIFY(log().contains(
             QStringLiteral("Demo ended: the instrument is looked for on port %1.").arg(device)));
         QVERIFY(!log().split(u'\n', Qt::SkipEmptyParts).last().startsWith(frmMain::DemoLogTag));
+        SerialLog::flushAll();
+        QVERIFY(stampedLines().last().startsWith("Demo ended: "));
     }
 
     // Started without converter and without a port (as from the menu): the window offers a port

@@ -97,6 +97,26 @@ private Q_SLOTS:
         QCOMPARE(viewer->unreadableLines(), 0);
     }
 
+    // A demo's exchanges say so beside their time, in full; those of a log without the mark do not.
+    void demoExchangesSayDemo()
+    {
+        const QString path = tmp->filePath(QStringLiteral("SerialLog.log"));
+        QByteArray demo = line(3, "W", Frame::build(QStringLiteral("VP,R,"))) +
+                          line(3, "R", Frame::build(QStringLiteral("VP,R,42")));
+        demo.replace(" W : ", " [DEMO] W : ").replace(" R : ", " [DEMO] R : ");
+        QVERIFY(writeFile(path, sampleLog().first(sampleLog().indexOf("09:00:01")) + demo));
+        frmSerialLog viewer(path);
+        viewer.show();
+        QTableView *table = viewer.table();
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(table->model()->index(0, LogExchangeModel::Time).data().toString(),
+                 QStringLiteral("09:00:00"));
+        const QString demoTime = table->model()->index(1, LogExchangeModel::Time).data().toString();
+        QCOMPARE(demoTime, QStringLiteral("09:00:03 DEMO"));
+        QVERIFY(table->columnWidth(LogExchangeModel::Time) >
+                table->fontMetrics().horizontalAdvance(demoTime));
+    }
+
     void opensFromTheMainWindow()
     {
         QVERIFY(openConnected());

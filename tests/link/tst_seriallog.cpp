@@ -49,6 +49,34 @@ private Q_SLOTS:
         QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 
+    // A demo's lines carry the mark after their time stamp, held or written at once, and lose it
+    // when the link is given another transport.
+    void demoLinesAreMarked()
+    {
+        QTemporaryDir dir;
+        uclKdif link;
+        link.setTimerEnabled(false);
+        link.setLogDirectory(dir.path());
+        link.setTransport(std::make_unique<FakeTransport>());
+        link.setDemo(true);
+        link.AddLog(QStringLiteral("at once"));
+        SerialLog held(dir.path());
+        held.setDemo(true);
+        held.hold();
+        held.addLine(QStringLiteral("held"));
+        QVERIFY(held.flush());
+        link.setTransport(std::make_unique<FakeTransport>());
+        QVERIFY(!link.isDemo());
+        link.AddLog(QStringLiteral("a detector again"));
+
+        const QString text = QString::fromLatin1(readAll(SerialLog::filePath(dir.path())));
+        static const QRegularExpression expected(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[DEMO\\] at once\r\n"
+                           "\\d\\d:\\d\\d:\\d\\d \\[DEMO\\] held\r\n"
+                           "\\d\\d:\\d\\d:\\d\\d a detector again\r\n$"));
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
     void latin1Bytes()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "analysis/ExchangeSummary.h"
 #include "analysis/LogExchangeText.h"
 #include "analysis/SerialLogReader.h"
+#include "link/SerialLog.h"
 #include "protocol/Frame.h"
 
 #include <QtTest>
@@ -39,6 +40,16 @@ QByteArray badChecksum(int second, const QString &text)
     QString frame = Frame::build(text);
     frame[frame.size() - 2] = frame.at(frame.size() - 2) == u'0' ? u'1' : u'0';
     return stamp(second) + "R : " + Frame::visible(frame).toLatin1() + "\r\n";
+}
+
+// The same log as the demo writes it: every time-stamped line marked after its time.
+QByteArray demoMarked(const QByteArray &log)
+{
+    QList<QByteArray> lines = log.split('\n');
+    for (QByteArray &line : lines)
+        if (SerialLogReader::timeOf(line) >= 0 && line.size() > 8 && line.at(8) == ' ')
+            line.insert(9, SerialLog::DemoMark.toByteArray());
+    return lines.join('\n');
 }
 
 QList<LogExchange> decode(const QByteArray &log)
@@ -211,14 +222,23 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("EF,R x1 data")};
     }
 
+    // Each log reads the same as written before the demo mark existed and as the demo writes it;
+    // only the demo's exchanges say DEMO.
     void exchanges()
     {
         QFETCH(QByteArray, log);
         QFETCH(QStringList, expected);
-        QStringList got;
-        for (const LogExchange &ex : decode(log))
-            got << signature(ex);
-        QCOMPARE(got, expected);
+        for (const bool demo : {false, true}) {
+            QStringList got;
+            for (const LogExchange &ex : decode(demo ? demoMarked(log) : log)) {
+                got << signature(ex);
+                QCOMPARE(ex.demo, demo);
+                QCOMPARE(LogExchangeText::entry(ex).startsWith(LogExchangeText::time(ex.time) + " DEMO "),
+                         demo);
+                QCOMPARE(LogExchangeText::json(ex).value(QStringLiteral("demo")).toBool(), demo);
+            }
+            QCOMPARE(got, expected);
+        }
     }
 
     void fieldsInTechniciansWords()

@@ -33,7 +33,7 @@ QVariant LogExchangeModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case Time: return bad ? QStringLiteral("line %1").arg(ex.line) : LogExchangeText::time(ex.time);
+    case Time: return bad ? QStringLiteral("line %1").arg(ex.line) : LogExchangeText::when(ex);
     case Operation: return bad ? QString() : LogExchangeText::operation(ex);
     case Command: return bad ? QStringLiteral("?") : ex.code;
     case Meaning: return bad ? QStringLiteral("Unreadable line") : ex.meaning;

@@ -83,6 +83,9 @@ frmSerialLog::frmSerialLog(const QString &logPath, QWidget *parent) : QDialog(pa
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
+    // Room for the time and the demo's mark beside it, which the default width would cut.
+    m_table->setColumnWidth(LogExchangeModel::Time,
+                            m_table->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 DEMO")) + 16);
     m_txtRaw = new QPlainTextEdit(this);
     m_txtRaw->setObjectName(QStringLiteral("txtRaw"));
     m_txtRaw->setReadOnly(true);

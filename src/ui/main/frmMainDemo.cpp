@@ -31,6 +31,7 @@ void frmMain::useSimulator()
     m_sim = transport->instrument();
     m_sim->setPowerOffSilence(TimeSource::interval(5000));
     m_link->setTransport(std::move(transport));
+    m_link->setDemo(true);
 }
 
 // Said once the serial log of this run exists, and again whenever the demo starts later.
