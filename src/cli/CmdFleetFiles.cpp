@@ -11,6 +11,7 @@
 #include "fleet/FleetDb.h"
 #include "fleet/FleetExport.h"
 #include "fleet/FleetRecorder.h"
+#include "fleet/FleetSnapshotDiff.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,37 +176,6 @@ bool importEvents(const QString &path, QList<FleetEvent> &events, QString *why)
     return false;
 }
 
-// --- Diff -----------------------------------------------------------------------------------------
-
-void flatten(const QJsonValue &v, const QString &prefix, std::map<QString, QString> &out)
-{
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            flatten(it.value(), prefix.isEmpty() ? it.key() : prefix + u'.' + it.key(), out);
-    } else if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        for (qsizetype i = 0; i < a.size(); ++i)
-            flatten(a.at(i), QStringLiteral("%1[%2]").arg(prefix).arg(i + 1), out);
-    } else {
-        out[prefix] = v.isDouble() ? QString::number(v.toDouble())
-                      : v.isBool() ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                   : v.toString();
-    }
-}
-
-std::map<QString, QString> settingsOf(const FleetEvent &e)
-{
-    std::map<QString, QString> out;
-    flatten(QJsonDocument::fromJson(e.settings.toUtf8()).object(), QString(), out);
-    return out;
-}
-
-QString stamp(const QDateTime &t)
-{
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 } // namespace
 
 int CtlWriteCertificate(const CtlOptions &o, const QString &serial, std::optional<QDate> day,
@@ -325,10 +295,7 @@ int CmdFleetDiff(const CtlOptions &o)
     FleetDb db(locationOf(o));
     if (!openDb(db))
         return ExitFailed;
-    QList<FleetEvent> reads;
-    for (const FleetEvent &e : db.history(serial))
-        if (e.kind == FleetEventKind::FullRead && !e.settings.isEmpty())
-            reads.append(e);
+    const QList<FleetEvent> reads = FleetSnapshotDiff::snapshots(db.history(serial));
     const qsizetype a = o.args.size() == 4 ? o.args.at(2).toInt() : reads.size() - 1;
     const qsizetype b = o.args.size() == 4 ? o.args.at(3).toInt() : reads.size();
     if (a < 1 || b < 1 || a > reads.size() || b > reads.size()) {
@@ -341,27 +308,28 @@ int CmdFleetDiff(const CtlOptions &o)
     }
     const FleetEvent &from = reads.at(a - 1);
     const FleetEvent &to = reads.at(b - 1);
-    const std::map<QString, QString> before = settingsOf(from);
-    const std::map<QString, QString> after = settingsOf(to);
     QStringList lines{QStringLiteral("%1: snapshot %2 (%3) -> snapshot %4 (%5)")
                           .arg(serial)
                           .arg(a)
-                          .arg(stamp(from.time))
+                          .arg(FleetSnapshotDiff::describe(from))
                           .arg(b)
-                          .arg(stamp(to.time))};
+                          .arg(FleetSnapshotDiff::describe(to))};
     QJsonArray changes;
-    std::map<QString, std::pair<QString, QString>> all;
-    for (const auto &kv : before)
-        all[kv.first].first = kv.second;
-    for (const auto &kv : after)
-        all[kv.first].second = kv.second;
-    for (const auto &kv : all) {
-        if (kv.second.first == kv.second.second)
-            continue;
-        lines << QStringLiteral("  %1: %2 -> %3").arg(kv.first, kv.second.first, kv.second.second);
-        changes.append(QJsonObject{{QStringLiteral("key"), kv.first},
-                                   {QStringLiteral("before"), kv.second.first},
-                                   {QStringLiteral("after"), kv.second.second}});
+    for (const FleetSnapshotDiff::Row &row :
+         FleetSnapshotDiff::changes(FleetSnapshotDiff::compare(from, to))) {
+        const QString before = FleetSnapshotDiff::Row::shown(row.a);
+        const QString after = FleetSnapshotDiff::Row::shown(row.b);
+        QString line = QStringLiteral("  %1: %2 -> %3").arg(row.key, before, after);
+        QJsonObject change{{QStringLiteral("key"), row.key},
+                           {QStringLiteral("before"), row.a ? QJsonValue(*row.a) : QJsonValue()},
+                           {QStringLiteral("after"), row.b ? QJsonValue(*row.b) : QJsonValue()}};
+        if (row.channel != 0) {
+            line += QStringLiteral("  (%1)").arg(row.channelName);
+            change.insert(QStringLiteral("channel"), row.channel);
+            change.insert(QStringLiteral("channelName"), row.channelName);
+        }
+        lines << line;
+        changes.append(change);
     }
     if (changes.isEmpty())
         lines << QStringLiteral("  no setting changed");

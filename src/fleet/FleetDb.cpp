@@ -44,21 +44,39 @@ std::optional<double> numberFrom(const QVariant &v)
     return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
 }
 
-// An identity field takes the new value only from an event at least as recent as the last one seen
-// (a spooled event delivered late does not undo a newer identity), and never from an unknown one.
+// The instrument row as one event leaves it, in one statement (each statement is a round trip to a
+// server, and an event's transaction waits for all of them). An identity field takes the new value
+// only from an event at least as recent as the last one seen (a spooled event delivered late does
+// not undo a newer identity), and never from an unknown one; the next due date follows a new
+// interval; the alarm function takes what the event tells of it unless a later event told it
+// already. Every SET sees the row as it was before the statement.
 QString upsertInstrumentSql()
 {
     const QString newer =
         QStringLiteral("(instruments.last_seen IS NULL OR excluded.last_seen >= instruments.last_seen)");
+    const auto taken = [&newer](const char *column) {
+        return QStringLiteral(
+                   "CASE WHEN %2 THEN COALESCE(excluded.%1, instruments.%1) ELSE instruments.%1 END")
+            .arg(QLatin1String(column), newer);
+    };
     QStringList sets;
     for (const char *column :
          {"model", "manufacture_no", "rom", "station", "user_name", "calibration_interval", "last_seen"})
-        sets << QStringLiteral(
-                    "%1 = CASE WHEN %2 THEN COALESCE(excluded.%1, instruments.%1) ELSE instruments.%1 END")
-                    .arg(QLatin1String(column), newer);
+        sets << QStringLiteral("%1 = %2").arg(QLatin1String(column), taken(column));
+    const QString interval = taken("calibration_interval");
+    sets << QStringLiteral("next_due = CASE WHEN instruments.last_calibration IS NOT NULL AND %1 > 0"
+                           " THEN instruments.last_calibration + CAST(%1 AS BIGINT) * %2 END")
+                .arg(interval)
+                .arg(kDayMs);
+    const QString told =
+        QStringLiteral("excluded.alarm_seen IS NOT NULL AND (instruments.alarm_seen IS NULL OR "
+                       "instruments.alarm_seen <= excluded.alarm_seen)");
+    for (const char *column : {"alarm_function", "alarm_seen"})
+        sets << QStringLiteral("%1 = CASE WHEN %2 THEN excluded.%1 ELSE instruments.%1 END")
+                    .arg(QLatin1String(column), told);
     return QStringLiteral("INSERT INTO instruments (serial, model, manufacture_no, rom, station, user_name,"
-                          " calibration_interval, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                          " ON CONFLICT (serial) DO UPDATE SET ") +
+                          " calibration_interval, last_seen, alarm_function, alarm_seen)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (serial) DO UPDATE SET ") +
            sets.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING id");
 }
 
@@ -285,9 +303,11 @@ std::optional<qint64> FleetDb::upsertInstrument(const FleetEvent &event)
     static const QString sql = upsertInstrumentSql();
     const FleetInstrument &i = event.instrument;
     QSqlQuery &q = prepared(sql);
+    const std::optional<QString> alarm = alarmFunctionOf(event);
+    const qint64 t = event.time.toMSecsSinceEpoch();
     bindAll(q, {i.serial.trimmed(), textOrNull(i.model), textOrNull(i.manufactureNo), positiveOrNull(i.rom),
-                textOrNull(i.station), textOrNull(i.user), positiveOrNull(i.calibrationIntervalDays),
-                event.time.toMSecsSinceEpoch()});
+                textOrNull(i.station), textOrNull(i.user), positiveOrNull(i.calibrationIntervalDays), t,
+                alarm ? QVariant(*alarm) : QVariant(), alarm ? QVariant(t) : QVariant()});
     if (!exec(q))
         return std::nullopt;
     if (!q.next()) {
@@ -331,8 +351,7 @@ bool FleetDb::storeEvent(const FleetEvent &event, bool &duplicate)
     }
     const qint64 eventId = q.value(0).toLongLong();
     q.finish();
-    return storeDetails(eventId, *instrumentId, event) && updateDueDates(*instrumentId, event) &&
-           updateAlarmFunction(*instrumentId, event);
+    return storeDetails(eventId, *instrumentId, event) && updateDueDates(*instrumentId, event);
 }
 
 bool FleetDb::storeDetails(qint64 eventId, qint64 instrumentId, const FleetEvent &event)
@@ -367,34 +386,17 @@ bool FleetDb::storeDetails(qint64 eventId, qint64 instrumentId, const FleetEvent
 bool FleetDb::updateDueDates(qint64 instrumentId, const FleetEvent &event)
 {
     // A calibration counts once its span passed as a whole; a zero alone, a failed or an unknown
-    // run leave the due date where it was.
-    if (event.kind == FleetEventKind::Span && event.outcome == FleetOutcome::Pass) {
-        QSqlQuery &q = prepared(QStringLiteral("UPDATE instruments SET last_calibration = ? WHERE id = ?"
-                                               " AND (last_calibration IS NULL OR last_calibration < ?)"));
-        const qint64 t = event.time.toMSecsSinceEpoch();
-        bindAll(q, {t, instrumentId, t});
-        if (!exec(q))
-            return false;
-    }
-    QSqlQuery &q = prepared(
-        QStringLiteral("UPDATE instruments SET next_due = CASE WHEN last_calibration IS NOT NULL AND "
-                       "calibration_interval > 0"
-                       " THEN last_calibration + CAST(calibration_interval AS BIGINT) * %1 END WHERE id = ?")
-            .arg(kDayMs));
-    bindAll(q, {instrumentId});
-    return exec(q);
-}
-
-bool FleetDb::updateAlarmFunction(qint64 instrumentId, const FleetEvent &event)
-{
-    const std::optional<QString> state = alarmFunctionOf(event);
-    if (!state)
+    // run leave the due date where it was (a new interval moved it with the instrument row).
+    if (event.kind != FleetEventKind::Span || event.outcome != FleetOutcome::Pass)
         return true;
-    QSqlQuery &q =
-        prepared(QStringLiteral("UPDATE instruments SET alarm_function = ?, alarm_seen = ? WHERE id = ?"
-                                " AND (alarm_seen IS NULL OR alarm_seen <= ?)"));
+    QSqlQuery &q = prepared(
+        QStringLiteral(
+            "UPDATE instruments SET last_calibration = ?, next_due = CASE WHEN calibration_interval > 0"
+            " THEN ? + CAST(calibration_interval AS BIGINT) * %1 END"
+            " WHERE id = ? AND (last_calibration IS NULL OR last_calibration < ?)")
+            .arg(kDayMs));
     const qint64 t = event.time.toMSecsSinceEpoch();
-    bindAll(q, {*state, t, instrumentId, t});
+    bindAll(q, {t, t, instrumentId, t});
     return exec(q);
 }
 

@@ -60,7 +60,6 @@ private:
     void rollback();
     bool storeEvent(const FleetEvent &event, bool &duplicate);
     std::optional<qint64> upsertInstrument(const FleetEvent &event);
-    bool updateAlarmFunction(qint64 instrumentId, const FleetEvent &event);
     bool updateDueDates(qint64 instrumentId, const FleetEvent &event);
     bool storeDetails(qint64 eventId, qint64 instrumentId, const FleetEvent &event);
     QList<FleetListEntry> readEntries(QSqlQuery &q);

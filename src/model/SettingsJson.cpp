@@ -315,4 +315,10 @@ bool isReadOnly(const QString &key)
     return p && !p->check;
 }
 
+bool isPerChannel(const QString &key)
+{
+    const Property *p = find(key);
+    return p && p->count == M::Channels;
+}
+
 } // namespace SettingsJson

@@ -40,5 +40,7 @@ Result fromJson(const QJsonObject &json, clsInstrument &model, Store store = Sto
 // Every key in the order toJson writes them.
 QStringList keys();
 bool isReadOnly(const QString &key);
+// A key holding one value per gas channel (GasName, Warning, CalibDate ...).
+bool isPerChannel(const QString &key);
 
 } // namespace SettingsJson

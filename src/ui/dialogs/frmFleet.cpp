@@ -7,6 +7,7 @@
 #include "fleet/FleetKinds.h"
 #include "ui/dialogs/FleetDriftChart.h"
 #include "ui/dialogs/FleetListModel.h"
+#include "ui/dialogs/frmFleetCompare.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -61,6 +62,10 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     drift->setObjectName(QStringLiteral("cmdDrift"));
     drift->setToolTip(QStringLiteral("Plot what each sensor of the selected instrument read of the span gas "
                                      "at its calibrations"));
+    auto *compare = new QPushButton(QStringLiteral("Co&mpare..."), this);
+    compare->setObjectName(QStringLiteral("cmdCompare"));
+    compare->setToolTip(QStringLiteral(
+        "Compare two settings snapshots (full reads) of the selected instrument side by side"));
     auto *exportButton = new QPushButton(QStringLiteral("&Export CSV..."), this);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
@@ -72,6 +77,7 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     filters->addWidget(refresh);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_status, 1);
+    buttons->addWidget(compare);
     buttons->addWidget(drift);
     buttons->addWidget(certificate);
     buttons->addWidget(exportButton);
@@ -89,6 +95,12 @@ frmFleet::frmFleet(const FleetLocation &location, QWidget *parent)
     connect(exportButton, &QPushButton::clicked, this, &frmFleet::exportCsv);
     connect(certificate, &QPushButton::clicked, this, &frmFleet::askCertificate);
     connect(drift, &QPushButton::clicked, this, &frmFleet::showDrift);
+    connect(compare, &QPushButton::clicked, this, [this] {
+        if (const QString serial = selectedSerial(); !serial.isEmpty())
+            compareSnapshots(serial);
+        else
+            m_status->setText(QStringLiteral("Select an instrument first"));
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_table, &QTableView::doubleClicked, this, &frmFleet::showHistory);
     reload();
@@ -152,8 +164,18 @@ void frmFleet::showHistory(const QModelIndex &index)
     auto *text = new QPlainTextEdit(historyText(serial), &timeline);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *compare = new QPushButton(QStringLiteral("Co&mpare settings snapshots..."), &timeline);
+    compare->setObjectName(QStringLiteral("cmdCompareSnapshots"));
+    connect(compare, &QPushButton::clicked, &timeline, [this, serial] { compareSnapshots(serial); });
+    auto *close = new QPushButton(QStringLiteral("Close"), &timeline);
+    connect(close, &QPushButton::clicked, &timeline, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(compare);
+    buttons->addWidget(close);
     auto *layout = new QVBoxLayout(&timeline);
     layout->addWidget(text);
+    layout->addLayout(buttons);
     timeline.resize(800, 500);
     timeline.exec();
 }
@@ -248,6 +270,22 @@ bool frmFleet::printCertificate(const QString &serial, const QDate &day, const Q
     }
     m_status->setText(QStringLiteral("Certificate %1 written to %2").arg(data->number, path));
     return true;
+}
+
+void frmFleet::compareSnapshots(const QString &serial)
+{
+    FleetDb db(m_location);
+    if (!db.open()) {
+        m_status->setText(db.lastError());
+        return;
+    }
+    const QList<FleetEvent> history = db.history(serial);
+    if (!db.lastError().isEmpty()) {
+        m_status->setText(db.lastError());
+        return;
+    }
+    frmFleetCompare window(serial, history, this);
+    window.exec();
 }
 
 void frmFleet::showDrift()

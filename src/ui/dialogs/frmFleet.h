@@ -19,8 +19,9 @@ class QTableView;
 // The Fleet window: every instrument of the fleet record with its last calibration and next due
 // date (overdue in red, due within the chosen days in amber), a search over every column, "only
 // due within N days", sortable columns; a double-click opens the instrument's history as a
-// timeline; "Drift..." plots the selected instrument's sensors over its calibrations; the list goes
-// out as CSV; a past certificate is printed again. Reads the database when opened and on Refresh.
+// timeline; "Compare..." sets two of its settings snapshots side by side; "Drift..." plots the
+// selected instrument's sensors over its calibrations; the list goes out as CSV; a past certificate
+// is printed again. Reads the database when opened and on Refresh.
 class frmFleet : public QDialog
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     // prints it; false with the reason in the status line.
     bool printCertificate(const QString &serial, const QDate &day, const QString &lot);
     QLabel *status() const { return m_status; }
+    // Two of `serial`'s settings snapshots side by side (frmFleetCompare).
+    void compareSnapshots(const QString &serial);
 
     // Where the CSV or a certificate is saved: a save dialog unless a test put its answer here ("" saves
     // nothing).
