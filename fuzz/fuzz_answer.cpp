@@ -7,14 +7,11 @@
 // channels that arrived whole, see keepsWholeChannels).
 
 #include "FuzzSupport.h"
+#include "ModelOracle.h"
 #include "link/uclKdif.h"
-#include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 #include "protocol/Frame.h"
 #include "protocol/FrameReader.h"
-
-#include <QJsonObject>
-#include <QTemporaryDir>
 
 class AnswerDecoderFuzz
 {
@@ -29,13 +26,13 @@ constexpr qsizetype ReaderLimit = 1024;
 
 uclKdif &link()
 {
-    static QTemporaryDir dir;
     static uclKdif k;
     static bool ready = false;
     if (!ready) {
         ready = true;
-        // A folder that does not exist: the log is skipped instead of growing for the whole run.
-        k.setLogDirectory(dir.filePath(QStringLiteral("absent")));
+        // The log goes nowhere: it would grow for the whole run, and a folder that does not exist
+        // costs an attempt to open the file per line.
+        k.setLogFile(QStringLiteral("/dev/null"));
         k.setTimerEnabled(false);
         k.setLinkStatus(uclKdif::LinkConnected);
     }
@@ -62,14 +59,23 @@ bool keepsWholeChannels(const QString &frame)
 {
     static const QStringList codes{QStringLiteral("A1,R"), QStringLiteral("A2,R"), QStringLiteral("AS,R"),
                                    QStringLiteral("AW,R"), QStringLiteral("SO,R")};
-    return codes.contains(frame.mid(5, 4));
+    // The code as the decoder finds it: after the characters it drops (controls, non-ASCII) and
+    // the address, so bytes of noise in front of the address do not hide it.
+    QString text;
+    for (const QChar c : frame)
+        if (c.unicode() >= 32 && c.unicode() <= 127)
+            text += c;
+    return codes.contains(text.mid(4, 4));
 }
 
-void decodeChecked(uclKdif &k, clsInstrument &model, const QString &frame)
+// `before` holds the model as it was before this frame. A rejected answer is compared with it; only
+// a frame that may have changed the model takes a new copy (each costs as much as a comparison).
+void decodeChecked(uclKdif &k, clsInstrument &model, clsInstrument &before, const QString &frame)
 {
-    const QJsonObject before = SettingsJson::toJson(model);
-    if (!AnswerDecoderFuzz::decode(k, frame) && !keepsWholeChannels(frame))
-        FUZZ_CHECK(SettingsJson::toJson(model) == before);
+    if (AnswerDecoderFuzz::decode(k, frame) || keepsWholeChannels(frame))
+        ModelOracle::copy(before, model);
+    else
+        FUZZ_CHECK(ModelOracle::same(model, before));
 }
 
 } // namespace
@@ -83,7 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            uclKdif::XchgListing, uclKdif::XchgDone};
     const qsizetype piece = data[0] & 0x3F;
     uclKdif &k = link();
-    clsInstrument model;
+    // Each input starts from a fresh model; copying one made once is cheaper than making one.
+    static const clsInstrument fresh;
+    static clsInstrument model;
+    static clsInstrument before;
+    ModelOracle::copy(model, fresh);
+    ModelOracle::copy(before, fresh);
     k.setInstrument(&model);
     k.setLinkStatus(uclKdif::LinkConnected);
     k.setStatus(states[data[0] >> 6]);
@@ -99,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (item->kind != FrameReader::Kind::Answer)
                 FUZZ_CHECK(reader.pending() == 0);
             else
-                decodeChecked(k, model, item->frame);
+                decodeChecked(k, model, before, item->frame);
         }
         FUZZ_CHECK(reader.pending() <= ReaderLimit);
     }

@@ -1,0 +1,16 @@
+#pragma once
+
+// The model checks of the answer target, compiled without coverage (fuzz/CMakeLists.txt): they are
+// the oracle, not code under test, and instrumented they cost more than the decoding they check.
+
+class clsInstrument;
+
+namespace ModelOracle {
+
+// `to` becomes a copy of `from` (a copy shares its texts: no allocation).
+void copy(clsInstrument &to, const clsInstrument &from);
+// The same settings: every value and flag equal, or, where a float differs from itself (NaN), the
+// same settings JSON.
+bool same(const clsInstrument &a, const clsInstrument &b);
+
+} // namespace ModelOracle
