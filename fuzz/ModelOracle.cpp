@@ -10,6 +10,11 @@ void ModelOracle::copy(clsInstrument &to, const clsInstrument &from)
     to = from;
 }
 
+bool ModelOracle::equal(const clsInstrument &a, const clsInstrument &b)
+{
+    return a == b;
+}
+
 bool ModelOracle::same(const clsInstrument &a, const clsInstrument &b)
 {
     return a == b || SettingsJson::toJson(a) == SettingsJson::toJson(b);

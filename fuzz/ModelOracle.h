@@ -1,7 +1,7 @@
 #pragma once
 
-// The model checks of the answer target, compiled without coverage (fuzz/CMakeLists.txt): they are
-// the oracle, not code under test, and instrumented they cost more than the decoding they check.
+// The model checks of the answer and settings JSON targets, compiled without coverage (fuzz/CMakeLists.txt): they are
+// the oracle, not code under test, and instrumented they cost more than the code they check.
 
 class clsInstrument;
 
@@ -9,6 +9,8 @@ namespace ModelOracle {
 
 // `to` becomes a copy of `from` (a copy shares its texts: no allocation).
 void copy(clsInstrument &to, const clsInstrument &from);
+// Every value and flag equal.
+bool equal(const clsInstrument &a, const clsInstrument &b);
 // The same settings: every value and flag equal, or, where a float differs from itself (NaN), the
 // same settings JSON.
 bool same(const clsInstrument &a, const clsInstrument &b);

@@ -7,6 +7,8 @@
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -440,10 +442,17 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
 
 const SettingsCatalogue::Row *SettingsCatalogue::find(QStringView key)
 {
-    for (const Row &row : rows())
-        if (key == QLatin1String(row.key))
-            return &row;
-    return nullptr;
+    // Asked for every value a file or a command checks: an index, not a walk over every row.
+    static const QHash<QString, const Row *> index = [] {
+        QHash<QString, const Row *> byKey;
+        for (const Row &row : rows()) {
+            const QString key = QLatin1String(row.key);
+            if (!byKey.contains(key)) // the first row of a key, as the walk found it
+                byKey.insert(key, &row);
+        }
+        return byKey;
+    }();
+    return index.value(key.toString(), nullptr);
 }
 
 QString SettingsCatalogue::problem(const clsInstrument &model, QStringView key, int index,
