@@ -54,7 +54,9 @@ for t in "${targets[@]}"; do
     log=build-fuzz/fuzz-$t.log
     set +e
     start=$(date +%s)
-    "build-fuzz/bin/fuzz_$t" "$work" "fuzz/corpus/$t" "${limit[@]}" -timeout=10 \
+    # -detect_leaks=0: the targets keep models and caches between inputs on purpose, and libFuzzer
+    # runs every input whose allocations do not balance a second time to look for a leak.
+    "build-fuzz/bin/fuzz_$t" "$work" "fuzz/corpus/$t" "${limit[@]}" -detect_leaks=0 -timeout=10 \
         -max_len=4096 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
     rc=$?
     elapsed=$(($(date +%s) - start))

@@ -9,7 +9,7 @@ namespace ModelOracle {
 
 // `to` becomes a copy of `from` (a copy shares its texts: no allocation).
 void copy(clsInstrument &to, const clsInstrument &from);
-// Every value and flag equal.
+// Every value and flag equal (or the same bytes).
 bool equal(const clsInstrument &a, const clsInstrument &b);
 // The same settings: every value and flag equal, or, where a float differs from itself (NaN), the
 // same settings JSON.

@@ -9,9 +9,14 @@
 #include "FuzzSupport.h"
 #include "ModelOracle.h"
 #include "link/uclKdif.h"
+#include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 #include "protocol/Frame.h"
 #include "protocol/FrameReader.h"
+
+#include <QJsonObject>
+
+#include <optional>
 
 class AnswerDecoderFuzz
 {
@@ -68,14 +73,40 @@ bool keepsWholeChannels(const QString &frame)
     return codes.contains(text.mid(4, 4));
 }
 
-// `before` holds the model as it was before this frame. A rejected answer is compared with it; only
-// a frame that may have changed the model takes a new copy (each costs as much as a comparison).
-void decodeChecked(uclKdif &k, clsInstrument &model, clsInstrument &before, const QString &frame)
+// The model before the current frame, with its settings JSON made only once it is needed.
+struct Snapshot
+{
+    clsInstrument model;
+    std::optional<QJsonObject> json;
+
+    void take(const clsInstrument &from)
+    {
+        ModelOracle::copy(model, from);
+        json.reset();
+    }
+    // A rejected answer left `now` as it was: every value and flag equal, or (a rule that set a
+    // value to what it was raises its change flag, which the JSON does not carry) the same JSON.
+    bool same(const clsInstrument &now)
+    {
+        // The line of the last failure is the link's bookkeeping, which a rejected answer may set;
+        // the settings (and their JSON) leave it out, so the fast comparison does too.
+        model.setFailLine(now.FailLine());
+        if (ModelOracle::equal(now, model))
+            return true;
+        if (!json)
+            json = SettingsJson::toJson(model);
+        return SettingsJson::toJson(now) == *json;
+    }
+};
+
+// A rejected answer is compared with the snapshot; only a frame that may have changed the model
+// takes a new one (a copy costs as much as a comparison).
+void decodeChecked(uclKdif &k, clsInstrument &model, Snapshot &before, const QString &frame)
 {
     if (AnswerDecoderFuzz::decode(k, frame) || keepsWholeChannels(frame))
-        ModelOracle::copy(before, model);
+        before.take(model);
     else
-        FUZZ_CHECK(ModelOracle::same(model, before));
+        FUZZ_CHECK(before.same(model));
 }
 
 } // namespace
@@ -92,12 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Each input starts from a fresh model; copying one made once is cheaper than making one.
     static const clsInstrument fresh;
     static clsInstrument model;
-    static clsInstrument before;
+    static Snapshot before;
     ModelOracle::copy(model, fresh);
-    ModelOracle::copy(before, fresh);
     k.setInstrument(&model);
     k.setLinkStatus(uclKdif::LinkConnected);
     k.setStatus(states[data[0] >> 6]);
+    before.take(model); // as the first answer meets it: the link's set-up may touch the model
 
     const QString text = Fuzz::latin1(data + 1, size - 1);
     FrameReader reader(ReaderLimit);
