@@ -1,6 +1,6 @@
 #pragma once
 
-// The model checks of the answer and settings JSON targets, compiled without coverage (fuzz/CMakeLists.txt): they are
+// The model checks of the answer, settings JSON and ".seq" targets, compiled without coverage (fuzz/CMakeLists.txt): they are
 // the oracle, not code under test, and instrumented they cost more than the code they check.
 
 class clsInstrument;
