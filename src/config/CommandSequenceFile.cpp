@@ -103,7 +103,9 @@ LineKind gasRecords()
                 for (int i = 0; i < clsInstrument::Channels; ++i) {
                     const auto r = FieldCodec::readGasRecord(v.at(i));
                     if (!r)
-                        return QStringLiteral("channel %1: no 25-character gas record").arg(i);
+                        return QStringLiteral(
+                                   "channel %1: no gas record (25 characters, numbers not negative)")
+                            .arg(i);
                     records[std::size_t(i)] = *r;
                 }
                 for (int i = 0; i < clsInstrument::Channels; ++i)
