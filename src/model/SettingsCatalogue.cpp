@@ -645,7 +645,8 @@ QString SettingsCatalogue::readField(const Row &row, const QString &field, clsIn
 {
     std::optional<qint32> value;
     switch (row.seq) {
-    case Field::Text: row.access.set(model, 0, field.trimmed()); return {};
+    // Only the blanks the writer pads with go: a text cut to its width reads back as it was cut.
+    case Field::Text: row.access.set(model, 0, FieldCodec::readText(field)); return {};
     case Field::Dec:
     case Field::Flag:
         if (const auto dec = FieldCodec::readDec(field))
