@@ -129,8 +129,13 @@ std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
     const auto digit = FieldCodec::readNum5(t.at(3));
     const auto elem = FieldCodec::readHex32(t.at(5));
     const auto ratio = FieldCodec::readHexSingle(t.at(6));
+    // A negative number would be written back as asterisks, and the decimals taken from the
+    // resolution would change with it.
+    const auto negative = [](float v) { return v < 0 && v != FieldCodec::NoValue; };
     if (!fullScale || !digit)
         *reason = QStringLiteral("full scale or resolution is no number");
+    else if (negative(*fullScale) || negative(*digit))
+        *reason = QStringLiteral("full scale or resolution is negative");
     else if (!elem)
         *reason = QStringLiteral("element value is no hexadecimal number");
     else if (!ratio)
