@@ -7,6 +7,7 @@
 // channels that arrived whole, see keepsWholeChannels).
 
 #include "FuzzSupport.h"
+#include "ModelOracle.h"
 #include "link/uclKdif.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
@@ -14,7 +15,8 @@
 #include "protocol/FrameReader.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
+
+#include <optional>
 
 class AnswerDecoderFuzz
 {
@@ -29,13 +31,13 @@ constexpr qsizetype ReaderLimit = 1024;
 
 uclKdif &link()
 {
-    static QTemporaryDir dir;
     static uclKdif k;
     static bool ready = false;
     if (!ready) {
         ready = true;
-        // A folder that does not exist: the log is skipped instead of growing for the whole run.
-        k.setLogDirectory(dir.filePath(QStringLiteral("absent")));
+        // The log goes nowhere: it would grow for the whole run, and a folder that does not exist
+        // costs an attempt to open the file per line.
+        k.setLogFile(QStringLiteral("/dev/null"));
         k.setTimerEnabled(false);
         k.setLinkStatus(uclKdif::LinkConnected);
     }
@@ -62,14 +64,49 @@ bool keepsWholeChannels(const QString &frame)
 {
     static const QStringList codes{QStringLiteral("A1,R"), QStringLiteral("A2,R"), QStringLiteral("AS,R"),
                                    QStringLiteral("AW,R"), QStringLiteral("SO,R")};
-    return codes.contains(frame.mid(5, 4));
+    // The code as the decoder finds it: after the characters it drops (controls, non-ASCII) and
+    // the address, so bytes of noise in front of the address do not hide it.
+    QString text;
+    for (const QChar c : frame)
+        if (c.unicode() >= 32 && c.unicode() <= 127)
+            text += c;
+    return codes.contains(text.mid(4, 4));
 }
 
-void decodeChecked(uclKdif &k, clsInstrument &model, const QString &frame)
+// The model before the current frame, with its settings JSON made only once it is needed.
+struct Snapshot
 {
-    const QJsonObject before = SettingsJson::toJson(model);
-    if (!AnswerDecoderFuzz::decode(k, frame) && !keepsWholeChannels(frame))
-        FUZZ_CHECK(SettingsJson::toJson(model) == before);
+    clsInstrument model;
+    std::optional<QJsonObject> json;
+
+    void take(const clsInstrument &from)
+    {
+        ModelOracle::copy(model, from);
+        json.reset();
+    }
+    // A rejected answer left `now` as it was: every value and flag equal, or (a rule that set a
+    // value to what it was raises its change flag, which the JSON does not carry) the same JSON.
+    bool same(const clsInstrument &now)
+    {
+        // The line of the last failure is the link's bookkeeping, which a rejected answer may set;
+        // the settings (and their JSON) leave it out, so the fast comparison does too.
+        model.setFailLine(now.FailLine());
+        if (ModelOracle::equal(now, model))
+            return true;
+        if (!json)
+            json = SettingsJson::toJson(model);
+        return SettingsJson::toJson(now) == *json;
+    }
+};
+
+// A rejected answer is compared with the snapshot; only a frame that may have changed the model
+// takes a new one (a copy costs as much as a comparison).
+void decodeChecked(uclKdif &k, clsInstrument &model, Snapshot &before, const QString &frame)
+{
+    if (AnswerDecoderFuzz::decode(k, frame) || keepsWholeChannels(frame))
+        before.take(model);
+    else
+        FUZZ_CHECK(before.same(model));
 }
 
 } // namespace
@@ -83,10 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            uclKdif::XchgListing, uclKdif::XchgDone};
     const qsizetype piece = data[0] & 0x3F;
     uclKdif &k = link();
-    clsInstrument model;
+    // Each input starts from a fresh model; copying one made once is cheaper than making one.
+    static const clsInstrument fresh;
+    static clsInstrument model;
+    static Snapshot before;
+    ModelOracle::copy(model, fresh);
     k.setInstrument(&model);
     k.setLinkStatus(uclKdif::LinkConnected);
     k.setStatus(states[data[0] >> 6]);
+    before.take(model); // as the first answer meets it: the link's set-up may touch the model
 
     const QString text = Fuzz::latin1(data + 1, size - 1);
     FrameReader reader(ReaderLimit);
@@ -99,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (item->kind != FrameReader::Kind::Answer)
                 FUZZ_CHECK(reader.pending() == 0);
             else
-                decodeChecked(k, model, item->frame);
+                decodeChecked(k, model, before, item->frame);
         }
         FUZZ_CHECK(reader.pending() <= ReaderLimit);
     }

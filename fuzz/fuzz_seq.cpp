@@ -4,16 +4,19 @@
 // an export of an imported file is faithful.
 
 #include "FuzzSupport.h"
+#include "ModelOracle.h"
 #include "config/CommandSequenceFile.h"
 #include "model/clsInstrument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::ensureApp();
-    // A model starts the same every run, so its file text stands for all it holds that a line can
-    // change (cheaper than the whole settings JSON, which dominated the run time).
-    clsInstrument model;
-    static const QByteArray before = CommandSequenceFile::contents(model);
+    // Models start as a copy of one made once (cheaper than making one). The fresh model's file
+    // text stands for all it holds that a line can change; a model equal to it needs no text.
+    static const clsInstrument fresh;
+    static const QByteArray before = CommandSequenceFile::contents(fresh);
+    static clsInstrument model;
+    ModelOracle::copy(model, fresh);
     CommandSequenceFile::ReadResult r;
     try {
         r = CommandSequenceFile::parse(Fuzz::bytes(data, size), model);
@@ -23,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(r.readable);
     if (!r.malformed.isEmpty()) {
         FUZZ_CHECK(!r.ok());
-        FUZZ_CHECK(CommandSequenceFile::contents(model) == before);
+        FUZZ_CHECK(ModelOracle::equal(model, fresh) || CommandSequenceFile::contents(model) == before);
         return 0;
     }
     for (const CommandSequenceFile::Problem &p : r.unknown)
@@ -31,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What was taken is written out again and reads back to the same settings.
     const QByteArray written = CommandSequenceFile::contents(model);
-    clsInstrument again;
+    static clsInstrument again;
+    ModelOracle::copy(again, fresh);
     const CommandSequenceFile::ReadResult back = CommandSequenceFile::parse(written, again);
     if (!back.ok() || !back.unknown.isEmpty()) {
         for (const CommandSequenceFile::Problem &p : back.malformed)

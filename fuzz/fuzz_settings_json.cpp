@@ -4,6 +4,7 @@
 // model holds afterwards, written as JSON and read into a fresh model, gives the same model.
 
 #include "FuzzSupport.h"
+#include "ModelOracle.h"
 #include "model/SettingsJson.h"
 #include "model/clsInstrument.h"
 
@@ -12,6 +13,13 @@
 #include <QSet>
 
 namespace {
+
+// Models start from one made once: copying it is cheaper than making one.
+const clsInstrument &fresh()
+{
+    static const clsInstrument model;
+    return model;
+}
 
 // The key an error names ("Key: reason"); keys may hold ": " themselves, so the longest wins.
 QString keyOf(const QJsonObject &json, const QString &error)
@@ -32,11 +40,11 @@ void checkErrorsChangeNothing(const QJsonObject &json, const QStringList &errors
         FUZZ_CHECK(json.contains(key));
         failed.insert(key, json.value(key));
     }
-    clsInstrument model;
-    const QJsonObject before = SettingsJson::toJson(model);
+    static clsInstrument model;
+    ModelOracle::copy(model, fresh());
     const SettingsJson::Result r = SettingsJson::fromJson(failed, model);
     FUZZ_CHECK(r.stored.isEmpty());
-    FUZZ_CHECK(SettingsJson::toJson(model) == before);
+    FUZZ_CHECK(ModelOracle::same(model, fresh()));
 }
 
 } // namespace
@@ -49,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QJsonObject json = doc.object();
 
-    clsInstrument model;
+    static clsInstrument model;
+    ModelOracle::copy(model, fresh());
     const SettingsJson::Result r = SettingsJson::fromJson(json, model);
     QSet<QString> seen;
     for (const QString &key : r.stored)
@@ -62,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkErrorsChangeNothing(json, r.errors);
 
     const QJsonObject written = SettingsJson::toJson(model);
-    clsInstrument copy;
+    static clsInstrument copy;
+    ModelOracle::copy(copy, fresh());
     const SettingsJson::Result back = SettingsJson::fromJson(written, copy);
     FUZZ_CHECK(back.errors.isEmpty());
-    FUZZ_CHECK(SettingsJson::toJson(copy) == written);
+    // An equal model writes the same JSON; one that differs (in what the JSON does not carry, as
+    // change flags) is compared by its JSON.
+    FUZZ_CHECK(ModelOracle::equal(copy, model) || SettingsJson::toJson(copy) == written);
     return 0;
 }

@@ -146,12 +146,19 @@ bool CalibrationRecord::read(const QString &path, QList<Row> &rows, QString *err
             *error = QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.error);
         return false;
     }
-    for (const QByteArray &line : InputFile::lines(file.bytes)) {
+    rows = CalibrationRecord::rows(file.bytes);
+    return true;
+}
+
+QList<CalibrationRecord::Row> CalibrationRecord::rows(QByteArrayView text)
+{
+    QList<Row> found;
+    for (const QByteArray &line : InputFile::lines(text)) {
         Row r;
         if (parseRow(QString::fromLatin1(line), r))
-            rows.append(r);
+            found.append(r);
     }
-    return true;
+    return found;
 }
 
 QString CalibrationRecord::currentUser()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -50,6 +51,8 @@ public:
     // Every row of the file in file order; lines that are not rows (header, damaged lines) are
     // skipped. A missing file gives no rows and false.
     static bool read(const QString &path, QList<Row> &rows, QString *error = nullptr);
+    // The rows of a record's text already read (as InputFile hands it over), as read() finds them.
+    static QList<Row> rows(QByteArrayView text);
 
     // The name of the person running the program (the login name), for the User column.
     static QString currentUser();

@@ -103,7 +103,9 @@ LineKind gasRecords()
                 for (int i = 0; i < clsInstrument::Channels; ++i) {
                     const auto r = FieldCodec::readGasRecord(v.at(i));
                     if (!r)
-                        return QStringLiteral("channel %1: no 25-character gas record").arg(i);
+                        return QStringLiteral(
+                                   "channel %1: no gas record (25 characters, numbers not negative)")
+                            .arg(i);
                     records[std::size_t(i)] = *r;
                 }
                 for (int i = 0; i < clsInstrument::Channels; ++i)
@@ -127,8 +129,13 @@ std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
     const auto digit = FieldCodec::readNum5(t.at(3));
     const auto elem = FieldCodec::readHex32(t.at(5));
     const auto ratio = FieldCodec::readHexSingle(t.at(6));
+    // A negative number would be written back as asterisks, and the decimals taken from the
+    // resolution would change with it.
+    const auto negative = [](float v) { return v < 0 && v != FieldCodec::NoValue; };
     if (!fullScale || !digit)
         *reason = QStringLiteral("full scale or resolution is no number");
+    else if (negative(*fullScale) || negative(*digit))
+        *reason = QStringLiteral("full scale or resolution is negative");
     else if (!elem)
         *reason = QStringLiteral("element value is no hexadecimal number");
     else if (!ratio)

@@ -7,6 +7,8 @@
 #include "model/clsInstrument.h"
 #include "protocol/FieldCodec.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -440,10 +442,17 @@ const QList<SettingsCatalogue::Row> &SettingsCatalogue::rows()
 
 const SettingsCatalogue::Row *SettingsCatalogue::find(QStringView key)
 {
-    for (const Row &row : rows())
-        if (key == QLatin1String(row.key))
-            return &row;
-    return nullptr;
+    // Asked for every value a file or a command checks: an index, not a walk over every row.
+    static const QHash<QString, const Row *> index = [] {
+        QHash<QString, const Row *> byKey;
+        for (const Row &row : rows()) {
+            const QString key = QLatin1String(row.key);
+            if (!byKey.contains(key)) // the first row of a key, as the walk found it
+                byKey.insert(key, &row);
+        }
+        return byKey;
+    }();
+    return index.value(key.toString(), nullptr);
 }
 
 QString SettingsCatalogue::problem(const clsInstrument &model, QStringView key, int index,
@@ -650,7 +659,8 @@ QString SettingsCatalogue::readField(const Row &row, const QString &field, clsIn
 {
     std::optional<qint32> value;
     switch (row.seq) {
-    case Field::Text: row.access.set(model, 0, field.trimmed()); return {};
+    // Only the blanks the writer pads with go: a text cut to its width reads back as it was cut.
+    case Field::Text: row.access.set(model, 0, FieldCodec::readText(field)); return {};
     case Field::Dec:
     case Field::Flag:
         if (const auto dec = FieldCodec::readDec(field))

@@ -454,6 +454,9 @@ public:
     // the log values keep what they had, and so do the flags that ClearChangeFlags leaves alone.
     void ClearDatas();
 
+    // Every value and flag the same (floats compared as numbers, so a NaN differs from itself).
+    friend bool operator==(const clsInstrument &, const clsInstrument &) = default;
+
     // clang-format on
 private:
     enum CalibGroup {
@@ -505,6 +508,7 @@ private:
         float Ratio = 0;
         double Linear1_a = 0, Linear1_b = 0, Linear1_c = 0, Linear1_d = 0;
         double Linear2_a = 0, Linear2_b = 0, Linear2_c = 0, Linear2_d = 0;
+        friend bool operator==(const LSData &, const LSData &) = default;
     };
     struct LIData
     {
@@ -516,6 +520,7 @@ private:
         float Ratio = 0;
         double Linear1_a = 0, Linear1_b = 0, Linear1_c = 0, Linear1_d = 0;
         double Linear2_a = 0, Linear2_b = 0, Linear2_c = 0, Linear2_d = 0;
+        friend bool operator==(const LIData &, const LIData &) = default;
     };
     LSData &lsEntry(int e);
     const LSData &lsEntry(int e) const;

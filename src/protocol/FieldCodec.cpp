@@ -252,6 +252,11 @@ std::optional<GasRecord> readGasRecord(const QString &field)
     const auto resolution = readNum5(field.mid(16, 5));
     if (!fullScale || !resolution)
         return std::nullopt;
+    // A negative number is no scale: written again it would be asterisks, and the decimals taken
+    // from the resolution column would change with it.
+    const auto negative = [](float v) { return v < 0 && v != NoValue; };
+    if (negative(*fullScale) || negative(*resolution))
+        return std::nullopt;
     GasRecord r;
     r.enabled = true;
     r.name = trimSpaces(field.left(10));

@@ -130,7 +130,8 @@ QString writeGasRecord(const GasRecord &record);
 // The 25 asterisks give GasRecord::noSensor(). Any other 25-character field gives an enabled record:
 // name = characters 1-10 trimmed (character 11 is not read), full scale and resolution from their
 // num5 columns, points = decimals of the resolution column, unit = characters 22-25 trimmed.
-// Empty when the field is not 25 characters long or a number column is not a num5 value.
+// Empty when the field is not 25 characters long or a number column is not a num5 value or is
+// negative.
 std::optional<GasRecord> readGasRecord(const QString &field);
 
 // ---- gas-table entry ---------------------------------------------------------------------------

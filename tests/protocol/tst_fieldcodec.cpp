@@ -406,6 +406,8 @@ private Q_SLOTS:
         QTest::newRow("24 asterisks") << QString(24, QLatin1Char('*'));
         QTest::newRow("CH4        1x0.0  0.1%LEL") << "CH4        1x0.0  0.1%LEL";
         QTest::newRow("CH4        100.0  ?.1%LEL") << "CH4        100.0  ?.1%LEL";
+        QTest::newRow("negative resolution") << "O3          25.0  -.1vol%";
+        QTest::newRow("negative full scale") << "O3           -25  0.1vol%";
     }
     void gasRecordRejects()
     {
