@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-
 namespace {
 
 FleetLocation locationOf(const CtlOptions &o)
