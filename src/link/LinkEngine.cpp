@@ -488,7 +488,7 @@ QString LinkEngine::LastFailureText() const
 {
     const Failure failure = LastFailure();
     const QString command = LastCommand();
-    const QString text = FailureText(failure, command);
+    QString text = FailureText(failure, command);
     if (failure != Failure::Unconfirmed || command.isEmpty() || m_currentFrame.mid(5, 4) != command)
         return text;
     // The answer between the address and ETX: what the instrument said instead of the echo.

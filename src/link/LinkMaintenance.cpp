@@ -198,7 +198,7 @@ QString LinkMaintenance::CompensationFailureText() const
 {
     if (m_link.Cancel())
         return QStringLiteral("cancelled");
-    const QString why = m_link.LastFailureText();
+    QString why = m_link.LastFailureText();
     if (m_link.LastFailure() == LinkEngine::Failure::Unconfirmed &&
         m_link.LastCommand().endsWith(QLatin1String(",W")))
         return QStringLiteral("the value was not taken: %1").arg(why);

@@ -258,7 +258,7 @@ private Q_SLOTS:
                         QTest::mouseClick(u->cmdUpload(), Qt::LeftButton);
                 });
         });
-        QPushButton *dump = control<QPushButton>("cmdFRAMDump");
+        auto *dump = control<QPushButton>("cmdFRAMDump");
         dump->click(); // returns once the command is over
         QCOMPARE(heard.count("EF,R,"), 1);
         QVERIFY2(log().contains(LoadMessage(Msg::DumpListCanceled)), qPrintable(log()));
