@@ -209,6 +209,8 @@ bool SerialLog::addLatin1Line(QByteArrayView text)
     const int start = m_heldSize.load();
     char *to = m_held.data() + start;
     for (const QByteArrayView part : {time, mark, text, end}) {
+        if (part.isEmpty())
+            continue; // an empty view may carry no pointer at all, which memcpy must not get
         std::memcpy(to, part.data(), static_cast<size_t>(part.size()));
         to += part.size();
     }
