@@ -70,16 +70,22 @@ bool timedRead(uclKdif &link, clsInstrument &model, Figures *f)
     return ok;
 }
 
-bool inProcess(const QString &logDir, Figures *f)
+// The link as a technician's program sets it up (3 tries, 3 s), talking to `sim` in-process.
+void linkInProcess(uclKdif &link, clsInstrument &model, SimInstrument &sim, const QString &logDir)
 {
-    SimInstrument sim;
-    clsInstrument model;
-    uclKdif link;
     link.setLogDirectory(logDir);
     link.setRetry(3);
     link.setTimeout(3);
     link.setInstrument(&model);
     link.setTransport(std::make_unique<SimTransport>(&sim));
+}
+
+bool inProcess(const QString &logDir, Figures *f)
+{
+    SimInstrument sim;
+    clsInstrument model;
+    uclKdif link;
+    linkInProcess(link, model, sim, logDir);
     return connectLink(link) && timedRead(link, model, f);
 }
 
@@ -134,11 +140,7 @@ bool optionalReads(const QString &logDir, bool ignoring, double *first, double *
             sim.injectFault(SimFault::Silence, code, -1);
     clsInstrument model;
     uclKdif link;
-    link.setLogDirectory(logDir);
-    link.setRetry(3);
-    link.setTimeout(3);
-    link.setInstrument(&model);
-    link.setTransport(std::make_unique<SimTransport>(&sim));
+    linkInProcess(link, model, sim, logDir);
     Figures f;
     if (!connectLink(link) || !timedRead(link, model, &f))
         return false;
