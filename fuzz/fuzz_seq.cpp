@@ -8,6 +8,8 @@
 #include "config/CommandSequenceFile.h"
 #include "model/clsInstrument.h"
 
+#include <QSet>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::ensureApp();
@@ -32,8 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const CommandSequenceFile::Problem &p : r.unknown)
         FUZZ_CHECK(p.line >= 1);
 
-    // What was taken is written out again and reads back to the same settings.
+    // What was taken is written out again and reads back to the same settings. Most inputs leave
+    // most settings as they were, so the same file comes out again and again: each one is checked
+    // once (by its hash).
     const QByteArray written = CommandSequenceFile::contents(model);
+    static QSet<size_t> checked;
+    if (checked.contains(qHash(written)))
+        return 0;
+    if (checked.size() < 100000)
+        checked.insert(qHash(written));
     static clsInstrument again;
     ModelOracle::copy(again, fresh);
     const CommandSequenceFile::ReadResult back = CommandSequenceFile::parse(written, again);
@@ -43,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          qPrintable(p.reason));
         Fuzz::fail("a written file does not read back", __FILE__, __LINE__);
     }
-    FUZZ_CHECK(CommandSequenceFile::lines(again) == CommandSequenceFile::lines(model));
+    FUZZ_CHECK(CommandSequenceFile::contents(again) == written);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <array>
+
 namespace {
 
 // The 1-based line of `text` at which position `at` stands, counting line ends as lines() does.
@@ -23,8 +25,20 @@ int lineAt(QStringView text, qsizetype at)
 // line ends mark binary data; a Latin-1 file cannot hold a character beyond it.
 QString textProblem(QStringView text, InputFile::Encoding encoding)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    // Printable ASCII and Latin-1 pass at once; a Latin-1 file cannot hold what comes after.
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table{};
+        for (std::size_t c = 0x20; c < table.size(); ++c)
+            table[c] = c != 0x7F;
+        return table;
+    }();
+    const bool latin1 = encoding == InputFile::Encoding::Latin1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c < plain.size() ? plain[c] : !latin1)
+            continue;
         if (c == 0)
             return QStringLiteral("not a text file: it holds NUL bytes (binary data, or UTF-16 without a "
                                   "byte-order mark)");
@@ -111,6 +125,7 @@ InputFile::Result InputFile::decode(QByteArrayView raw, const Kind &kind)
     Result r;
     QString text;
     bool valid = true;
+    bool plainLatin1 = false; // Latin-1 without a byte-order mark: the bytes decode to themselves
     if (raw.startsWith("\xEF\xBB\xBF")) {
         valid = decodeAll(raw.sliced(3), QStringConverter::Utf8, &text);
         if (!valid)
@@ -129,11 +144,16 @@ InputFile::Result InputFile::decode(QByteArrayView raw, const Kind &kind)
                                          : QStringLiteral("not UTF-8 text");
     } else {
         text = QString::fromLatin1(raw);
+        plainLatin1 = true;
     }
     if (!valid)
         return r;
     r.error = textProblem(text, kind.encoding);
-    if (r.ok())
+    if (!r.ok())
+        return r;
+    if (plainLatin1)
+        r.bytes = raw.toByteArray();
+    else
         r.bytes = kind.encoding == Encoding::Latin1 ? text.toLatin1() : text.toUtf8();
     return r;
 }
@@ -141,15 +161,19 @@ InputFile::Result InputFile::decode(QByteArrayView raw, const Kind &kind)
 QList<QByteArray> InputFile::lines(QByteArrayView text)
 {
     QList<QByteArray> out;
+    // The next CR and the next LF, each looked for again only once passed (a library search, not a
+    // loop over every byte).
+    qsizetype cr = text.indexOf('\r');
+    qsizetype lf = text.indexOf('\n');
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        out.append(text.sliced(start, i - start).toByteArray());
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    while (cr >= 0 || lf >= 0) {
+        const qsizetype end = cr < 0 ? lf : lf < 0 ? cr : qMin(cr, lf);
+        out.append(text.sliced(start, end - start).toByteArray());
+        start = end == cr && lf == cr + 1 ? lf + 1 : end + 1; // CR LF is one line end
+        if (cr >= 0 && cr < start)
+            cr = text.indexOf('\r', start);
+        if (lf >= 0 && lf < start)
+            lf = text.indexOf('\n', start);
     }
     if (start < text.size())
         out.append(text.sliced(start).toByteArray());

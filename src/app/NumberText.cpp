@@ -19,16 +19,17 @@ bool isDigit(QChar c)
 }
 
 // Counts the ASCII digits from `i` on and moves `i` past them.
-int skipDigits(const QString &t, qsizetype &i)
+int skipDigits(QStringView t, qsizetype &i)
 {
-    int n = 0;
-    for (; i < t.size() && isDigit(t.at(i)); ++i)
-        ++n;
-    return n;
+    const qsizetype from = i;
+    const QChar *chars = t.data();
+    while (i < t.size() && isDigit(chars[i]))
+        ++i;
+    return int(i - from);
 }
 
 // True when `t` (already without surrounding blanks) is [sign] digits [. digits] [e [sign] digits].
-bool hasNumberShape(const QString &t)
+bool hasNumberShape(QStringView t)
 {
     qsizetype i = 0;
     if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
@@ -58,7 +59,7 @@ std::optional<double> parseNumber(const QString &text)
         ++from;
     while (to > from && isBlank(text.at(to - 1)))
         --to;
-    const QString t = text.mid(from, to - from);
+    const QStringView t = QStringView(text).sliced(from, to - from);
     if (!hasNumberShape(t))
         return std::nullopt;
     bool ok = false;
@@ -183,6 +184,11 @@ QString formatWithMask(double value, int significant, const QString &mask)
 }
 
 } // namespace
+
+std::optional<double> NumericValue(const QString &text)
+{
+    return parseNumber(text);
+}
 
 bool IsNumeric(const QString &text)
 {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Number texts as the whole program reads and writes them: instrument answer fields, settings
 // files, configuration values, grid cells.
 //
@@ -17,6 +19,10 @@
 // ("1.5E-3"). Empty or blank text, "0x1F", "nan", "inf" and numbers beyond double range are not
 // numeric.
 bool IsNumeric(const QString &text);
+
+// The value of a numeric text (as IsNumeric decides), or nothing: one scan where IsNumeric and
+// ToNumber would take two.
+std::optional<double> NumericValue(const QString &text);
 
 // The value of a numeric text; throws TqError(TypeMismatch) when IsNumeric(text) is false.
 double ToNumber(const QString &text);

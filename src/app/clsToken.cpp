@@ -2,16 +2,23 @@
 
 #include "app/TqError.h"
 
+#include <algorithm>
+
 void clsToken::MarkerSet::add(const QString &text)
 {
-    if (m_count < MaxEntries)
-        m_slots[static_cast<size_t>(m_count++)] = text;
+    if (m_count >= MaxEntries)
+        return;
+    m_slots[static_cast<size_t>(m_count)] = text;
+    m_single[static_cast<size_t>(m_count)] = singleOf(text);
+    ++m_count;
 }
 
 void clsToken::MarkerSet::clear()
 {
-    for (int i = 0; i < MaxEntries; ++i)
+    for (int i = 0; i < MaxEntries; ++i) {
         m_slots[static_cast<size_t>(i)].clear();
+        m_single[static_cast<size_t>(i)] = -1;
+    }
     m_count = 0;
 }
 
@@ -24,19 +31,29 @@ QString clsToken::MarkerSet::at(int index) const
 
 void clsToken::MarkerSet::set(int index, const QString &text)
 {
-    if (index >= 0 && index < MaxEntries)
-        m_slots[static_cast<size_t>(index)] = text;
+    if (index < 0 || index >= MaxEntries)
+        return;
+    m_slots[static_cast<size_t>(index)] = text;
+    m_single[static_cast<size_t>(index)] = singleOf(text);
 }
 
 // An entry matches only when it is exactly the one character.
 bool clsToken::MarkerSet::matches(QChar c) const
 {
     for (int i = 0; i < m_count; ++i) {
-        const QString &entry = m_slots[static_cast<size_t>(i)];
-        if (entry.size() == 1 && entry.at(0) == c)
+        if (m_single[static_cast<size_t>(i)] == c.unicode())
             return true;
     }
     return false;
+}
+
+void clsToken::MarkerSet::mark(std::array<quint8, 256> &classes, CharClass charClass) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        const int c = m_single[static_cast<size_t>(i)];
+        if (c >= 0 && c < int(classes.size()))
+            classes[static_cast<size_t>(c)] = static_cast<quint8>(charClass);
+    }
 }
 
 QString clsToken::Tokens(int index) const
@@ -48,9 +65,14 @@ QString clsToken::Tokens(int index) const
 
 void clsToken::setTokens(int index, const QString &text)
 {
+    checkSlot(index);
+    m_tokens[static_cast<size_t>(index)] = text;
+}
+
+void clsToken::checkSlot(int index)
+{
     if (index < 0 || index >= TokenSlots)
         throw TqError(TqError::SubscriptOutOfRange, QStringLiteral("Token index %1 out of range").arg(index));
-    m_tokens[static_cast<size_t>(index)] = text;
 }
 
 void clsToken::setSource(const QString &text)
@@ -59,8 +81,15 @@ void clsToken::setSource(const QString &text)
     Tokenize();
 }
 
-// A character in several sets takes the strongest class: comment, then string range, then delimiter.
 clsToken::CharClass clsToken::ClassifyChar(QChar c) const
+{
+    if (c.unicode() < m_latin1Classes.size())
+        return static_cast<CharClass>(m_latin1Classes[c.unicode()]);
+    return classifyByMarkers(c);
+}
+
+// A character in several sets takes the strongest class: comment, then string range, then delimiter.
+clsToken::CharClass clsToken::classifyByMarkers(QChar c) const
 {
     if (m_comments.matches(c))
         return Comment;
@@ -71,47 +100,70 @@ clsToken::CharClass clsToken::ClassifyChar(QChar c) const
     return Plain;
 }
 
-// Stores a token in slot TokenCount() and counts it; setTokens() throws past the last slot.
-void clsToken::storeToken(const QString &token)
+// setTokens() for a piece of the line. The slot keeps its buffer when nobody else holds it, so a
+// line's tokens mostly take no new memory.
+void clsToken::copyToSlot(int index, QStringView text)
 {
-    setTokens(m_tokenCount, token);
+    checkSlot(index);
+    QString &slot = m_tokens[static_cast<size_t>(index)];
+    if (text.isEmpty()) {
+        slot = QString(); // '' gives a null text
+        return;
+    }
+    slot.resize(text.size());
+    std::copy(text.begin(), text.end(), slot.begin());
+}
+
+// Stores a token in slot TokenCount() and counts it.
+void clsToken::storeToken(QStringView token)
+{
+    copyToSlot(m_tokenCount, token);
     ++m_tokenCount;
 }
 
+// Every token is a contiguous piece of the line: plain characters, and inside quotes delimiters
+// and comment characters too, extend it; a delimiter or a quote starts the next one after itself.
+// So a token is cut out of the source once instead of being collected character by character.
 void clsToken::Tokenize()
 {
+    if (m_latin1ClassesStale) {
+        m_latin1Classes.fill(Plain);
+        // Weakest first, so that a character in several sets ends with the strongest class.
+        m_delimiters.mark(m_latin1Classes, Delimiter);
+        m_strings.mark(m_latin1Classes, StringRange);
+        m_comments.mark(m_latin1Classes, Comment);
+        m_latin1ClassesStale = false;
+    }
     m_tokenCount = 0;
-    QString current;
+    qsizetype start = 0;
     bool inString = false;
-    for (qsizetype p = 0; p < m_source.size(); ++p) {
-        const QChar c = m_source.at(p);
-        switch (ClassifyChar(c)) {
+    const QChar *chars = m_source.constData();
+    const qsizetype size = m_source.size();
+    for (qsizetype p = 0; p < size; ++p) {
+        switch (ClassifyChar(chars[p])) {
         case Delimiter:
-            if (inString) {
-                current += c;
-            } else {
-                if (!current.isEmpty())
-                    storeToken(current);
-                current.clear();
-            }
+            if (inString)
+                break;
+            if (p > start)
+                storeToken(QStringView(m_source).sliced(start, p - start));
+            start = p + 1;
             break;
         case StringRange:
             if (inString)
-                storeToken(current); // even when empty: '' is an empty token
+                storeToken(
+                    QStringView(m_source).sliced(start, p - start)); // even when empty: '' is an empty token
             inString = !inString;
-            current.clear();
+            start = p + 1;
             break;
         case Comment:
-            if (inString) {
-                current += c;
+            if (inString)
                 break;
-            }
             // The comment text goes into the next slot without being counted as a token.
             setTokens(m_tokenCount, m_source.mid(p + 1));
             return;
-        case Plain: current += c; break;
+        case Plain: break;
         }
     }
-    if (!current.isEmpty())
-        storeToken(current);
+    if (size > start)
+        storeToken(QStringView(m_source).sliced(start));
 }

@@ -33,21 +33,57 @@ public:
 
     // Marker sets. Each entry is meant to be one character; an entry of any other length never
     // matches. Add* beyond MaxEntries entries does nothing.
-    void AddDelimiters(const QString &text) { m_delimiters.add(text); }
-    void AddStrings(const QString &text) { m_strings.add(text); }
-    void AddComments(const QString &text) { m_comments.add(text); }
-    void ClearDelimiters() { m_delimiters.clear(); }
-    void ClearStrings() { m_strings.clear(); }
-    void ClearComments() { m_comments.clear(); }
+    void AddDelimiters(const QString &text)
+    {
+        markersChanged();
+        m_delimiters.add(text);
+    }
+    void AddStrings(const QString &text)
+    {
+        markersChanged();
+        m_strings.add(text);
+    }
+    void AddComments(const QString &text)
+    {
+        markersChanged();
+        m_comments.add(text);
+    }
+    void ClearDelimiters()
+    {
+        markersChanged();
+        m_delimiters.clear();
+    }
+    void ClearStrings()
+    {
+        markersChanged();
+        m_strings.clear();
+    }
+    void ClearComments()
+    {
+        markersChanged();
+        m_comments.clear();
+    }
 
     // Getters answer "" for an index outside 0..count-1 of their own set. Setters overwrite slot
     // 0..MaxEntries-1 (ignoring other indexes) and leave the count as it is.
     QString Delimiters(int index) const { return m_delimiters.at(index); }
-    void setDelimiters(int index, const QString &text) { m_delimiters.set(index, text); }
+    void setDelimiters(int index, const QString &text)
+    {
+        markersChanged();
+        m_delimiters.set(index, text);
+    }
     QString StringRanges(int index) const { return m_strings.at(index); }
-    void setStringRanges(int index, const QString &text) { m_strings.set(index, text); }
+    void setStringRanges(int index, const QString &text)
+    {
+        markersChanged();
+        m_strings.set(index, text);
+    }
     QString Comments(int index) const { return m_comments.at(index); }
-    void setComments(int index, const QString &text) { m_comments.set(index, text); }
+    void setComments(int index, const QString &text)
+    {
+        markersChanged();
+        m_comments.set(index, text);
+    }
 
     qint16 TokenCount() const { return m_tokenCount; }
     void setTokenCount(qint16 count) { m_tokenCount = count; }
@@ -75,20 +111,35 @@ private:
         QString at(int index) const;
         void set(int index, const QString &text);
         bool matches(QChar c) const;
+        // Sets the class of each Latin-1 character of the set to `charClass`.
+        void mark(std::array<quint8, 256> &classes, CharClass charClass) const;
 
     private:
+        // The character of a one-character entry, -1 for any other entry (which never matches):
+        // matches() runs for every character of every line.
+        static int singleOf(const QString &text) { return text.size() == 1 ? text.at(0).unicode() : -1; }
+
         std::array<QString, MaxEntries + 1> m_slots;
+        std::array<int, MaxEntries + 1> m_single{};
         qint16 m_count = 0;
     };
 
     void Tokenize();
+    void markersChanged() { m_latin1ClassesStale = true; }
     CharClass ClassifyChar(QChar c) const;
-    void storeToken(const QString &token);
+    CharClass classifyByMarkers(QChar c) const;
+    static void checkSlot(int index);
+    void copyToSlot(int index, QStringView text);
+    void storeToken(QStringView token);
 
     QString m_source;
     MarkerSet m_delimiters;
     MarkerSet m_strings;
     MarkerSet m_comments;
+    // The class of each Latin-1 character, worked out from the marker sets before a line is scanned
+    // when they changed: every character of every line is classified.
+    std::array<quint8, 256> m_latin1Classes{};
+    bool m_latin1ClassesStale = true;
     std::array<QString, TokenSlots> m_tokens;
     qint16 m_tokenCount = 0;
 };

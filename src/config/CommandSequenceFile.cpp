@@ -9,6 +9,7 @@
 #include "protocol/FieldCodec.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -224,10 +225,13 @@ const QList<LineKind> &lineKinds()
 
 const LineKind *findKind(const QString &code)
 {
-    for (const LineKind &k : lineKinds())
-        if (code == QLatin1String(k.code))
-            return &k;
-    return nullptr;
+    static const QHash<QString, const LineKind *> byCode = [] {
+        QHash<QString, const LineKind *> h;
+        for (const LineKind &k : lineKinds())
+            h.insert(QLatin1String(k.code), &k);
+        return h;
+    }();
+    return byCode.value(code);
 }
 
 QString lineOf(const LineKind &kind, const clsInstrument &model)
@@ -269,16 +273,6 @@ QList<QPair<QString, QString>> fileTexts(const clsInstrument &m)
         texts.append({QStringLiteral("LS_Unit[%1]").arg(e), m.LS_Unit(e)});
     }
     return texts;
-}
-
-// The lines of a file: CR LF, LF or a lone CR ends one; nothing after the last line end counts as
-// a line.
-QStringList splitLines(const QByteArray &bytes)
-{
-    QStringList lines;
-    for (const QByteArray &line : InputFile::lines(bytes))
-        lines << QString::fromLatin1(line);
-    return lines;
 }
 
 // Why value `number` (1-based, after the "W") cannot be taken for a control character in it, or "".
@@ -353,9 +347,10 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
     tokens.AddComments(QStringLiteral(";"));
 
     clsInstrument work = model;
-    const QStringList lines = splitLines(bytes);
+    // CR LF, LF or a lone CR ends a line.
+    const QList<QByteArray> lines = InputFile::lines(bytes);
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QString &text = lines.at(n);
+        const QString text = QString::fromLatin1(lines.at(n));
         const int lineNo = int(n + 1);
         try {
             tokens.setSource(text);
@@ -375,6 +370,7 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
             continue;
         }
         QStringList values;
+        values.reserve(count - 2);
         QString reason;
         for (int i = 2; i < count; ++i) {
             values << tokens.Tokens(i);

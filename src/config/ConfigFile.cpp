@@ -18,197 +18,260 @@
 
 #include <charconv>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
 const QString kFileName = QStringLiteral("TQ5000Config.ini");
+// The font size keeps 4 decimals.
+const QString kFontSizeMask = QStringLiteral("#0.####");
 
-// ---- Value forms of the writer -------------------------------------------------------------------
-
-// The shortest text that reads back as the same single, with "." as the decimal point whatever the
-// system's locale: a comma would make the reader see a non-numeric field and take its fallback.
-QString singleText(float value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
-
-QString intText(qint64 value)
-{
-    return QString::number(value);
-}
+// ---- Writer --------------------------------------------------------------------------------------
 
 // "True"/"False", the form of most truth values in the file.
-QString truthText(bool value)
+QLatin1StringView truthText(bool value)
 {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? QLatin1StringView("True") : QLatin1StringView("False");
 }
 
 // "TRUE"/"FALSE", the form of the enabled field of "Gas Inst" and "ChgGas".
-QString upperTruthText(bool value)
+QLatin1StringView upperTruthText(bool value)
 {
-    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return value ? QLatin1StringView("TRUE") : QLatin1StringView("FALSE");
 }
 
-// A text in single quotes. The file has no escape for a quote inside a quoted field, and a line
-// break would split the entry: they are written as "`" and a blank, so the other fields of the line
-// still read back in their places.
-QString quoted(QString text)
+// A text to be written in single quotes.
+struct Quoted
 {
-    text.replace(QLatin1Char('\''), QLatin1Char('`'));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    const QString &text;
+};
+
+// The file's text, built in one buffer: comment lines, and entries of a key and its fields, all
+// separated by tabs, each line ended by CR LF. Fields are appended in place: the gas tables alone
+// have some 1,500 of them, and the file is written again on every exit and power-off.
+class ConfigText
+{
+public:
+    ConfigText() { m_text.reserve(qsizetype(16) << 10); }
+
+    void line(QStringView text)
+    {
+        m_text += text;
+        m_text += QLatin1StringView("\r\n");
+    }
+
+    template <typename... Fields> void entry(QStringView key, const Fields &...fields)
+    {
+        m_text += key;
+        ((m_text += QLatin1Char('\t'), add(fields)), ...);
+        m_text += QLatin1StringView("\r\n");
+    }
+
+    QByteArray bytes() const { return m_text.toLatin1(); }
+
+private:
+    void add(QStringView text) { m_text += text; }
+    void add(QLatin1StringView text) { m_text += text; }
+    void add(const QString &text) { m_text += text; }
+
+    // The shortest text that reads back as the same single, with "." as the decimal point whatever
+    // the system's locale: a comma would make the reader see a non-numeric field and take its
+    // fallback.
+    void add(float value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text += QLatin1StringView(buffer, result.ptr);
+    }
+
+    template <typename Int>
+    requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) void add(Int value)
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_text += QLatin1StringView(buffer, result.ptr);
+    }
+
+    // The file has no escape for a quote inside a quoted field, and a line break would split the
+    // entry: they are written as "`" and a blank, so the other fields of the line still read back
+    // in their places.
+    void add(Quoted quoted)
+    {
+        m_text += QLatin1Char('\'');
+        for (const QChar c : quoted.text) {
+            if (c == u'\'')
+                m_text += QLatin1Char('`');
+            else if (c == u'\r' || c == u'\n')
+                m_text += QLatin1Char(' ');
+            else
+                m_text += c;
+        }
+        m_text += QLatin1Char('\'');
+    }
+
+    QString m_text;
+};
+
+qint16 nonZeroOr(qint16 value, qint16 whenZero)
+{
+    return value != 0 ? value : whenZero;
 }
 
-QString entry(const QString &key, const QStringList &fields)
+void writeGasInst(ConfigText &out)
 {
-    return key + QLatin1Char('\t') + fields.join(QLatin1Char('\t'));
-}
-
-QString nonZeroOr(qint16 value, qint16 whenZero)
-{
-    return intText(value != 0 ? value : whenZero);
-}
-
-QStringList gasInstLines()
-{
-    QStringList lines;
     const clsInstrument &d = DefaultSettings;
     for (int i = 0; i < AppConfig::GasChannels; ++i) {
-        lines << entry(QStringLiteral("Gas Inst"),
-                       {intText(i + 1), quoted(d.GasName(i)), upperTruthText(d.GasEnabled(i)),
-                        truthText(Config.GasLocked[i]), intText(d.GasPoint(i)), quoted(d.GasUnit(i)),
-                        singleText(d.Warning(i)), singleText(d.Alarm(i)), singleText(d.Stel(i)),
-                        singleText(d.Twa(i)), singleText(d.GasDesit(i)), singleText(d.GasFullScale(i)),
-                        singleText(d.AutoCalib(i)), singleText(Config.FactAutoCal[i]),
-                        intText(Config.GraphColor[i])});
+        out.entry(u"Gas Inst", i + 1, Quoted{d.GasName(i)}, upperTruthText(d.GasEnabled(i)),
+                  truthText(Config.GasLocked[i]), d.GasPoint(i), Quoted{d.GasUnit(i)}, d.Warning(i),
+                  d.Alarm(i), d.Stel(i), d.Twa(i), d.GasDesit(i), d.GasFullScale(i), d.AutoCalib(i),
+                  Config.FactAutoCal[i], Config.GraphColor[i]);
     }
-    return lines;
 }
 
 // Every kind and entry of the table, so that no entry the reader accepts is lost when the file is
 // written again.
-QStringList chgGasLines()
+void writeChgGas(ConfigText &out)
 {
-    QStringList lines;
     for (int kind = 0; kind < CombustibleKinds; ++kind) {
-        lines << QStringLiteral("; GasNo %1").arg(kind + 1);
+        out.line(QStringLiteral("; GasNo ") + QString::number(kind + 1));
         for (int e = 0; e < CombustibleEntries; ++e) {
             const CombustibleGas &g = Config.CombustibleGases[kind][e];
-            lines << entry(QStringLiteral("ChgGas"),
-                           {intText(kind + 1), intText(e + 1), quoted(g.name), upperTruthText(g.enabled),
-                            truthText(g.locked), intText(g.points), quoted(g.unit), singleText(g.warning),
-                            singleText(g.alarm), singleText(g.stel), singleText(g.twa), singleText(g.digit),
-                            singleText(g.fullScale), singleText(g.autoCalib)});
+            out.entry(u"ChgGas", kind + 1, e + 1, Quoted{g.name}, upperTruthText(g.enabled),
+                      truthText(g.locked), g.points, Quoted{g.unit}, g.warning, g.alarm, g.stel, g.twa,
+                      g.digit, g.fullScale, g.autoCalib);
         }
     }
-    return lines;
 }
 
-QStringList channelValueLines()
+void writeChannelValues(ConfigText &out)
 {
-    QStringList lines;
     for (int ch = 0; ch < AppConfig::ChannelPairs; ++ch) {
         const auto &pair = Config.ChannelValues[ch];
-        lines << entry(QStringLiteral("ch%1").arg(ch), {singleText(pair[0]), singleText(pair[1])});
+        out.entry(QStringLiteral("ch") + QString::number(ch), pair[0], pair[1]);
     }
-    return lines;
 }
 
-QStringList fileLines(const QDateTime &now)
+QByteArray fileText(const QDateTime &now)
 {
     const AppConfig &c = Config;
     const clsInstrument &d = DefaultSettings;
     const QFont &font = AppFont();
-    const qint64 executeCount = qMin<qint64>(qint64(c.ExecuteCount) + 1, std::numeric_limits<qint32>::max());
-    const QString empty;
-    const QString semi = QStringLiteral(";");
+    const qint32 executeCount =
+        qint32(qMin<qint64>(qint64(c.ExecuteCount) + 1, std::numeric_limits<qint32>::max()));
+    const QStringView semi = u";";
 
-    QStringList l;
-    l << semi << QStringLiteral(";            TQ-5000 Data logger program")
-      << QStringLiteral(";      Last update = ") + QLocale::system().toString(now, QLocale::ShortFormat)
-      << QStringLiteral(";         Delimiter is tab,comma(,) character")
-      << QStringLiteral(";           This file is changed set menu") << semi
-      << QStringLiteral(
-             ";      Written by the program when it closes: edit it only while the program is not running.")
-      << semi << empty;
-    l << entry(QStringLiteral("Execute Count"), {intText(executeCount)})
-      << entry(QStringLiteral("Serial Log File"),
-               {c.SerialLogFile ? QStringLiteral("ON") : QStringLiteral("OFF")})
-      << entry(QStringLiteral("Factory Record Suffix"), {quoted(c.FactoryRecordSuffix)})
-      << entry(QStringLiteral("IrCOMM Num"), {intText(IrCommNum)})
-      << entry(QStringLiteral("COMM Settings"), {CommSettings})
-      << entry(QStringLiteral("Timeout"), {nonZeroOr(c.Timeout, 3)})
-      << entry(QStringLiteral("Delay"), {nonZeroOr(c.Delay, 300)})
-      << entry(QStringLiteral("Retry"), {nonZeroOr(c.Retry, 3)})
-      << entry(QStringLiteral("Link Port"), {quoted(c.LinkPort)});
-    l << empty << semi << QStringLiteral("; Formats = Autoload enable, Auto remove data enable") << semi
-      << entry(QStringLiteral("Auto Load Mode"),
-               {truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled)});
-    l << empty << semi << QStringLiteral("; Formats = Name , Size , Bold , Italic , Underline (Font setting)")
-      << semi
-      << entry(QStringLiteral("Font"),
-               {quoted(font.family()), FormatMask(font.pointSizeF(), QStringLiteral("#0.####")),
-                truthText(font.bold()), truthText(font.italic()), truthText(font.underline())});
-    l << empty << semi
-      << QStringLiteral("; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4")
-      << semi
-      << entry(QStringLiteral("Graph Color"),
-               {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
-    l << empty << semi
-      << QStringLiteral("; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)") << semi
-      << entry(QStringLiteral("Calib. Range"), {singleText(c.CalibRange[0]), singleText(c.CalibRange[1]),
-                                                singleText(c.CalibRange[2]), singleText(c.CalibRange[3])});
-    l << empty << semi << QStringLiteral("; Gas Instrument Information.") << semi
-      << QStringLiteral("; CalibLimit, BackLightTime, AlarmPattern, IntervalCycle, Cal Disp,  Cal Proc")
-      << entry(QStringLiteral("DefaultValue1"),
-               {intText(d.CalLimit()), intText(d.LcdBackLight()), intText(d.AlarmMode()),
-                intText(d.Intervals()), intText(d.DispCalLimit()), intText(d.CalCheck())})
-      << QStringLiteral("; Overwrite, FlowDA, Oxy alarm type, Auto Zero, Demand Zero, Enabled UserPassword")
-      << entry(QStringLiteral("DefaultValue2"),
-               {intText(d.LogOverWrite()), intText(d.FlowValue()), intText(d.AlarmO2()),
-                intText(d.AutoZero()), intText(d.DemandZero()), intText(d.UseUserPassword())});
-    l << semi << QStringLiteral("; Gas Instrument Information.")
-      << QStringLiteral(
-             "; Format = No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , TWA , "
-             "Digit , FullSacle , AutoCal ,  Fact AutoCal. , GraphColor")
-      << semi << gasInstLines();
-    l << empty << entry(QStringLiteral("Conv Param"), {singleText(c.ConvParam), truthText(c.ConvSwitch)});
-    l << empty << semi << QStringLiteral(";Changed Gas Lists")
-      << QStringLiteral(
-             "; Format = GasNo , No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , "
-             "TWA , Digit , FullSacle , AutoCal")
-      << semi << chgGasLines();
-    l << semi << QStringLiteral("; Calibration Timer 1 : Cal.Unit On After Zero Calib, Bitween wait time.")
-      << entry(QStringLiteral("CalUnitOnWait"), {intText(c.CalUnitOnWait)})
-      << QStringLiteral("; Calibration Timer 2 : Span Gas valve On To Span Calib, Bitween wait time.")
-      << entry(QStringLiteral("CalSpanOnWait"), {intText(c.CalSpanOnWait)})
-      << QStringLiteral("; Calibration Timer 3 : Span valve Off After Cal.Unit Off, Bitween wait time.")
-      << entry(QStringLiteral("CalSpanOffWait"), {intText(c.CalSpanOffWait)});
-    l << empty << QStringLiteral("; ") << QStringLiteral("; Format = SerialNo,StationID,UserID")
-      << entry(QStringLiteral("Data Select"), {truthText(false), truthText(false), truthText(false)});
-    l << empty << semi
-      << QStringLiteral(
-             "; Formats = Form status , Form Width , Form Height , Form Left , Form Top (Twips value)"
-             " , Service panels")
-      << semi
-      << entry(QStringLiteral("Size Values"),
-               {intText(c.WindowState), singleText(c.WindowWidth), singleText(c.WindowHeight),
-                singleText(c.WindowLeft), singleText(c.WindowTop), truthText(c.ServicePanels)});
-    l << empty << semi << QStringLiteral("; Formats = Printing Data Line Width, Printing Scale Line Width")
-      << semi << entry(QStringLiteral("Prt Width"), {singleText(c.PrtWidth[0]), singleText(c.PrtWidth[1])});
-    l << empty << semi << QStringLiteral("; Format = True or False") << semi
-      << entry(QStringLiteral("Completely View"), {truthText(c.CompletelyView)});
-    l << empty << semi << QStringLiteral("; ; Format = Before Event , After Event") << semi
-      << entry(QStringLiteral("Trend Search"), {intText(c.TrendSearch[0]), intText(c.TrendSearch[1])});
-    l << empty << semi << QStringLiteral("; Format = Days before a due date from which the date is marked")
-      << semi << entry(QStringLiteral("LimitDays"), {intText(c.LimitDays)});
-    l << empty << semi << channelValueLines();
-    l << semi << entry(QStringLiteral("TQ-5567"), {Scramble(Scramble(AppPassword))});
-    return l;
+    ConfigText out;
+    out.line(semi);
+    out.line(u";            TQ-5000 Data logger program");
+    out.line(QStringLiteral(";      Last update = ") + QLocale::system().toString(now, QLocale::ShortFormat));
+    out.line(u";         Delimiter is tab,comma(,) character");
+    out.line(u";           This file is changed set menu");
+    out.line(semi);
+    out.line(u";      Written by the program when it closes: edit it only while the program is not running.");
+    out.line(semi);
+    out.line({});
+    out.entry(u"Execute Count", executeCount);
+    out.entry(u"Serial Log File", c.SerialLogFile ? QLatin1StringView("ON") : QLatin1StringView("OFF"));
+    out.entry(u"Factory Record Suffix", Quoted{c.FactoryRecordSuffix});
+    out.entry(u"IrCOMM Num", IrCommNum);
+    out.entry(u"COMM Settings", CommSettings);
+    out.entry(u"Timeout", nonZeroOr(c.Timeout, 3));
+    out.entry(u"Delay", nonZeroOr(c.Delay, 300));
+    out.entry(u"Retry", nonZeroOr(c.Retry, 3));
+    out.entry(u"Link Port", Quoted{c.LinkPort});
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Autoload enable, Auto remove data enable");
+    out.line(semi);
+    out.entry(u"Auto Load Mode", truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled));
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Name , Size , Bold , Italic , Underline (Font setting)");
+    out.line(semi);
+    const QString family = font.family();
+    out.entry(u"Font", Quoted{family}, FormatMask(font.pointSizeF(), kFontSizeMask), truthText(font.bold()),
+              truthText(font.italic()), truthText(font.underline()));
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4");
+    out.line(semi);
+    out.entry(u"Graph Color", 0, 0, 0, 0, 1, 0, 0);
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)");
+    out.line(semi);
+    out.entry(u"Calib. Range", c.CalibRange[0], c.CalibRange[1], c.CalibRange[2], c.CalibRange[3]);
+    out.line({});
+    out.line(semi);
+    out.line(u"; Gas Instrument Information.");
+    out.line(semi);
+    out.line(u"; CalibLimit, BackLightTime, AlarmPattern, IntervalCycle, Cal Disp,  Cal Proc");
+    out.entry(u"DefaultValue1", d.CalLimit(), d.LcdBackLight(), d.AlarmMode(), d.Intervals(),
+              d.DispCalLimit(), d.CalCheck());
+    out.line(u"; Overwrite, FlowDA, Oxy alarm type, Auto Zero, Demand Zero, Enabled UserPassword");
+    out.entry(u"DefaultValue2", d.LogOverWrite(), d.FlowValue(), d.AlarmO2(), d.AutoZero(), d.DemandZero(),
+              d.UseUserPassword());
+    out.line(semi);
+    out.line(u"; Gas Instrument Information.");
+    out.line(u"; Format = No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , TWA , "
+             u"Digit , FullSacle , AutoCal ,  Fact AutoCal. , GraphColor");
+    out.line(semi);
+    writeGasInst(out);
+    out.line({});
+    out.entry(u"Conv Param", c.ConvParam, truthText(c.ConvSwitch));
+    out.line({});
+    out.line(semi);
+    out.line(u";Changed Gas Lists");
+    out.line(u"; Format = GasNo , No , Name , Enabled , Locked , Points , Unit , Warning , Alarm , STEL , "
+             u"TWA , Digit , FullSacle , AutoCal");
+    out.line(semi);
+    writeChgGas(out);
+    out.line(semi);
+    out.line(u"; Calibration Timer 1 : Cal.Unit On After Zero Calib, Bitween wait time.");
+    out.entry(u"CalUnitOnWait", c.CalUnitOnWait);
+    out.line(u"; Calibration Timer 2 : Span Gas valve On To Span Calib, Bitween wait time.");
+    out.entry(u"CalSpanOnWait", c.CalSpanOnWait);
+    out.line(u"; Calibration Timer 3 : Span valve Off After Cal.Unit Off, Bitween wait time.");
+    out.entry(u"CalSpanOffWait", c.CalSpanOffWait);
+    out.line({});
+    out.line(u"; ");
+    out.line(u"; Format = SerialNo,StationID,UserID");
+    out.entry(u"Data Select", truthText(false), truthText(false), truthText(false));
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Form status , Form Width , Form Height , Form Left , Form Top (Twips value)"
+             u" , Service panels");
+    out.line(semi);
+    out.entry(u"Size Values", c.WindowState, c.WindowWidth, c.WindowHeight, c.WindowLeft, c.WindowTop,
+              truthText(c.ServicePanels));
+    out.line({});
+    out.line(semi);
+    out.line(u"; Formats = Printing Data Line Width, Printing Scale Line Width");
+    out.line(semi);
+    out.entry(u"Prt Width", c.PrtWidth[0], c.PrtWidth[1]);
+    out.line({});
+    out.line(semi);
+    out.line(u"; Format = True or False");
+    out.line(semi);
+    out.entry(u"Completely View", truthText(c.CompletelyView));
+    out.line({});
+    out.line(semi);
+    out.line(u"; ; Format = Before Event , After Event");
+    out.line(semi);
+    out.entry(u"Trend Search", c.TrendSearch[0], c.TrendSearch[1]);
+    out.line({});
+    out.line(semi);
+    out.line(u"; Format = Days before a due date from which the date is marked");
+    out.line(semi);
+    out.entry(u"LimitDays", c.LimitDays);
+    out.line({});
+    out.line(semi);
+    writeChannelValues(out);
+    out.line(semi);
+    // An empty field would be no field, and the reader would keep the password it starts with.
+    const QString password = Scramble(Scramble(AppPassword));
+    out.entry(u"TQ-5567", password.isEmpty() ? QStringLiteral("''") : password);
+    return out.bytes();
 }
 
 // ---- Reader --------------------------------------------------------------------------------------
@@ -222,11 +285,23 @@ public:
     QString text(int i) const { return i < m_tokens.TokenCount() ? m_tokens.Tokens(i) : QString(); }
     bool isNumber(int i) const { return IsNumeric(text(i)); }
     // True exactly when the field is "TRUE" in any letter case.
-    bool flag(int i) const { return text(i).toUpper() == QLatin1String("TRUE"); }
+    bool flag(int i) const { return text(i).compare(QLatin1StringView("TRUE"), Qt::CaseInsensitive) == 0; }
     // Numbers with a fallback for a non-numeric field. A number beyond the type's range throws.
-    qint16 int16(int i, qint16 fallback) const { return isNumber(i) ? ToInt16(ToNumber(text(i))) : fallback; }
-    qint32 int32(int i, qint32 fallback) const { return isNumber(i) ? ToInt32(ToNumber(text(i))) : fallback; }
-    float single(int i, float fallback) const { return isNumber(i) ? ToSingle(ToNumber(text(i))) : fallback; }
+    qint16 int16(int i, qint16 fallback) const
+    {
+        const auto v = NumericValue(text(i));
+        return v ? ToInt16(*v) : fallback;
+    }
+    qint32 int32(int i, qint32 fallback) const
+    {
+        const auto v = NumericValue(text(i));
+        return v ? ToInt32(*v) : fallback;
+    }
+    float single(int i, float fallback) const
+    {
+        const auto v = NumericValue(text(i));
+        return v ? ToSingle(*v) : fallback;
+    }
     // A single without a fallback: a non-numeric field throws.
     float strictSingle(int i) const { return ToSingle(ToNumber(text(i))); }
 
@@ -256,8 +331,10 @@ void readFont(const Entry &e)
 {
     QFont &font = AppFont();
     font.setFamily(e.text(1));
+    // A size the file would keep as 0 (or below) is no font size: it would come back as 9 after the
+    // next save, while the running program used it.
     const float size = e.single(2, 9.0f);
-    font.setPointSizeF(size > 0 ? size : 9.0); // a size of 0 or below is no font size
+    font.setPointSizeF(NumericValue(FormatMask(size, kFontSizeMask)).value_or(0) > 0 ? size : 9.0);
     font.setBold(e.flag(3));
     font.setItalic(e.flag(4));
     font.setUnderline(e.flag(5));
@@ -399,16 +476,6 @@ void readEntry(const QString &key, const Entry &e)
     }
 }
 
-// The file's lines, Latin-1: CR LF, LF and a lone CR each end a line. A last line without a line
-// end is still a line.
-QStringList splitLines(const QByteArray &bytes)
-{
-    QStringList lines;
-    for (const QByteArray &line : InputFile::lines(bytes))
-        lines << QString::fromLatin1(line);
-    return lines;
-}
-
 // The file the program writes is about 10 KB.
 constexpr InputFile::Kind FileKind{"the configuration file", qint64(1) << 20, InputFile::Encoding::Latin1};
 
@@ -421,11 +488,7 @@ QString ConfigFile::path()
 
 QByteArray ConfigFile::contents(const QDateTime &now)
 {
-    const QStringList lines = fileLines(now);
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text.toLatin1();
+    return fileText(now);
 }
 
 bool ConfigFile::write(QString *errorText)
@@ -464,7 +527,8 @@ ConfigFile::ReadResult ConfigFile::parse(const QByteArray &raw)
 ConfigFile::ReadResult ConfigFile::readLines(const QByteArray &text)
 {
     ReadResult result;
-    const QStringList lines = splitLines(text);
+    // Latin-1: CR LF, LF and a lone CR each end a line; a last line without a line end is a line.
+    const QList<QByteArray> lines = InputFile::lines(text);
 
     clsToken tokens;
     tokens.ClearDelimiters();
@@ -478,7 +542,7 @@ ConfigFile::ReadResult ConfigFile::readLines(const QByteArray &text)
     result.outcome = ReadResult::Complete;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         try {
-            tokens.setSource(lines.at(n));
+            tokens.setSource(QString::fromLatin1(lines.at(n)));
             if (tokens.TokenCount() < 2)
                 continue;
             readEntry(tokens.Tokens(0).toUpper(), entry);

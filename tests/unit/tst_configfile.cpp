@@ -184,6 +184,30 @@ private Q_SLOTS:
             QCOMPARE(after.at(i), before.at(i));
     }
 
+    // Values a file can bring that a save must carry through a restart: the saved file, read on a
+    // fresh start, writes itself again.
+    void savedFileReadsBackOnAFreshStart_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty password") << "TQ-5567\t''";
+        QTest::newRow("font size written as 0") << "Font\t'Test Sans'\t0.00000008";
+        QTest::newRow("font size just under 4 decimals") << "Font\t'Test Sans'\t0.00005";
+        QTest::newRow("smallest font size written") << "Font\t'Test Sans'\t0.0001";
+        QTest::newRow("font size of 4 decimals") << "Font\t'Test Sans'\t9.12345";
+    }
+    void savedFileReadsBackOnAFreshStart()
+    {
+        QFETCH(QString, line);
+        writeFile(lines(line + QStringLiteral("\r\n")));
+        QCOMPARE(ConfigFile::read().outcome, ConfigFile::ReadResult::Complete);
+        const QByteArray saved = ConfigFile::contents(kNow);
+        QVERIFY(ConfigFile::write());
+        resetState();
+        QCOMPARE(ConfigFile::read().outcome, ConfigFile::ReadResult::Complete);
+        Config.ExecuteCount -= 1; // the count that grows at every write
+        QCOMPARE(ConfigFile::contents(kNow), saved);
+    }
+
     void executeCountGrowsAtEveryWrite()
     {
         for (qint32 expected = 1; expected <= 3; ++expected) {
