@@ -51,7 +51,9 @@ void checkItem(const FrameReader::Item &item)
         return;
     }
     FUZZ_CHECK(!item.frame.isEmpty());
-    FUZZ_CHECK(item.received.endsWith(item.frame));
+    // The frame is the end of what was received, without its NUL bytes.
+    FUZZ_CHECK(!item.frame.contains(QChar(0)));
+    FUZZ_CHECK(QString(item.received).remove(QChar(0)).endsWith(item.frame));
     const QChar last = item.frame.back();
     FUZZ_CHECK(last == QChar(Frame::ETB) || last == QChar(Frame::EOT));
     FUZZ_CHECK(item.frame.lastIndexOf(QChar(Frame::STX)) <= 0);

@@ -278,6 +278,30 @@ private Q_SLOTS:
             QVERIFY(!AnswerSeen);
     }
 
+    // A NUL byte on the line leaves the checksum as it was: the status behind it is still read.
+    void nulByteBeforeTheStatus_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("failure");
+        const auto withNul = [](QByteArray frame, qsizetype at) { return frame.insert(at, '\0'); };
+        QTest::newRow("refusal, NUL in the address")
+            << withNul(answer(QStringLiteral("AF,W,\x15")), 3) << int(uclKdif::Failure::Refused);
+        QTest::newRow("refusal, NUL in the code")
+            << withNul(answer(QStringLiteral("AF,W,\x15")), 7) << int(uclKdif::Failure::Refused);
+        QTest::newRow("other echo, NUL in the address")
+            << withNul(answer(QStringLiteral("AF,W,0")), 2) << int(uclKdif::Failure::Unconfirmed);
+    }
+    void nulByteBeforeTheStatus()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, failure);
+        Rig r(3);
+        r.link.setLinkStatus(uclKdif::LinkConnected);
+        r.answerWith(QStringLiteral("AF,W,1"), reply);
+        QCOMPARE(r.exchange(QStringLiteral("AF,W,1"), uclKdif::XchgWaitWrite), uclKdif::XchgFailed);
+        QCOMPARE(int(r.link.LastFailure()), failure);
+    }
+
     void corruptedChecksumIsRepeated()
     {
         Rig r;

@@ -12,6 +12,7 @@ QString wire(QString s)
     s.replace(QStringLiteral("<EOT>"), QChar(0x04));
     s.replace(QStringLiteral("<ETB>"), QChar(0x17));
     s.replace(QStringLiteral("<CR>"), QChar(0x0D));
+    s.replace(QStringLiteral("<NUL>"), QChar(0));
     return s;
 }
 
@@ -64,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("CR inside an answer still arriving")
             << QStringList{"<STX>0001SO,R,a<CR>", "b,<ETX>00<EOT>"}
             << wire("A:<STX>0001SO,R,a<CR>b,<ETX>00<EOT>") << 0;
+        QTest::newRow("NUL bytes inside a frame")
+            << QStringList{"<STX>00<NUL>01AF,R<NUL>,1,<ETX>12<EOT>"} << "A:" + wire(af) << 0;
         QTest::newRow("lone CR") << QStringList{"<CR>"} << "B" << 0;
         QTest::newRow("garbage then lone CR") << QStringList{"zz", "z<CR>"} << "B" << 0;
         QTest::newRow("garbage waits for more") << QStringList{"zzz"} << "" << 3;
@@ -120,10 +123,10 @@ private Q_SLOTS:
     void receivedKeepsNoise()
     {
         FrameReader reader;
-        reader.feed(wire("xy<STX>0001A<ETX>00<EOT>"));
+        reader.feed(wire("xy<STX>0001<NUL>A<ETX>00<EOT>"));
         const auto item = reader.next();
         QVERIFY(item);
-        QCOMPARE(item->received, wire("xy<STX>0001A<ETX>00<EOT>"));
+        QCOMPARE(item->received, wire("xy<STX>0001<NUL>A<ETX>00<EOT>"));
         QCOMPARE(item->frame, wire("<STX>0001A<ETX>00<EOT>"));
     }
 

@@ -196,6 +196,11 @@ private Q_SLOTS:
         QTest::newRow("acknowledged")
             << sent(0, QStringLiteral("DW,W,")) + received(0, QStringLiteral("DW,W,\x06"))
             << QStringList{QStringLiteral("DW,W x1 acknowledged")};
+        QTest::newRow("acknowledged, a NUL byte on the line")
+            << sent(0, QStringLiteral("DW,W,")) + stamp(0) + "R : " +
+                   Frame::visible(Frame::build(QStringLiteral("DW,W,\x06")).insert(3, QChar(0))).toLatin1() +
+                   "\r\n"
+            << QStringList{QStringLiteral("DW,W x1 acknowledged")};
         QTest::newRow("format error found after the next command left")
             << sent(0, a1) + received(0, a1Answer) + sent(0, QStringLiteral("A2,R,")) +
                    note(0, "<<< Format error >>>") + received(0, QStringLiteral("A2,R,") + Levels) +
