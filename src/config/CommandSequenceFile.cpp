@@ -121,6 +121,21 @@ LineKind gasRecords()
             }};
 }
 
+// Why a gas-list entry's full scale and resolution cannot be taken, or "". The resolution's
+// decimals are the entry's decimals, and both values go out in five characters with them: a value
+// that does not fit would come back changed (a negative one as asterisks, the decimals with it).
+QString scaleProblem(float fullScale, float digit, qint16 point)
+{
+    const auto negative = [](float v) { return v < 0 && v != FieldCodec::NoValue; };
+    if (negative(fullScale) || negative(digit))
+        return QStringLiteral("full scale or resolution is negative");
+    if (const QString why = SettingsCatalogue::fiveCharacterProblem(digit, point); !why.isEmpty())
+        return QStringLiteral("resolution: %1").arg(why);
+    if (const QString why = SettingsCatalogue::fiveCharacterProblem(fullScale, point); !why.isEmpty())
+        return QStringLiteral("full scale: %1").arg(why);
+    return {};
+}
+
 // One gas-list entry from its seven tokens. The entry number is not read; a full scale or
 // resolution of asterisks (a negative value on export) reads back as "not used".
 std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
@@ -130,13 +145,11 @@ std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
     const auto digit = FieldCodec::readNum5(t.at(3));
     const auto elem = FieldCodec::readHex32(t.at(5));
     const auto ratio = FieldCodec::readHexSingle(t.at(6));
-    // A negative number would be written back as asterisks, and the decimals taken from the
-    // resolution would change with it.
-    const auto negative = [](float v) { return v < 0 && v != FieldCodec::NoValue; };
+    const qint16 point = FieldCodec::decimalsOf(t.at(3));
     if (!fullScale || !digit)
         *reason = QStringLiteral("full scale or resolution is no number");
-    else if (negative(*fullScale) || negative(*digit))
-        *reason = QStringLiteral("full scale or resolution is negative");
+    else if (const QString why = scaleProblem(*fullScale, *digit, point); !why.isEmpty())
+        *reason = why;
     else if (!elem)
         *reason = QStringLiteral("element value is no hexadecimal number");
     else if (!ratio)
@@ -145,7 +158,7 @@ std::optional<GasTableEntry> readLsEntry(const QStringList &t, QString *reason)
         e.name = t.at(1);
         e.fullScale = *fullScale;
         e.digit = *digit;
-        e.point = FieldCodec::decimalsOf(t.at(3));
+        e.point = point;
         e.unit = t.at(4);
         e.elemVol = *elem;
         e.ratio = *ratio;

@@ -480,6 +480,11 @@ QString SettingsCatalogue::problem(const clsInstrument &model, QStringView key, 
     return {};
 }
 
+QString SettingsCatalogue::fiveCharacterProblem(float value, int points)
+{
+    return num5Problem(value, points);
+}
+
 QString SettingsCatalogue::textProblem(QStringView key, const QString &text)
 {
     const Row *row = find(key);

@@ -140,6 +140,9 @@ public:
     static QString textProblem(QStringView key, const QString &text);
     // The same for a number setting with a fixed range or list ("CalLimit", "Intervals" ...).
     static QString numberProblem(QStringView key, double value);
+    // Why `value` cannot go into a 5-character field with `points` decimals and come back as it
+    // was (negative, too wide, more decimals than that); empty when it can. "Not used" (-101) can.
+    static QString fiveCharacterProblem(float value, int points);
 
     // The caption of a single setting, and its value as the settings record and "tq5000ctl read"
     // show it ("ON", "Latch", "H-L"); a value outside its choices shows as the number.

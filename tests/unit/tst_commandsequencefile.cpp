@@ -274,6 +274,17 @@ private Q_SLOTS:
                                           << "channel 0";
         QTest::newRow("ratio") << "LS,W,00,A,1,1,u,1,3F80,00,B,1,1,u,1,3F800000,"
                                << "entry 0";
+        // The resolution carries the entry's decimals, in five characters.
+        QTest::newRow("resolution too wide for its decimals")
+            << "LS,W,00,A,100.,1000.91,u,1,3F800000,00,B,1,1,u,1,3F800000,"
+            << "entry 0: resolution";
+        QTest::newRow("resolution of four decimals")
+            << "LS,W,00,A,1,0.1234,u,1,3F800000,00,B,1,1,u,1,3F800000,"
+            << "entry 0: resolution";
+        QTest::newRow("resolution of six digits") << "LS,W,00,A,1,1,u,1,3F800000,00,B,1,123456,u,1,3F800000,"
+                                                  << "entry 1: resolution";
+        QTest::newRow("full scale of six digits") << "LS,W,00,A,123456,1,u,1,3F800000,00,B,1,1,u,1,3F800000,"
+                                                  << "entry 0: full scale";
         QTest::newRow("no W") << "AP,R,1,"
                               << "\"W\"";
     }
