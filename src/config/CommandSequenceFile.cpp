@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -402,7 +403,7 @@ CommandSequenceFile::ReadResult CommandSequenceFile::parse(const QByteArray &byt
         }
     }
     if (result.malformed.isEmpty()) {
-        model = work;
+        model = std::move(work);
     } else {
         result.applied.clear();
         result.appliedLines.clear();

@@ -14,9 +14,7 @@ namespace {
 // The value of a numeric field (see IsNumeric), or empty.
 std::optional<double> numberOf(const QString &text)
 {
-    if (!IsNumeric(text))
-        return std::nullopt;
-    return ToNumber(text);
+    return NumericValue(text);
 }
 
 // Classic integer conversion: halves to the even neighbour, then a range check.
