@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -25,6 +26,15 @@ using Problem = SettingsCatalogue::Problem;
 QString numberText(double v)
 {
     return QString::number(v, 'g', 9);
+}
+
+// A single as it was typed: the shortest text that reads back as the same single ("1000.91", where
+// nine digits of its double show "1000.90997").
+QString numberText(float v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 bool allowed(QChar c, Chars chars)
