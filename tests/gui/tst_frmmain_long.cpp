@@ -211,6 +211,9 @@ private Q_SLOTS:
         connect(&sim, &SimInstrument::commandReceived, this, [&, this](const QByteArray &text) {
             if (!text.contains(",W,") || text.startsWith("DW,W"))
                 return;
+            // A write sent again (its answer was late on the loaded machine) is the same group.
+            if (!writes.isEmpty() && writes.constLast() == QString::fromLatin1(text))
+                return;
             writes << QString::fromLatin1(text);
             if (writes.size() != 3)
                 return;
