@@ -60,6 +60,15 @@ public:
         m_text += QLatin1StringView("\r\n");
     }
 
+    // A block's heading: an empty line, then the comment between two lines of ";".
+    void section(QStringView comment)
+    {
+        line({});
+        line(u";");
+        line(comment);
+        line(u";");
+    }
+
     template <typename... Fields> void entry(QStringView key, const Fields &...fields)
     {
         m_text += key;
@@ -179,32 +188,17 @@ QByteArray fileText(const QDateTime &now)
     out.entry(u"Delay", nonZeroOr(c.Delay, 300));
     out.entry(u"Retry", nonZeroOr(c.Retry, 3));
     out.entry(u"Link Port", Quoted{c.LinkPort});
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Autoload enable, Auto remove data enable");
-    out.line(semi);
+    out.section(u"; Formats = Autoload enable, Auto remove data enable");
     out.entry(u"Auto Load Mode", truthText(c.AutoLoadEnabled), truthText(c.AutoRemoveEnabled));
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Name , Size , Bold , Italic , Underline (Font setting)");
-    out.line(semi);
+    out.section(u"; Formats = Name , Size , Bold , Italic , Underline (Font setting)");
     const QString family = font.family();
     out.entry(u"Font", Quoted{family}, FormatMask(font.pointSizeF(), kFontSizeMask), truthText(font.bold()),
               truthText(font.italic()), truthText(font.underline()));
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4");
-    out.line(semi);
+    out.section(u"; Formats = Scale , Back , Cursor (RGB) (Color datas), Gas1, Gas2, Gas3, Gas4");
     out.entry(u"Graph Color", 0, 0, 0, 0, 1, 0, 0);
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)");
-    out.line(semi);
+    out.section(u"; Formats = Gas1...Gas4 (Calibration Range ... Serial Value Format)");
     out.entry(u"Calib. Range", c.CalibRange[0], c.CalibRange[1], c.CalibRange[2], c.CalibRange[3]);
-    out.line({});
-    out.line(semi);
-    out.line(u"; Gas Instrument Information.");
-    out.line(semi);
+    out.section(u"; Gas Instrument Information.");
     out.line(u"; CalibLimit, BackLightTime, AlarmPattern, IntervalCycle, Cal Disp,  Cal Proc");
     out.entry(u"DefaultValue1", d.CalLimit(), d.LcdBackLight(), d.AlarmMode(), d.Intervals(),
               d.DispCalLimit(), d.CalCheck());
@@ -237,32 +231,17 @@ QByteArray fileText(const QDateTime &now)
     out.line(u"; ");
     out.line(u"; Format = SerialNo,StationID,UserID");
     out.entry(u"Data Select", truthText(false), truthText(false), truthText(false));
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Form status , Form Width , Form Height , Form Left , Form Top (Twips value)"
-             u" , Service panels");
-    out.line(semi);
+    out.section(u"; Formats = Form status , Form Width , Form Height , Form Left , Form Top (Twips value)"
+                u" , Service panels");
     out.entry(u"Size Values", c.WindowState, c.WindowWidth, c.WindowHeight, c.WindowLeft, c.WindowTop,
               truthText(c.ServicePanels));
-    out.line({});
-    out.line(semi);
-    out.line(u"; Formats = Printing Data Line Width, Printing Scale Line Width");
-    out.line(semi);
+    out.section(u"; Formats = Printing Data Line Width, Printing Scale Line Width");
     out.entry(u"Prt Width", c.PrtWidth[0], c.PrtWidth[1]);
-    out.line({});
-    out.line(semi);
-    out.line(u"; Format = True or False");
-    out.line(semi);
+    out.section(u"; Format = True or False");
     out.entry(u"Completely View", truthText(c.CompletelyView));
-    out.line({});
-    out.line(semi);
-    out.line(u"; ; Format = Before Event , After Event");
-    out.line(semi);
+    out.section(u"; ; Format = Before Event , After Event");
     out.entry(u"Trend Search", c.TrendSearch[0], c.TrendSearch[1]);
-    out.line({});
-    out.line(semi);
-    out.line(u"; Format = Days before a due date from which the date is marked");
-    out.line(semi);
+    out.section(u"; Format = Days before a due date from which the date is marked");
     out.entry(u"LimitDays", c.LimitDays);
     out.line({});
     out.line(semi);
