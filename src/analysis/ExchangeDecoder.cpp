@@ -97,8 +97,7 @@ ExchangeDecoder::ParsedFrame ExchangeDecoder::parse(const QString &chars, bool a
     f.noise = stx < 0 ? chars : chars.left(stx);
     if (stx < 0)
         return f;
-    f.frame = chars.mid(stx);
-    f.frame.remove(QChar(0)); // as the link reads it: a NUL byte is noise the checksum cannot see
+    f.frame = Frame::withoutNul(chars.mid(stx)); // as the link reads it
     const qsizetype n = f.frame.size();
     const QChar end = n > 0 ? f.frame.back() : QChar();
     // STX, address, at least "XX,A," (answers also a status or field), ETX, two digits, end.

@@ -49,6 +49,13 @@ bool Frame::checksumValid(const QString &frame)
            frame.at(frame.size() - 2).toUpper() == expected.at(1);
 }
 
+QString Frame::withoutNul(QString frame)
+{
+    if (frame.contains(QChar(0)))
+        frame.remove(QChar(0));
+    return frame;
+}
+
 QString Frame::visible(QStringView frame)
 {
     QByteArray bytes;

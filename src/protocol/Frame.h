@@ -43,6 +43,9 @@ public:
     // True when the two digits before the terminator match the checksum of everything before them.
     // Lower-case digits are accepted.
     static bool checksumValid(const QString &frame);
+    // `frame` without its NUL bytes: line noise that adds nothing to the checksum, so a frame carrying
+    // one is still sound, but it would move every position in it (code, status).
+    static QString withoutNul(QString frame);
 
     // The frame as written to the serial log: printable characters and CR/LF as they are, control
     // characters by name ("[STX]") or as "[hh]".

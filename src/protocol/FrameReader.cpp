@@ -24,14 +24,7 @@ QString FrameReader::wholeAnswer() const
     if (inside.contains(QChar(Frame::STX)) || inside.contains(QChar(Frame::EOT)) ||
         inside.contains(QChar(Frame::ETB)))
         return {};
-    return withoutNul(m_buffer);
-}
-
-QString FrameReader::withoutNul(QString text)
-{
-    if (text.contains(QChar(0)))
-        text.remove(QChar(0));
-    return text;
+    return Frame::withoutNul(m_buffer);
 }
 
 std::optional<FrameReader::Item> FrameReader::next()
@@ -64,6 +57,6 @@ std::optional<FrameReader::Item> FrameReader::next()
     m_buffer.remove(0, end + 1);
     // Line noise in front of the STX is no part of the answer.
     const qsizetype stx = item.received.lastIndexOf(QChar(Frame::STX));
-    item.frame = withoutNul(stx > 0 ? item.received.mid(stx) : item.received);
+    item.frame = Frame::withoutNul(stx > 0 ? item.received.mid(stx) : item.received);
     return item;
 }

@@ -10,11 +10,9 @@
 //
 // An answer ends at the first ETB (more frames follow, acknowledge it) or EOT (last frame). What
 // arrived in front of the answer's last STX is line noise: it stays in `received` (the serial log
-// shows it) but not in `frame`. Nor are NUL bytes: line noise that adds nothing to the checksum, so
-// a frame carrying one is still sound, and every position in it (code, status) stays where the
-// protocol puts it. A CR with no STX before it is a broken answer; a CR behind an STX
-// only separates the fields of an answer still arriving. A run-away answer (no end within
-// `limit` characters) is cut off as an overflow. After a broken answer or an overflow the reader
+// shows it) but not in `frame`, and neither are NUL bytes (see Frame::withoutNul). A CR with no
+// STX before it is a broken answer; a CR behind an STX only separates the fields of an answer
+// still arriving. A run-away answer (no end within `limit` characters) is cut off as an overflow. After a broken answer or an overflow the reader
 // is empty, since nothing of what it held can be trusted.
 //
 // Texts are Latin-1: one character per wire byte.
@@ -56,8 +54,6 @@ public:
     qsizetype limit() const { return m_limit; }
 
 private:
-    static QString withoutNul(QString text);
-
     QString m_buffer;
     qsizetype m_limit;
 };
