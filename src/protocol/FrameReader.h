@@ -12,8 +12,9 @@
 // arrived in front of the answer's last STX is line noise: it stays in `received` (the serial log
 // shows it) but not in `frame`, and neither are NUL bytes (see Frame::withoutNul). A CR with no
 // STX before it is a broken answer; a CR behind an STX only separates the fields of an answer
-// still arriving. A run-away answer (no end within `limit` characters) is cut off as an overflow. After a broken answer or an overflow the reader
-// is empty, since nothing of what it held can be trusted.
+// still arriving. A run-away answer (no end within `limit` characters) is cut off as an overflow.
+// After a broken answer or an overflow the reader is empty, since nothing of what it held can be
+// trusted.
 //
 // Texts are Latin-1: one character per wire byte.
 class FrameReader
