@@ -127,9 +127,6 @@ LineKind gasRecords()
 // that does not fit would come back changed (a negative one as asterisks, the decimals with it).
 QString scaleProblem(float fullScale, float digit, qint16 point)
 {
-    const auto negative = [](float v) { return v < 0 && v != FieldCodec::NoValue; };
-    if (negative(fullScale) || negative(digit))
-        return QStringLiteral("full scale or resolution is negative");
     if (const QString why = SettingsCatalogue::fiveCharacterProblem(digit, point); !why.isEmpty())
         return QStringLiteral("resolution: %1").arg(why);
     if (const QString why = SettingsCatalogue::fiveCharacterProblem(fullScale, point); !why.isEmpty())
